@@ -1,0 +1,121 @@
+#include "ui/messages.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QList>
+#include <QMessageBox>
+#include <QQueue>
+
+namespace kel {
+namespace {
+
+struct TSeam {
+  bool enabled = false;
+  QQueue<bool> answers;
+  QQueue<QString> fileNames;
+  QStringList notices;
+  QStringList errors;
+  QStringList questions;
+  QList<TFileDialogRequest> dialogs;
+};
+
+TSeam &Seam() {
+  static TSeam seam;
+  return seam;
+}
+
+int g_dialogDepth = 0;
+
+// Marks a program dialog as open for the activation tracker while it runs.
+struct TDialogScope {
+  TDialogScope() { ++g_dialogDepth; }
+  ~TDialogScope() { --g_dialogDepth; }
+};
+
+QWidget *DialogParent() { return QApplication::activeWindow(); }
+
+QString SeamFileName(const TFileDialogRequest &request) {
+  TSeam &seam = Seam();
+  seam.dialogs.append(request);
+  return seam.fileNames.isEmpty() ? QString() : seam.fileNames.dequeue();
+}
+
+} // namespace
+
+QString ErrorBoxText(const QString &text) {
+  return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
+}
+
+void ShowNotice(const QString &text) {
+  if (Seam().enabled) {
+    Seam().notices.append(text);
+    return;
+  }
+  TDialogScope scope;
+  QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kAppTitle), text, QMessageBox::Ok,
+                  DialogParent());
+  box.exec();
+}
+
+bool AskQuestion(const QString &text, const QString &caption) {
+  if (Seam().enabled) {
+    Seam().questions.append(caption + QLatin1Char('|') + text);
+    return Seam().answers.isEmpty() ? true : Seam().answers.dequeue();
+  }
+  TDialogScope scope;
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                  DialogParent());
+  return box.exec() != QMessageBox::No;
+}
+
+void ShowRaisedError(const QString &text) {
+  const QString shown = ErrorBoxText(text);
+  if (Seam().enabled) {
+    Seam().errors.append(shown);
+    return;
+  }
+  TDialogScope scope;
+  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kAppTitle), shown, QMessageBox::Ok,
+                  DialogParent());
+  box.exec();
+}
+
+QString AskOpenFileName(QWidget *parent, const TFileDialogRequest &request) {
+  if (Seam().enabled)
+    return SeamFileName(request);
+  TDialogScope scope;
+  return QFileDialog::getOpenFileName(parent, request.caption, request.directory, request.filter);
+}
+
+QString AskSaveFileName(QWidget *parent, const TFileDialogRequest &request) {
+  if (Seam().enabled)
+    return SeamFileName(request);
+  TDialogScope scope;
+  QFileDialog dialog(parent, request.caption, request.directory, request.filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog.setDefaultSuffix(request.defaultSuffix);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return QString();
+  return dialog.selectedFiles().constFirst();
+}
+
+bool ProgramDialogOpen() { return g_dialogDepth > 0; }
+
+namespace MessageSeam {
+void Enable() { Seam().enabled = true; }
+void Reset() {
+  const bool enabled = Seam().enabled;
+  Seam() = TSeam();
+  Seam().enabled = enabled;
+}
+void QueueAnswer(bool yes) { Seam().answers.enqueue(yes); }
+void QueueFileName(const QString &path) { Seam().fileNames.enqueue(path); }
+QStringList Notices() { return Seam().notices; }
+QStringList Errors() { return Seam().errors; }
+QStringList Questions() { return Seam().questions; }
+QList<TFileDialogRequest> FileDialogs() { return Seam().dialogs; }
+} // namespace MessageSeam
+
+} // namespace kel

@@ -1,0 +1,49 @@
+#pragma once
+// Notices, questions, the raised-error box and the file dialogs, in one place so that tests can
+// answer them: with the test seam on, nothing modal ever opens; questions and file dialogs take
+// queued answers and everything shown is recorded.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace kel {
+
+inline const char *const kAppTitle = "Kelvadore 1.2";
+
+// A modal notice: application title as caption, the text and one OK button, no icon.
+void ShowNotice(const QString &text);
+// A question box with Yes and No and the question icon. Only No cancels: returns false for No.
+bool AskQuestion(const QString &text, const QString &caption);
+// The raised-error box: application title, the text with "." added when missing, error icon.
+void ShowRaisedError(const QString &text);
+// The text as the error box shows it.
+QString ErrorBoxText(const QString &text);
+
+struct TFileDialogRequest {
+  QString caption;
+  QString filter;
+  QString directory;
+  QString defaultSuffix;
+};
+// The open and save dialogs; an empty result means the user cancelled.
+QString AskOpenFileName(QWidget *parent, const TFileDialogRequest &request);
+QString AskSaveFileName(QWidget *parent, const TFileDialogRequest &request);
+
+// True while a message box or file dialog opened by the program is on screen.
+bool ProgramDialogOpen();
+
+// Test seam.
+namespace MessageSeam {
+void Enable();                      // no modal loop opens from now on
+void Reset();                       // forget what was shown and queued
+void QueueAnswer(bool yes);         // answer to the next question
+void QueueFileName(const QString &path); // answer to the next file dialog ("" = cancel)
+QStringList Notices();
+QStringList Errors();               // texts as shown, "." included
+QStringList Questions();            // "caption|text"
+QList<TFileDialogRequest> FileDialogs();
+} // namespace MessageSeam
+
+} // namespace kel

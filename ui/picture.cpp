@@ -1,0 +1,56 @@
+#include "ui/picture.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace kel {
+
+TPicture::TPicture(QWidget *parent) : QWidget(parent) {}
+
+QImage TPicture::WithTransparentCorner(const QImage &bitmap) {
+  if (bitmap.isNull())
+    return bitmap;
+  QImage result = bitmap.convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = result.pixel(0, result.height() - 1) | 0xff000000u;
+  for (int y = 0; y < result.height(); ++y) {
+    auto *line = reinterpret_cast<QRgb *>(result.scanLine(y));
+    for (int x = 0; x < result.width(); ++x) {
+      if ((line[x] | 0xff000000u) == key)
+        line[x] = qRgba(0, 0, 0, 0);
+    }
+  }
+  return result;
+}
+
+void TPicture::SetBitmap(const QImage &bitmap) { SetCanvas(WithTransparentCorner(bitmap)); }
+
+void TPicture::SetCanvas(const QImage &canvas) {
+  image_ = canvas;
+  update();
+}
+
+void TPicture::paintEvent(QPaintEvent *) {
+  if (image_.isNull())
+    return;
+  QPainter painter(this);
+  painter.drawImage(0, 0, image_);
+}
+
+void TPicture::mousePressEvent(QMouseEvent *event) {
+  pressed_ = event->button() == Qt::LeftButton;
+  emit MouseDown(event->button(), event->position().toPoint());
+}
+
+void TPicture::mouseReleaseEvent(QMouseEvent *event) {
+  const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  pressed_ = false;
+  if (click)
+    emit Clicked();
+}
+
+void TPicture::mouseDoubleClickEvent(QMouseEvent *event) {
+  if (event->button() == Qt::LeftButton)
+    emit DoubleClicked();
+}
+
+} // namespace kel

@@ -1,0 +1,40 @@
+#pragma once
+// A picture control: draws a bitmap from its top-left corner with the colour of the bitmap's
+// bottom-left pixel transparent, and reports mouse presses, clicks and double clicks.
+
+#include <QImage>
+#include <QWidget>
+
+namespace kel {
+
+class TPicture : public QWidget {
+  Q_OBJECT
+public:
+  explicit TPicture(QWidget *parent = nullptr);
+
+  // Shows a bitmap with its bottom-left colour made transparent.
+  void SetBitmap(const QImage &bitmap);
+  // Shows an image as it stands (for canvases painted by the program).
+  void SetCanvas(const QImage &canvas);
+  const QImage &Image() const { return image_; }
+
+  // The bitmap with every pixel of its bottom-left colour made fully transparent.
+  static QImage WithTransparentCorner(const QImage &bitmap);
+
+signals:
+  void MouseDown(Qt::MouseButton button, QPoint pos);
+  void Clicked();
+  void DoubleClicked();
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+  QImage image_;
+  bool pressed_ = false;
+};
+
+} // namespace kel
