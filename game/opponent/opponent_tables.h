@@ -1,0 +1,96 @@
+#pragma once
+
+// Fixed tables of the computer opponent: the advance options, the corner-fill
+// moves, the corner-jump approach lines and steps, the maneuver rules and their
+// routes. Plain data, tried in the order they stand.
+
+namespace kel::opponent {
+
+// A board square in grid indices: x the column (2..11), y the row (2..11).
+struct TBoardSquare {
+  int X;
+  int Y;
+};
+
+// One knight move of a green piece, from a square to a square.
+struct TGreenMove {
+  TBoardSquare From;
+  TBoardSquare To;
+};
+
+// A knight step (dx, dy).
+struct TKnightStep {
+  int Dx;
+  int Dy;
+};
+
+// One option of the advance stage. It applies to a piece on (x, y) when
+// XAbove < x < XBelow and YAbove < y < YBelow; 0 and 14 leave a side open.
+struct TAdvanceOption {
+  int XAbove;
+  int XBelow;
+  int YAbove;
+  int YBelow;
+  TKnightStep Step;
+};
+
+inline constexpr int AdvanceOptionCount = 6;
+extern const TAdvanceOption AdvanceOptions[AdvanceOptionCount];
+
+// The corner-fill stage: moves onto the deeper squares of the red corner.
+struct TCornerFillMove {
+  int No;
+  TGreenMove Move;
+};
+
+inline constexpr int CornerFillCount = 17;
+extern const TCornerFillMove CornerFillMoves[CornerFillCount];
+
+// The red corner, the green pieces' goal, in the order the corner jump scans
+// it: x outer, y inner.
+inline constexpr int RedCornerSquareCount = 12;
+extern const TBoardSquare RedCornerSquares[RedCornerSquareCount];
+
+// The lines just outside the red corner that the corner jump scans, A to D.
+struct TApproachLine {
+  char Name;
+  int Count;
+  TBoardSquare Squares[6];
+};
+
+inline constexpr int ApproachLineCount = 4;
+extern const TApproachLine ApproachLines[ApproachLineCount];
+
+// The knight steps allowed into the red corner from an approach line.
+inline constexpr int JumpStepCount = 6;
+extern const TKnightStep JumpSteps[JumpStepCount];
+
+// A maneuver rule: when Free is empty and each of its green squares holds a
+// green piece, Move is played and route Route (1..17, 0 for none) becomes due
+// at step RouteStep.
+struct TManeuverRule {
+  int No;
+  TBoardSquare Free;
+  TBoardSquare Green[2];
+  int GreenCount;
+  TGreenMove Move;
+  int Route;
+  int RouteStep;
+};
+
+inline constexpr int ManeuverRuleCount = 37;
+extern const TManeuverRule ManeuverRules[ManeuverRuleCount];
+
+// A route: one or two further moves, played one per computer turn after the
+// rule that started it.
+struct TManeuverRoute {
+  int No;
+  TGreenMove Steps[2];
+  int StepCount;
+};
+
+inline constexpr int ManeuverRouteCount = 17;
+// Route r is ManeuverRoutes[r - 1].
+extern const TManeuverRoute ManeuverRoutes[ManeuverRouteCount];
+
+}  // namespace kel::opponent
