@@ -1,0 +1,39 @@
+#pragma once
+// The game's board: five 14 x 14 grids of 32-bit integers indexed [x][y]. The ten-by-ten board
+// is x, y = 2..11; the ring two cells deep around it (indices 0, 1, 12, 13) lets a knight step
+// from any board square land inside the grids.
+
+#include <array>
+#include <cstdint>
+
+namespace kel {
+
+// Who stands on a cell.
+enum TCellOwner : int32_t {
+  coEmpty = 0,    // a free square
+  coOffBoard = 1, // a cell of the ring outside the board
+  coGreen = 2,    // a computer piece
+  coRed = 3,      // a player piece
+  coBlocked = 4,  // (5,8) and (8,5), closed to every piece
+};
+
+inline constexpr int kGridSize = 14;
+inline constexpr int kFirstSquare = 2; // first board index, both ways
+inline constexpr int kLastSquare = 11; // last board index, both ways
+
+// PieceId of a square an obstacle stands on.
+inline constexpr int32_t ObstacleMark = 34;
+
+using TGrid = std::array<std::array<int32_t, kGridSize>, kGridSize>;
+
+struct TGameBoard {
+  TGrid Owner{};      // TCellOwner codes
+  TGrid PieceId{};    // green picture number 2..13, red index 1..12, ObstacleMark, 1 on the ring
+  TGrid SquareNo{};   // 1..100 in reading order, 0 on the ring
+  TGrid SquareLeft{}; // left edge of the square's hit box in board-picture pixels
+  TGrid SquareTop{};  // top edge of the square's hit box in board-picture pixels
+
+  friend bool operator==(const TGameBoard &, const TGameBoard &) = default;
+};
+
+} // namespace kel
