@@ -41,6 +41,9 @@ struct TOrganizer {
   QByteArray RecordKind; // "1" address entries, "3" notes
   bool RecordSelected = false;
   int SelectedLine = 0;
+  // The picked record line as the search read it: Delete and Edit remove SelectedLine only
+  // while the book still holds this line there.
+  QByteArray SelectedText;
   int ResumeLine = 0;
   QByteArray SearchName;
   std::array<TPanelRow, kPanelRows> PanelRows;
