@@ -270,11 +270,13 @@ void StepObstacles(TGame &game) {
   StepObstacle(game, kRowCycle, game.State.RowObstacleStep);
 }
 
-void PlayComputerTurn(TGame &game) {
+void PlayComputerTurn(TGame &game, const std::function<void()> &showPosition) {
   game.Opponent.GreenMoveMade = false;
   game.Opponent.TryCount = 0;
   game.State.TurnPending = false;
   PlayOpponentStages(game);
+  if (showPosition)
+    showPosition();
   CheckGameEnd(game);
   if (!game.State.UsualMode && game.State.MoveCounter > 30)
     StepObstacles(game);

@@ -9,6 +9,7 @@
 #include "game/opponent/opponent.h"
 
 #include <array>
+#include <functional>
 
 namespace kel {
 
@@ -57,6 +58,8 @@ void CheckGameEnd(TGame &game);
 void StepObstacles(TGame &game);
 // The computer's turn once Timer1 has fired: clears the turn flags, plays the opponent's
 // stages, then the end test and, in obstacle mode after the 30th click, the obstacles.
-void PlayComputerTurn(TGame &game);
+// showPosition, when given, runs right before the end test, so that a window shows the turn's
+// move while a result message is on screen.
+void PlayComputerTurn(TGame &game, const std::function<void()> &showPosition = {});
 
 } // namespace kel

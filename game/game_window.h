@@ -1,0 +1,96 @@
+#pragma once
+// The game window: the board picture, the 24 knight pictures and the two obstacle crosses over
+// it, the result counters and the game's buttons and menus. The game itself is plain data
+// (TGame); the window turns clicks into pixel coordinates and mirrors the data onto its widgets
+// after every event.
+
+#include "game/game.h"
+
+#include <QMainWindow>
+
+#include <array>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTimer;
+
+namespace kel {
+
+class TPicture;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+public:
+  explicit TForm1(QWidget *parent = nullptr);
+  ~TForm1() override;
+
+  TGame Game;
+
+  // Picture n of the window, Image1 (the board) .. Image27.
+  TPicture *Picture(int n) const { return Images[n]; }
+
+  TPicture *Image1 = nullptr;
+  QPushButton *Button1 = nullptr; // New
+  QPushButton *Button2 = nullptr; // Exit
+  QPushButton *Button3 = nullptr; // Obstacle
+  QPushButton *Button4 = nullptr; // Usual
+  QLabel *Label1 = nullptr;
+  QLabel *Label2 = nullptr;
+  QLabel *Label3 = nullptr;
+  QLineEdit *Edit1 = nullptr; // wins
+  QLineEdit *Edit2 = nullptr; // losses
+  QLineEdit *Edit3 = nullptr; // draws
+  QTimer *Timer1 = nullptr;   // the computer's turn, 10 ms after a board click
+
+  QMenu *Game1 = nullptr;
+  QAction *New1 = nullptr;
+  QMenu *Exit1 = nullptr; // Modes
+  QAction *Yes1 = nullptr;
+  QAction *No1 = nullptr;
+  QMenu *Color1 = nullptr;
+  QAction *Li1 = nullptr;
+  QAction *Light1 = nullptr;
+  QAction *Dark1 = nullptr;
+  QAction *Exit2 = nullptr;
+  QMenu *Info1 = nullptr;
+  QAction *About1 = nullptr;
+
+  // Event handlers.
+  void FormActivate();
+  void Image1MouseDown(int x, int y);
+  void Image2MouseDown();
+  void RedImageMouseDown(int pictureNo); // Image14MouseDown .. Image25MouseDown
+  void Timer1Timer();
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+  void New1Click();
+  void Yes1Click();
+  void No1Click();
+  void Exit2Click();
+  void Li1Click();
+  void Light1Click();
+  void Dark1Click();
+  void About1Click();
+
+  // Shows the game data on the widgets: picture places and visibility, the board painting,
+  // the counters, and the timer for a due computer turn.
+  void ShowGame();
+
+protected:
+  void closeEvent(QCloseEvent *event) override;
+
+private:
+  void BuildMenus();
+  std::array<TPicture *, kPictureCount> Images{};
+  int paintedBoard_ = -1; // BoardPaints of the painting on Image1
+};
+
+// The one game window; created hidden at start-up, null before.
+extern TForm1 *Form1;
+
+} // namespace kel
