@@ -22,7 +22,7 @@ const TCornerFillMove CornerFillMoves[CornerFillCount] = {
     {16, {{8, 11}, {10, 10}}}, {17, {{7, 11}, {9, 10}}},
 };
 
-const TBoardSquare RedCornerSquares[RedCornerSquareCount] = {
+const TSquare RedCornerSquares[RedCornerSquareCount] = {
     {9, 8},  {9, 9},  {9, 10},  {9, 11},  {10, 8}, {10, 9},
     {10, 10}, {10, 11}, {11, 8}, {11, 9}, {11, 10}, {11, 11},
 };

@@ -4,18 +4,14 @@
 // moves, the corner-jump approach lines and steps, the maneuver rules and their
 // routes. Plain data, tried in the order they stand.
 
-namespace kel::opponent {
+#include "game/game_state.h"
 
-// A board square in grid indices: x the column (2..11), y the row (2..11).
-struct TBoardSquare {
-  int X;
-  int Y;
-};
+namespace kel::opponent {
 
 // One knight move of a green piece, from a square to a square.
 struct TGreenMove {
-  TBoardSquare From;
-  TBoardSquare To;
+  TSquare From;
+  TSquare To;
 };
 
 // A knight step (dx, dy).
@@ -49,13 +45,13 @@ extern const TCornerFillMove CornerFillMoves[CornerFillCount];
 // The red corner, the green pieces' goal, in the order the corner jump scans
 // it: x outer, y inner.
 inline constexpr int RedCornerSquareCount = 12;
-extern const TBoardSquare RedCornerSquares[RedCornerSquareCount];
+extern const TSquare RedCornerSquares[RedCornerSquareCount];
 
 // The lines just outside the red corner that the corner jump scans, A to D.
 struct TApproachLine {
   char Name;
   int Count;
-  TBoardSquare Squares[6];
+  TSquare Squares[6];
 };
 
 inline constexpr int ApproachLineCount = 4;
@@ -70,8 +66,8 @@ extern const TKnightStep JumpSteps[JumpStepCount];
 // at step RouteStep.
 struct TManeuverRule {
   int No;
-  TBoardSquare Free;
-  TBoardSquare Green[2];
+  TSquare Free;
+  TSquare Green[2];
   int GreenCount;
   TGreenMove Move;
   int Route;
