@@ -78,7 +78,11 @@ void TRecordBook::LoadBook(const QString &path) {
 void TRecordBook::SaveBook(const QString &path) const {
   QSaveFile file(path);
   const QByteArray bytes = Serialize(lines_);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+  // A small book sits in the write buffer until commit(), and QSaveFile::commit() does not see a
+  // failure of that last flush: it would put a cut-short file in place of the old one. Flush
+  // first and check; when any step fails the QSaveFile destructor drops the temporary file.
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+      !file.commit())
     RaiseError(QStringLiteral("Cannot create file %1").arg(ShownPath(path)));
 }
 
@@ -143,8 +147,14 @@ TRecordFields TRecordBook::ReadRecordLine(const QByteArray &line) {
     return fields;
   for (int k = 0; k < kFieldCount; ++k) {
     const qsizetype next = line.indexOf('*', start + 1);
-    if (next < 0)
-      break; // a short hand-made line: the rest read as empty
+    if (next < 0) {
+      // A short hand-made line: text left without its closing "*" is this field, less a closing
+      // "#"; the fields after it read as empty.
+      fields[k] = line.mid(start + 1);
+      if (fields[k].endsWith('#'))
+        fields[k].chop(1);
+      break;
+    }
     fields[k] = line.mid(start + 1, next - start - 1);
     start = next;
   }

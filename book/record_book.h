@@ -46,7 +46,8 @@ public:
   // none unless the title's first byte folds to a letter a to z.
   static std::optional<QByteArray> SectionKey(const QByteArray &kind, const QByteArray &title);
   static QByteArray MakeRecordLine(const TRecordFields &fields);
-  // Reads F0 to F8 of a record line; fields missing from a short line read as empty.
+  // Reads F0 to F8 of a record line. In a short hand-made line the text after the last "*" is
+  // one more field (less a closing "#"), and the fields missing behind it read as empty.
   static TRecordFields ReadRecordLine(const QByteArray &line);
   // The lines of a file's bytes by the book's read rules (CR, LF, CR LF; NUL ends the text).
   static QList<QByteArray> ParseLines(const QByteArray &bytes);

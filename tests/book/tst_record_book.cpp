@@ -1,0 +1,619 @@
+// Tests of the record book: the file form (reading and writing lines), marker lookup, section
+// keys, record lines, the line operations and the failures of loading and saving.
+
+#include "book/record_book.h"
+#include "ui/raised_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <limits>
+#include <optional>
+#include <sys/resource.h>
+
+using kel::TRecordBook;
+using kel::TRecordFields;
+
+namespace {
+
+// The text of the error a call raises; a null string when it raises nothing.
+template <typename F> QString RaisedText(F &&call) {
+  try {
+    call();
+  } catch (const kel::TRaisedError &error) {
+    return error.text();
+  }
+  return QString();
+}
+
+QByteArray ReadBytes(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return QByteArray("<cannot read ") + path.toUtf8() + ">";
+  return file.readAll();
+}
+
+bool WriteBytes(const QString &path, const QByteArray &bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Every entry below a folder (relative path -> bytes, or "<dir>" for folders): compared before
+// and after a failing save, it shows that nothing was written, renamed or left behind.
+QMap<QString, QByteArray> Snapshot(const QString &root) {
+  QMap<QString, QByteArray> entries;
+  QDir dir(root);
+  const QFileInfoList infos =
+      dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QFileInfo &info : infos) {
+    const QString name = dir.relativeFilePath(info.filePath());
+    if (info.isDir()) {
+      entries.insert(name + "/", "<dir>");
+      const QMap<QString, QByteArray> inner = Snapshot(info.filePath());
+      for (auto it = inner.begin(); it != inner.end(); ++it)
+        entries.insert(name + "/" + it.key(), it.value());
+    } else {
+      entries.insert(name, ReadBytes(info.filePath()));
+    }
+  }
+  return entries;
+}
+
+QByteArrayList FieldList(const TRecordFields &fields) {
+  return QByteArrayList(fields.begin(), fields.end());
+}
+
+TRecordFields Fields(const QByteArrayList &values) {
+  TRecordFields fields;
+  for (qsizetype k = 0; k < values.size() && k < kel::kFieldCount; ++k)
+    fields[k] = values[k];
+  return fields;
+}
+
+// The book template written out by hand, independent of the code that generates it.
+QByteArrayList TemplateByHand() {
+  const QByteArray letters = "abcdefghjklmnopqrstuvwxyz"; // no i
+  QByteArrayList lines;
+  for (const char *run : {"", "1", "2"})
+    for (char letter : letters)
+      lines << QByteArray("1") + letter + run;
+  lines << "1010105";
+  return lines;
+}
+
+// Keeps the process file-size limit low while alive, so that writes past it fail as they do
+// on a full disk; works for root, unlike file permissions.
+class TFileSizeLimit {
+public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  bool Active() const { return active_; }
+
+private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+  bool active_ = false;
+};
+
+} // namespace
+
+class TestRecordBook : public QObject {
+  Q_OBJECT
+
+private slots:
+  void readRules_data();
+  void readRules();
+  void writeRules_data();
+  void writeRules();
+  void saveReplacesOldFile();
+  void findLine_data();
+  void findLine();
+  void sectionKey_data();
+  void sectionKey();
+  void recordLine_data();
+  void recordLine();
+  void readShortRecordLine_data();
+  void readShortRecordLine();
+  void filingIntoTemplate();
+  void filingLettersWithoutMarker();
+  void changeCycleThroughFile();
+  void deleteLine();
+  void appendTemplate();
+  void lineOutOfRange_data();
+  void lineOutOfRange();
+  void loadFailureKeepsLines_data();
+  void loadFailureKeepsLines();
+  void saveFailureLeavesFilesAlone_data();
+  void saveFailureLeavesFilesAlone();
+  void starterBookIsTemplate();
+};
+
+void TestRecordBook::readRules_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QByteArrayList>("lines");
+
+  QTest::newRow("CR LF") << QByteArray("1a\r\n3*Ann*#\r\n1b\r\n") << QByteArrayList{"1a", "3*Ann*#", "1b"};
+  QTest::newRow("LF") << QByteArray("1a\n3*Ann*#\n1b\n") << QByteArrayList{"1a", "3*Ann*#", "1b"};
+  QTest::newRow("CR") << QByteArray("1a\r3*Ann*#\r1b\r") << QByteArrayList{"1a", "3*Ann*#", "1b"};
+  QTest::newRow("mixed") << QByteArray("1a\r\n3*A*#\n3*B*#\r1b") << QByteArrayList{"1a", "3*A*#", "3*B*#", "1b"};
+  QTest::newRow("CR CR LF is two line ends") << QByteArray("1a\r\r\n1b\r\n") << QByteArrayList{"1a", "", "1b"};
+  QTest::newRow("LF CR is two line ends") << QByteArray("1a\n\r1b") << QByteArrayList{"1a", "", "1b"};
+  QTest::newRow("empty lines inside") << QByteArray("1a\r\n\r\n\n3*A*#\r\n") << QByteArrayList{"1a", "", "", "3*A*#"};
+  QTest::newRow("last line without line end") << QByteArray("1a\r\n1b") << QByteArrayList{"1a", "1b"};
+  QTest::newRow("single line without line end") << QByteArray("1010105") << QByteArrayList{"1010105"};
+  QTest::newRow("line end at the very end adds no line") << QByteArray("1a\r\n") << QByteArrayList{"1a"};
+  QTest::newRow("only a line end") << QByteArray("\r\n") << QByteArrayList{""};
+  QTest::newRow("two LF") << QByteArray("\n\n") << QByteArrayList{"", ""};
+  QTest::newRow("empty file") << QByteArray() << QByteArrayList{};
+  QTest::newRow("NUL ends the text") << QByteArray("1a\r\n1b\0\r\n1c\r\n", 13) << QByteArrayList{"1a", "1b"};
+  QTest::newRow("NUL inside a line") << QByteArray("1a\r\n3*An\0n*#\r\n1b\r\n", 18) << QByteArrayList{"1a", "3*An"};
+  QTest::newRow("NUL first") << QByteArray("\0" "1a\r\n", 5) << QByteArrayList{};
+  QTest::newRow("NUL between CR and LF") << QByteArray("1a\r\0\n1b", 7) << QByteArrayList{"1a"};
+  QTest::newRow("bytes kept as they are")
+      << QByteArray("3*Jos\xe9*\xff\xfe\x80*#\r\n3*\xc3\xa9t\xc3\xa9*\t x *#\r\n")
+      << QByteArrayList{"3*Jos\xe9*\xff\xfe\x80*#", "3*\xc3\xa9t\xc3\xa9*\t x *#"};
+  QTest::newRow("BOM is an ordinary byte run") << QByteArray("\xef\xbb\xbf" "1a\r\n")
+                                                 << QByteArrayList{"\xef\xbb\xbf" "1a"};
+}
+
+void TestRecordBook::readRules() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QByteArrayList, lines);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString path = dir.filePath("Book.txt");
+  QVERIFY(WriteBytes(path, bytes));
+
+  TRecordBook book;
+  book.SetLines({"old line"});
+  book.LoadBook(path);
+  QCOMPARE(book.Lines(), lines);
+  QCOMPARE(book.Count(), lines.size());
+
+  // Saved again, the same lines come out with CR LF after each one.
+  book.SaveBook(path);
+  QByteArray expected;
+  for (const QByteArray &line : lines)
+    expected += line + "\r\n";
+  QCOMPARE(ReadBytes(path), expected);
+}
+
+void TestRecordBook::writeRules_data() {
+  QTest::addColumn<QByteArrayList>("lines");
+  QTest::addColumn<QByteArray>("bytes");
+
+  QTest::newRow("empty book gives an empty file") << QByteArrayList{} << QByteArray();
+  QTest::newRow("one empty line") << QByteArrayList{""} << QByteArray("\r\n");
+  QTest::newRow("CR LF after every line, the last too")
+      << QByteArrayList{"1a", "3*Ann Lee*555 0101********#", "1010105"}
+      << QByteArray("1a\r\n3*Ann Lee*555 0101********#\r\n1010105\r\n");
+  QTest::newRow("no BOM before non-ASCII text") << QByteArrayList{"3*\xc3\x89mile*#"}
+                                                << QByteArray("3*\xc3\x89mile*#\r\n");
+  QTest::newRow("bytes not valid UTF-8 unchanged")
+      << QByteArrayList{"3*Jos\xe9*#", "\xff\xfe\x80\xc3", "3*\xed\xa0\x80*#"}
+      << QByteArray("3*Jos\xe9*#\r\n\xff\xfe\x80\xc3\r\n3*\xed\xa0\x80*#\r\n");
+  QTest::newRow("blanks and tabs kept") << QByteArrayList{"  3*a *#\t", " "}
+                                        << QByteArray("  3*a *#\t\r\n \r\n");
+}
+
+void TestRecordBook::writeRules() {
+  QFETCH(QByteArrayList, lines);
+  QFETCH(QByteArray, bytes);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString path = dir.filePath("Book.txt");
+
+  TRecordBook book;
+  book.SetLines(lines);
+  book.SaveBook(path);
+  QCOMPARE(ReadBytes(path), bytes);
+  QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Book.txt"});
+
+  TRecordBook again;
+  again.LoadBook(path);
+  QCOMPARE(again.Lines(), lines);
+}
+
+void TestRecordBook::saveReplacesOldFile() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString path = dir.filePath("Book.txt");
+  QVERIFY(WriteBytes(path, QByteArray(5000, 'x') + "\r\n1a\r\n"));
+
+  TRecordBook book;
+  book.SetLines({"1b"});
+  book.SaveBook(path);
+  QCOMPARE(ReadBytes(path), QByteArray("1b\r\n"));
+
+  book.Clear();
+  book.SaveBook(path);
+  QCOMPARE(ReadBytes(path), QByteArray());
+  QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Book.txt"});
+}
+
+void TestRecordBook::findLine_data() {
+  QTest::addColumn<QByteArrayList>("lines");
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<int>("index");
+
+  const QByteArrayList book{"1a", "3*Ann*#", "1m", "1m1", "1M1", "", "1Zz", "1\xc9", "1\xc3\x89"};
+  QTest::newRow("exact") << book << QByteArray("1m") << 2;
+  QTest::newRow("typed in capitals") << book << QByteArray("1A") << 0;
+  QTest::newRow("whole line, not a prefix") << book << QByteArray("1m1") << 3;
+  QTest::newRow("first of duplicates") << book << QByteArray("1M1") << 3;
+  QTest::newRow("capital marker in the book") << QByteArrayList{"3*x*#", "1A", "1a"} << QByteArray("1a") << 1;
+  QTest::newRow("mixed case both sides") << book << QByteArray("1zZ") << 6;
+  QTest::newRow("prefix of a line is no match") << book << QByteArray("1") << -1;
+  QTest::newRow("longer than every line") << book << QByteArray("1a1") << -1;
+  QTest::newRow("record line") << book << QByteArray("3*ANN*#") << 1;
+  QTest::newRow("empty text finds an empty line") << book << QByteArray() << 5;
+  QTest::newRow("Latin-1 letters not folded") << book << QByteArray("1\xe9") << -1;
+  QTest::newRow("UTF-8 letters not folded") << book << QByteArray("1\xc3\xa9") << -1;
+  QTest::newRow("non-ASCII byte equal") << book << QByteArray("1\xc3\x89") << 8;
+  QTest::newRow("bytes beside A-Z not folded") << QByteArrayList{"1@", "1["} << QByteArray("1`") << -1;
+  QTest::newRow("missing") << book << QByteArray("1i") << -1;
+  QTest::newRow("empty book") << QByteArrayList{} << QByteArray("1a") << -1;
+}
+
+void TestRecordBook::findLine() {
+  QFETCH(QByteArrayList, lines);
+  QFETCH(QByteArray, text);
+  QFETCH(int, index);
+  TRecordBook book;
+  book.SetLines(lines);
+  QCOMPARE(book.FindLine(text), index);
+}
+
+void TestRecordBook::sectionKey_data() {
+  QTest::addColumn<QByteArray>("kind");
+  QTest::addColumn<QByteArray>("title");
+  QTest::addColumn<bool>("hasKey");
+  QTest::addColumn<QByteArray>("key");
+
+  const QByteArray address = kel::kAddressKind;
+  const QByteArray note = kel::kNoteKind;
+  QTest::newRow("address, capital") << address << QByteArray("Ann Lee") << true << QByteArray("1a");
+  QTest::newRow("address, small") << address << QByteArray("adam") << true << QByteArray("1a");
+  QTest::newRow("address, Z") << address << QByteArray("Zed") << true << QByteArray("1z");
+  QTest::newRow("address, z") << address << QByteArray("zed") << true << QByteArray("1z");
+  QTest::newRow("address, I") << address << QByteArray("Ivan") << true << QByteArray("1i");
+  QTest::newRow("address, one letter") << address << QByteArray("Q") << true << QByteArray("1q");
+  QTest::newRow("note, capital") << note << QByteArray("Meeting") << true << QByteArray("1m1");
+  QTest::newRow("note, small a") << note << QByteArray("a") << true << QByteArray("1a1");
+  QTest::newRow("note, i") << note << QByteArray("idea") << true << QByteArray("1i1");
+  QTest::newRow("digit") << address << QByteArray("42nd Street") << false << QByteArray();
+  QTest::newRow("digit, note") << note << QByteArray("1a") << false << QByteArray();
+  QTest::newRow("space first") << address << QByteArray(" Ann") << false << QByteArray();
+  QTest::newRow("tab first") << note << QByteArray("\tAnn") << false << QByteArray();
+  QTest::newRow("sign") << address << QByteArray("-Ann") << false << QByteArray();
+  QTest::newRow("byte before A") << address << QByteArray("@home") << false << QByteArray();
+  QTest::newRow("byte after Z") << address << QByteArray("[x]") << false << QByteArray();
+  QTest::newRow("byte before a") << address << QByteArray("`x") << false << QByteArray();
+  QTest::newRow("byte after z") << note << QByteArray("{x}") << false << QByteArray();
+  QTest::newRow("UTF-8 accented letter") << address << QByteArray("\xc3\x89mile") << false << QByteArray();
+  QTest::newRow("Latin-1 accented letter") << note << QByteArray("\xe9t\xe9") << false << QByteArray();
+  QTest::newRow("high byte") << address << QByteArray("\xff") << false << QByteArray();
+  QTest::newRow("empty title") << address << QByteArray() << false << QByteArray();
+  QTest::newRow("empty title, note") << note << QByteArray() << false << QByteArray();
+}
+
+void TestRecordBook::sectionKey() {
+  QFETCH(QByteArray, kind);
+  QFETCH(QByteArray, title);
+  QFETCH(bool, hasKey);
+  QFETCH(QByteArray, key);
+  const std::optional<QByteArray> found = TRecordBook::SectionKey(kind, title);
+  QCOMPARE(found.has_value(), hasKey);
+  if (hasKey)
+    QCOMPARE(*found, key);
+}
+
+void TestRecordBook::recordLine_data() {
+  QTest::addColumn<QByteArrayList>("fields");
+  QTest::addColumn<QByteArray>("line");
+
+  QTest::newRow("address entry, two fields") << QByteArrayList{"Ann Lee", "555 0101"}
+                                             << QByteArray("3*Ann Lee*555 0101********#");
+  QTest::newRow("note") << QByteArrayList{"Meeting", "5.3.2006", "09:30", "Room 4"}
+                        << QByteArray("3*Meeting*5.3.2006*09:30*Room 4******#");
+  QTest::newRow("all empty") << QByteArrayList{} << QByteArray("3**********#");
+  QTest::newRow("only F0: nine stars after it") << QByteArrayList{"Zed"} << QByteArray("3*Zed*********#");
+  QTest::newRow("only F8") << QByteArrayList{"", "", "", "", "", "", "", "", "www.x.org"}
+                           << QByteArray("3*********www.x.org*#");
+  QTest::newRow("all nine")
+      << QByteArrayList{"Ann Lee", "555 0101", "555 0102", "555 0103", "1 Main St", "Springfield",
+                        "555 0104", "ann@lee.org", "lee.org"}
+      << QByteArray("3*Ann Lee*555 0101*555 0102*555 0103*1 Main St*Springfield*555 0104*ann@lee.org*lee.org*#");
+  QTest::newRow("bytes unchanged") << QByteArrayList{"Jos\xe9", "\xc3\xa9t\xc3\xa9", " lead", "trail "}
+                                   << QByteArray("3*Jos\xe9*\xc3\xa9t\xc3\xa9* lead*trail ******#");
+  QTest::newRow("# inside a field") << QByteArrayList{"Room #4", "", "", "", "", "", "", "", "#"}
+                                    << QByteArray("3*Room #4********#*#");
+}
+
+void TestRecordBook::recordLine() {
+  QFETCH(QByteArrayList, fields);
+  QFETCH(QByteArray, line);
+  QCOMPARE(TRecordBook::MakeRecordLine(Fields(fields)), line);
+  QByteArrayList all = fields;
+  while (all.size() < kel::kFieldCount)
+    all << QByteArray();
+  QCOMPARE(FieldList(TRecordBook::ReadRecordLine(line)), all);
+}
+
+void TestRecordBook::readShortRecordLine_data() {
+  QTest::addColumn<QByteArray>("line");
+  QTest::addColumn<QByteArrayList>("fields");
+
+  QTest::newRow("marker only") << QByteArray("3") << QByteArrayList{};
+  QTest::newRow("no stars") << QByteArray("3#") << QByteArrayList{};
+  QTest::newRow("one star") << QByteArray("3*") << QByteArrayList{};
+  QTest::newRow("one star and #") << QByteArray("3*#") << QByteArrayList{};
+  QTest::newRow("F0 closed") << QByteArray("3*Ann Lee*#") << QByteArrayList{"Ann Lee"};
+  QTest::newRow("F0 without its star") << QByteArray("3*Ann Lee#") << QByteArrayList{"Ann Lee"};
+  QTest::newRow("F1 open at line end") << QByteArray("3*Ann Lee*555") << QByteArrayList{"Ann Lee", "555"};
+  QTest::newRow("three closed") << QByteArray("3*Meeting*5.3.2006*09:30*#")
+                                << QByteArrayList{"Meeting", "5.3.2006", "09:30"};
+  QTest::newRow("F8 without its star") << QByteArray("3*a*b*c*d*e*f*g*h*i#")
+                                       << QByteArrayList{"a", "b", "c", "d", "e", "f", "g", "h", "i"};
+  QTest::newRow("stars beyond the tenth ignored") << QByteArray("3*a*b*c*d*e*f*g*h*i*j*k*#")
+                                                  << QByteArrayList{"a", "b", "c", "d", "e", "f", "g", "h", "i"};
+}
+
+void TestRecordBook::readShortRecordLine() {
+  QFETCH(QByteArray, line);
+  QFETCH(QByteArrayList, fields);
+  while (fields.size() < kel::kFieldCount)
+    fields << QByteArray();
+  QCOMPARE(FieldList(TRecordBook::ReadRecordLine(line)), fields);
+}
+
+void TestRecordBook::filingIntoTemplate() {
+  TRecordBook book;
+  book.AppendTemplate();
+  const QByteArray ann = TRecordBook::MakeRecordLine(Fields({"Ann Lee", "555 0101"}));
+  const QByteArray adam = TRecordBook::MakeRecordLine(Fields({"Adam Ross"}));
+  const QByteArray meeting = TRecordBook::MakeRecordLine(Fields({"Meeting", "5.3.2006", "09:30"}));
+
+  book.InsertRecord(*TRecordBook::SectionKey(kel::kAddressKind, "Ann Lee"), ann);
+  QCOMPARE(book.Count(), 77);
+  QCOMPARE(book.Line(0), QByteArray("1a"));
+  QCOMPARE(book.Line(1), ann);
+  QCOMPARE(book.Line(2), QByteArray("1b"));
+
+  book.InsertRecord(*TRecordBook::SectionKey(kel::kAddressKind, "Adam Ross"), adam);
+  QCOMPARE(book.Line(1), adam);
+  QCOMPARE(book.Line(2), ann);
+  QCOMPARE(book.Line(3), QByteArray("1b"));
+
+  book.InsertRecord(*TRecordBook::SectionKey(kel::kNoteKind, "Meeting"), meeting);
+  const int marker = book.FindLine("1m1");
+  QVERIFY(marker > 3);
+  QCOMPARE(book.Line(marker + 1), meeting);
+  QCOMPARE(book.Line(marker + 2), QByteArray("1n1"));
+  QCOMPARE(book.FindLine("1m") + 1, book.FindLine("1n")); // the address section of m stays empty
+  QCOMPARE(book.Count(), 79);
+
+  // Z and z file under the same marker, newest first.
+  book.InsertRecord(*TRecordBook::SectionKey(kel::kAddressKind, "Zed"), "3*Zed*********#");
+  book.InsertRecord(*TRecordBook::SectionKey(kel::kAddressKind, "zoe"), "3*zoe*********#");
+  const int z = book.FindLine("1z");
+  QCOMPARE(book.Line(z + 1), QByteArray("3*zoe*********#"));
+  QCOMPARE(book.Line(z + 2), QByteArray("3*Zed*********#"));
+  QCOMPARE(book.Line(z + 3), QByteArray("1a1"));
+}
+
+void TestRecordBook::filingLettersWithoutMarker() {
+  // No run has a marker for i: such records go to the front of the book, in front of "1a".
+  TRecordBook book;
+  book.AppendTemplate();
+  const QByteArray ivan = TRecordBook::MakeRecordLine(Fields({"Ivan"}));
+  const QByteArray idea = TRecordBook::MakeRecordLine(Fields({"Idea", "1.1.2006"}));
+  book.InsertRecord(*TRecordBook::SectionKey(kel::kAddressKind, "Ivan"), ivan);
+  book.InsertRecord(*TRecordBook::SectionKey(kel::kNoteKind, "idea"), idea);
+  QCOMPARE(book.Count(), 78);
+  QCOMPARE(book.Line(0), idea);
+  QCOMPARE(book.Line(1), ivan);
+  QCOMPARE(book.Line(2), QByteArray("1a"));
+
+  // A hand-made book that lacks a marker: the record also goes to the front.
+  TRecordBook bare;
+  bare.SetLines({"1b", "3*Bob*#"});
+  bare.InsertRecord("1a", "3*Ann*#");
+  QCOMPARE(bare.Lines(), (QByteArrayList{"3*Ann*#", "1b", "3*Bob*#"}));
+
+  // A capital marker written by hand is found all the same.
+  TRecordBook capital;
+  capital.SetLines({"3*x*#", "1A", "1B"});
+  capital.InsertRecord("1a", "3*Ann*#");
+  QCOMPARE(capital.Lines(), (QByteArrayList{"3*x*#", "1A", "3*Ann*#", "1B"}));
+}
+
+void TestRecordBook::changeCycleThroughFile() {
+  // Load, change, save: lines nobody touched come back byte for byte, line ends become CR LF.
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString path = dir.filePath("Book.txt");
+  QVERIFY(WriteBytes(path, "1a\n3*Jos\xe9 Ruiz*\xff*******#\n1A\r1b\r\n3*Bob*#"));
+
+  TRecordBook book;
+  book.LoadBook(path);
+  book.InsertRecord("1A", TRecordBook::MakeRecordLine(Fields({"Ann Lee"})));
+  book.SaveBook(path);
+  QCOMPARE(ReadBytes(path),
+           QByteArray("1a\r\n3*Ann Lee*********#\r\n3*Jos\xe9 Ruiz*\xff*******#\r\n1A\r\n1b\r\n3*Bob*#\r\n"));
+
+  book.LoadBook(path);
+  book.DeleteLine(2);
+  book.SaveBook(path);
+  QCOMPARE(ReadBytes(path), QByteArray("1a\r\n3*Ann Lee*********#\r\n1A\r\n1b\r\n3*Bob*#\r\n"));
+}
+
+void TestRecordBook::deleteLine() {
+  TRecordBook book;
+  book.SetLines({"1a", "3*A*#", "3*B*#", "1b", "1010105"});
+  book.DeleteLine(2);
+  QCOMPARE(book.Lines(), (QByteArrayList{"1a", "3*A*#", "1b", "1010105"}));
+  book.DeleteLine(0);
+  QCOMPARE(book.Lines(), (QByteArrayList{"3*A*#", "1b", "1010105"}));
+  book.DeleteLine(2);
+  QCOMPARE(book.Lines(), (QByteArrayList{"3*A*#", "1b"}));
+
+  QCOMPARE(RaisedText([&] { book.DeleteLine(2); }), QString("List index out of bounds (2)"));
+  QCOMPARE(RaisedText([&] { book.DeleteLine(-1); }), QString("List index out of bounds (-1)"));
+  QCOMPARE(book.Lines(), (QByteArrayList{"3*A*#", "1b"}));
+}
+
+void TestRecordBook::appendTemplate() {
+  TRecordBook book;
+  book.AppendTemplate();
+  QCOMPARE(book.Count(), 76);
+  QCOMPARE(book.Lines(), TemplateByHand());
+  QCOMPARE(book.Line(8), QByteArray("1j"));
+  QCOMPARE(book.Line(75), QByteArray("1010105"));
+
+  // Appended at the end of whatever the book holds.
+  TRecordBook filled;
+  filled.SetLines({"3*Ivan*#"});
+  filled.AppendTemplate();
+  QCOMPARE(filled.Count(), 77);
+  QCOMPARE(filled.Line(0), QByteArray("3*Ivan*#"));
+  QCOMPARE(filled.Lines().mid(1), TemplateByHand());
+}
+
+void TestRecordBook::lineOutOfRange_data() {
+  QTest::addColumn<int>("count");
+  QTest::addColumn<int>("index");
+  QTest::newRow("empty book") << 0 << 0;
+  QTest::newRow("one past the end") << 76 << 76;
+  QTest::newRow("far past the end") << 3 << 1000;
+  QTest::newRow("negative") << 3 << -1;
+  QTest::newRow("most negative") << 3 << std::numeric_limits<int>::min();
+}
+
+void TestRecordBook::lineOutOfRange() {
+  QFETCH(int, count);
+  QFETCH(int, index);
+  TRecordBook book;
+  QByteArrayList lines;
+  for (int i = 0; i < count; ++i)
+    lines << QByteArray::number(i);
+  book.SetLines(lines);
+  QCOMPARE(RaisedText([&] { book.Line(index); }), QString("List index out of bounds (%1)").arg(index));
+  if (count > 0)
+    QCOMPARE(book.Line(count - 1), QByteArray::number(count - 1));
+}
+
+void TestRecordBook::loadFailureKeepsLines_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<bool>("makeFolder");
+  QTest::newRow("missing file") << QString("Missing.txt") << false;
+  QTest::newRow("file in a missing folder") << QString("Nowhere/Book.txt") << false;
+  QTest::newRow("a folder, not a file") << QString("Folder.txt") << true;
+}
+
+void TestRecordBook::loadFailureKeepsLines() {
+  QFETCH(QString, name);
+  QFETCH(bool, makeFolder);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString path = dir.filePath(name);
+  if (makeFolder)
+    QVERIFY(QDir(dir.path()).mkdir(name));
+
+  TRecordBook book;
+  book.SetLines({"1a", "3*Ann Lee*#", "1b"});
+  QCOMPARE(RaisedText([&] { book.LoadBook(path); }), QString("Cannot open file %1").arg(path));
+  QCOMPARE(book.Lines(), (QByteArrayList{"1a", "3*Ann Lee*#", "1b"}));
+}
+
+void TestRecordBook::saveFailureLeavesFilesAlone_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QByteArray>("oldBytes"); // the file at name before the save; null: none
+  QTest::addColumn<bool>("folderAtName");
+  QTest::addColumn<int>("sizeLimit"); // bytes a file may grow to during the save; 0: no limit
+  QTest::addColumn<int>("recordCount");
+
+  QTest::newRow("target in a missing folder") << QString("Nowhere/Book.txt") << QByteArray() << false << 0 << 3;
+  QTest::newRow("target below a file") << QString("Old.txt/Book.txt") << QByteArray() << false << 0 << 3;
+  QTest::newRow("a folder stands at the path") << QString("Book.txt") << QByteArray() << true << 0 << 3;
+  QTest::newRow("write cut short, small book")
+      << QString("Book.txt") << QByteArray("1a\r\n3*Old*#\r\n1b\r\n") << false << 200 << 20;
+  QTest::newRow("write cut short, large book")
+      << QString("Book.txt") << QByteArray("1a\r\n3*Old*#\r\n1b\r\n") << false << 4096 << 5000;
+}
+
+void TestRecordBook::saveFailureLeavesFilesAlone() {
+  QFETCH(QString, name);
+  QFETCH(QByteArray, oldBytes);
+  QFETCH(bool, folderAtName);
+  QFETCH(int, sizeLimit);
+  QFETCH(int, recordCount);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  // Another book beside the target, which no save may touch either.
+  QVERIFY(WriteBytes(dir.filePath("Old.txt"), "1a\r\n3*Kept*#\r\n"));
+  const QString path = dir.filePath(name);
+  if (!oldBytes.isNull())
+    QVERIFY(WriteBytes(path, oldBytes));
+  if (folderAtName) {
+    QVERIFY(QDir(dir.path()).mkdir(name));
+    QVERIFY(WriteBytes(path + "/Inner.txt", "inner"));
+  }
+  const QMap<QString, QByteArray> before = Snapshot(dir.path());
+
+  TRecordBook book;
+  book.AppendTemplate();
+  for (int i = 0; i < recordCount; ++i)
+    book.InsertRecord("1a", TRecordBook::MakeRecordLine(Fields({"Ann Lee " + QByteArray::number(i), "555 0101"})));
+  QVERIFY(TRecordBook::Serialize(book.Lines()).size() > sizeLimit);
+  const QByteArrayList lines = book.Lines();
+
+  QString raised;
+  {
+    std::optional<TFileSizeLimit> limit;
+    if (sizeLimit > 0) {
+      limit.emplace(static_cast<rlim_t>(sizeLimit));
+      QVERIFY(limit->Active());
+    }
+    raised = RaisedText([&] { book.SaveBook(path); });
+  }
+  QCOMPARE(raised, QString("Cannot create file %1").arg(path));
+  QCOMPARE(Snapshot(dir.path()), before);
+  QCOMPARE(book.Lines(), lines);
+
+  // Once the cause is gone the same book saves in full.
+  if (sizeLimit > 0) {
+    book.SaveBook(path);
+    QCOMPARE(ReadBytes(path), TRecordBook::Serialize(lines));
+  }
+}
+
+void TestRecordBook::starterBookIsTemplate() {
+  const QByteArray starter = ReadBytes(QStringLiteral(KEL_RESOURCES "/Test.txt"));
+  QByteArray expected;
+  for (const QByteArray &line : TemplateByHand())
+    expected += line + "\r\n";
+  QCOMPARE(expected.size(), 359);
+  QCOMPARE(starter, expected);
+
+  TRecordBook book;
+  book.AppendTemplate();
+  QCOMPARE(TRecordBook::Serialize(book.Lines()), starter);
+}
+
+QTEST_GUILESS_MAIN(TestRecordBook)
+#include "tst_record_book.moc"
