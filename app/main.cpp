@@ -15,9 +15,7 @@ int main(int argc, char **argv) {
   QApplication::setApplicationName(QStringLiteral("Kelvadore"));
   QApplication::setApplicationVersion(QStringLiteral("1.2"));
   QApplication::setQuitOnLastWindowClosed(false);
-  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                             {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
-                              QStringLiteral("Arial"), QStringLiteral("Helvetica")});
+  kel::InstallFontSubstitutes();
   try {
     kel::Form3 = new kel::TForm3;
     kel::Form2 = new kel::TForm2;

@@ -1,5 +1,6 @@
 #include "ui/screen.h"
 
+#include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -13,6 +14,13 @@ void CenterOnScreen(QWidget *window) {
   QRect frame = window->frameGeometry();
   frame.moveCenter(screen->availableGeometry().center());
   window->move(frame.topLeft());
+}
+
+void InstallFontSubstitutes() {
+  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                             {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                              QStringLiteral("Arial"), QStringLiteral("Helvetica"),
+                              QStringLiteral("DejaVu Sans")});
 }
 
 } // namespace kel

@@ -1,0 +1,272 @@
+// The main window as a frame: start-up, activation, closing, Help, the About box and the error
+// box, driven offscreen over a temporary data folder.
+
+#include "about/about_box.h"
+#include "app/main_window.h"
+#include "ui/activation.h"
+#include "ui/guard.h"
+#include "ui/messages.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace kel;
+
+class TestMainWindow : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  TForm3 *form3_ = nullptr;
+  TForm2 *form2_ = nullptr;
+  QWidget *otherForm_ = nullptr; // stands in for the game window
+  int endCalls_ = 0;
+
+  QString DataPath(const QString &name) const { return dir_->path() + QLatin1Char('/') + name; }
+
+  // The program's start: main window, About box visible, then the main window's activation.
+  void Start() {
+    form3_ = new TForm3;
+    Form3 = form3_;
+    form2_ = new TForm2;
+    Form2 = form2_;
+    form2_->show();
+    form3_->show();
+    TActivationTracker::Instance().WindowActivated(form3_);
+  }
+
+  TOrganizer &Org() { return form3_->Organizer(); }
+  QString Value(int row) const {
+    auto *item = form3_->Organizer().StringGrid1->item(row, 1);
+    return item ? item->text() : QString();
+  }
+
+private slots:
+  void init() {
+    MessageSeam::Enable();
+    MessageSeam::Reset();
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    TForm3::SetDataDirOverride(dir_->path());
+    endCalls_ = 0;
+    TForm3::EndProgram = [this] { ++endCalls_; };
+    TForm2::AboutPage = 0;
+    otherForm_ = new QWidget;
+    TActivationTracker::Instance().Register(otherForm_, [] {});
+    Start();
+  }
+
+  void cleanup() {
+    TActivationTracker::Instance().Unregister(otherForm_);
+    delete otherForm_;
+    delete form2_;
+    Form2 = nullptr;
+    delete form3_;
+    form3_ = nullptr;
+    form2_ = nullptr;
+  }
+
+  void startSequence() {
+    QVERIFY(!form2_->isVisible());
+    QVERIFY(form2_->Memo1->toPlainText().isEmpty());
+    QCOMPARE(form3_->windowTitle(), QStringLiteral("Kelvadore 1.2"));
+    QCOMPARE(form3_->Client->size(), QSize(785, 443));
+    const QString book = QDir::toNativeSeparators(DataPath(QStringLiteral("Test.txt")));
+    QCOMPARE(Org().StatusPanel->text(), book);
+    QCOMPARE(Org().BookPath, DataPath(QStringLiteral("Test.txt")));
+    QCOMPARE(Org().DataDir, dir_->path() + QLatin1Char('/'));
+    QCOMPARE(Org().RecordKind, QByteArray("1"));
+    QCOMPARE(Org().Panel2->text(), QStringLiteral("Address Book"));
+    QCOMPARE(Org().Label3->text(), QStringLiteral("        Full name"));
+    QCOMPARE(Org().Label48->text(), QStringLiteral("Home. Fhone"));
+    QCOMPARE(Org().Label49->text(), QStringLiteral("Pers. Fhone"));
+    QCOMPARE(Org().ComboBox1->currentText(), QStringLiteral("00"));
+    QCOMPARE(Org().ComboBox2->currentText(), QStringLiteral("00"));
+    QCOMPARE(Org().ComboBox4->currentText(), QStringLiteral("a"));
+    QCOMPARE(Org().ComboBox1->count(), 24);
+    QCOMPARE(Org().ComboBox2->itemText(11), QStringLiteral("55"));
+    QCOMPARE(Org().ComboBox4->count(), 26);
+    QCOMPARE(Org().ComboBox4->itemText(8), QStringLiteral("i"));
+  }
+
+  void controlsAtTheirPlaces_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Button4") << "Button4" << QRect(8, 8, 25, 25) << "<";
+    QTest::newRow("Button2") << "Button2" << QRect(208, 8, 25, 25) << ">";
+    QTest::newRow("Button15") << "Button15" << QRect(85, 13, 75, 17) << "Date";
+    QTest::newRow("Button16") << "Button16" << QRect(8, 221, 73, 20) << "Today";
+    QTest::newRow("Button1") << "Button1" << QRect(8, 336, 225, 25) << "Address Book";
+    QTest::newRow("Button9") << "Button9" << QRect(8, 368, 225, 25) << "Notes";
+    QTest::newRow("Button14") << "Button14" << QRect(8, 400, 225, 25) << "Game";
+    QTest::newRow("Button7") << "Button7" << QRect(400, 5, 75, 17) << "Search";
+    QTest::newRow("Button10") << "Button10" << QRect(496, 5, 75, 17) << "Next  >";
+    QTest::newRow("Button6") << "Button6" << QRect(696, 64, 75, 17) << "Add";
+    QTest::newRow("Button12") << "Button12" << QRect(696, 88, 75, 17) << "Delete";
+    QTest::newRow("Button13") << "Button13" << QRect(696, 112, 75, 17) << "Edit";
+    QTest::newRow("Panel1") << "Panel1" << QRect(8, 66, 225, 25)
+                            << " San    Mon    Tue   Wed    Thu      Fri      Sat";
+    QTest::newRow("StringGrid1") << "StringGrid1" << QRect(248, 40, 441, 113) << "";
+    QTest::newRow("Image1") << "Image1" << QRect(248, 160, 529, 263) << "";
+    QTest::newRow("Image15") << "Image15" << QRect(256, 406, 17, 17) << "";
+    QTest::newRow("StatusBar1") << "StatusBar1" << QRect(0, 424, 785, 19) << "";
+  }
+  void controlsAtTheirPlaces() {
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    QFETCH(QString, caption);
+    auto *widget = form3_->Client->findChild<QWidget *>(name);
+    QVERIFY2(widget, qPrintable(name));
+    QCOMPARE(widget->geometry(), place);
+    if (auto *button = qobject_cast<QPushButton *>(widget))
+      QCOMPARE(button->text(), caption);
+    if (auto *label = qobject_cast<QLabel *>(widget); label && !caption.isEmpty())
+      QCOMPARE(label->text(), caption);
+  }
+
+  void menus() {
+    const QList<QAction *> menus = form3_->menuBar()->actions();
+    QCOMPARE(menus.size(), 2);
+    QCOMPARE(menus[0]->text(), QStringLiteral("File"));
+    QStringList file;
+    for (QAction *item : menus[0]->menu()->actions())
+      file << item->text();
+    QCOMPARE(file, QStringList({"New", "Open", "Save As", "Exit"}));
+    QStringList info;
+    for (QAction *item : menus[1]->menu()->actions())
+      info << item->text();
+    QCOMPARE(menus[1]->text(), QStringLiteral("Info"));
+    QCOMPARE(info, QStringList({"Help", "About"}));
+  }
+
+  // Coming back from another form resets the kind and the read-outs, not the typed values;
+  // coming back from the window's own dialog is no activation.
+  void activationResetsKindButKeepsValues() {
+    Org().RecordKind = "3";
+    Org().Panel2->setText(QStringLiteral("Notes"));
+    Org().Label48->setText(QStringLiteral(" Date"));
+    Org().Label3->setText(QStringLiteral("        Title"));
+    Org().RecordSelected = true;
+    Org().StringGrid1->item(0, 1)->setText(QStringLiteral("Meeting"));
+    Org().ShowStatus(QStringLiteral("Notes"));
+
+    // A message box of its own closes: no activation.
+    TActivationTracker::Instance().WindowActivated(form3_);
+    QCOMPARE(Org().RecordKind, QByteArray("3"));
+    QCOMPARE(Org().Panel2->text(), QStringLiteral("Notes"));
+
+    TActivationTracker::Instance().WindowActivated(otherForm_);
+    TActivationTracker::Instance().WindowActivated(form3_);
+    QCOMPARE(Org().RecordKind, QByteArray("1"));
+    QCOMPARE(Org().Panel2->text(), QStringLiteral("Address Book"));
+    QCOMPARE(Org().Label48->text(), QStringLiteral("Home. Fhone"));
+    QVERIFY(!Org().RecordSelected);
+    QCOMPARE(Value(0), QStringLiteral("Meeting"));
+    QCOMPARE(Org().Label3->text(), QStringLiteral("        Title"));
+    QCOMPARE(Org().StatusPanel->text(), QStringLiteral("Notes"));
+  }
+
+  void closingEmptiesScratchBook() {
+    QFile db0(DataPath(QStringLiteral("Db0.txt")));
+    QVERIFY(db0.open(QIODevice::WriteOnly));
+    db0.write("1a\r\n3*Ann*********#\r\n");
+    db0.close();
+    otherForm_->show(); // the game window open does not keep the program alive
+    form3_->close();
+    QCOMPARE(QFileInfo(DataPath(QStringLiteral("Db0.txt"))).size(), 0);
+    QVERIFY(QFileInfo::exists(DataPath(QStringLiteral("Db0.txt"))));
+    QCOMPARE(endCalls_, 1);
+    QVERIFY(MessageSeam::Errors().isEmpty());
+    QCOMPARE(Org().Book.Count(), 0);
+  }
+
+  void closingWhenScratchBookCannotBeWritten() {
+    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("Db0.txt")));
+    form3_->close();
+    const QString path = QDir::toNativeSeparators(DataPath(QStringLiteral("Db0.txt")));
+    QCOMPARE(MessageSeam::Errors(), QStringList{QStringLiteral("Cannot create file %1.").arg(path)});
+    QCOMPARE(endCalls_, 1);
+  }
+
+  void raisedErrorShowsBoxAndGoesOn_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("dot added") << "Cannot open file x" << "Cannot open file x.";
+    QTest::newRow("dot kept") << "List index out of bounds (3)." << "List index out of bounds (3).";
+  }
+  void raisedErrorShowsBoxAndGoesOn() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    bool after = false;
+    auto handler = Guarded([&] {
+      RaiseError(text);
+      after = true; // never reached: the error ends the handler
+    });
+    handler();
+    QVERIFY(!after);
+    QCOMPARE(MessageSeam::Errors(), QStringList{shown});
+    // The program goes on: the next handler runs normally.
+    int runs = 0;
+    Guarded([&] { ++runs; })();
+    QCOMPARE(runs, 1);
+  }
+
+  void aboutBoxShowsHeaderAndHides() {
+    form3_->About1->trigger();
+    QVERIFY(form2_->isVisible());
+    TActivationTracker::Instance().WindowActivated(form2_);
+    const QStringList lines = form2_->Memo1->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines, QStringList({"           ", "   ", "   ", "         Kelvadore ",
+                                 "         version 1.2"}));
+    QCOMPARE(form2_->Memo1->font().pointSize(), 18);
+    // Back to the main window: the box hides, and is not destroyed.
+    TActivationTracker::Instance().WindowActivated(form3_);
+    QVERIFY(!form2_->isVisible());
+    kel::ShowAbout();
+    TActivationTracker::Instance().WindowActivated(form2_);
+    QVERIFY(form2_->Memo1->toPlainText().endsWith(QStringLiteral("         version 1.2")));
+    form2_->Button1->click();
+    QVERIFY(!form2_->isVisible());
+  }
+
+  void helpFallsBackToTextWindow() {
+    QFile help(DataPath(QStringLiteral("Help.hlp")));
+    QVERIFY(help.open(QIODevice::WriteOnly));
+    help.write("How to use Kelvadore");
+    help.close();
+    QString handed;
+    TForm3::OpenWithSystem = [&](const QString &path) {
+      handed = path;
+      return false;
+    };
+    const QString bookPath = Org().BookPath;
+    form3_->Help2->trigger();
+    QCOMPARE(handed, DataPath(QStringLiteral("Help.hlp")));
+    QCOMPARE(Org().StatusPanel->text(), QDir::toNativeSeparators(handed));
+    QCOMPARE(Org().BookPath, bookPath);
+    QPlainTextEdit *viewer = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+      if (auto *edit = qobject_cast<QPlainTextEdit *>(window); edit && edit->isVisible())
+        viewer = edit;
+    }
+    QVERIFY(viewer);
+    QCOMPARE(viewer->toPlainText(), QStringLiteral("How to use Kelvadore"));
+    QVERIFY(viewer->isReadOnly());
+    viewer->close();
+  }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
