@@ -4,6 +4,7 @@
 
 #include "about/about_box.h"
 #include "app/main_window.h"
+#include "game/game_window.h"
 #include "ui/messages.h"
 #include "ui/raised_error.h"
 #include "ui/screen.h"
@@ -21,6 +22,7 @@ int main(int argc, char **argv) {
     kel::Form2 = new kel::TForm2;
     kel::CenterOnScreen(kel::Form2);
     kel::Form2->show();
+    kel::Form1 = new kel::TForm1;
 
     kel::CenterOnScreen(kel::Form3);
     kel::Form3->show();
@@ -31,6 +33,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   const int result = QApplication::exec();
+  delete kel::Form1;
   delete kel::Form2;
   delete kel::Form3;
   return result;

@@ -1,6 +1,10 @@
 #include "app/main_window.h"
 
 #include "about/about_box.h"
+#include "game/game_window.h"
+#include "book/field_editor.h"
+#include "search/record_handlers.h"
+#include "search/result_panel.h"
 #include "ui/activation.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
@@ -273,6 +277,7 @@ void TForm3::ConnectHandlers() {
   connect(o.Button14, &QPushButton::clicked, this, Guarded([this] { Button14Click(); }));
 
   // --- record kinds, field editor, Add/Edit/Delete, search and result panel ---
+  ConnectRecordHandlers(o, this);
 
   // --- calendar, clock, "Date" button and the File menu's book commands ---
 }
@@ -296,6 +301,7 @@ void TForm3::FormActivate() {
   CloseAbout();
   org_.RecordKind = kAddressKind;
   // --- field editor labels for the record kind ---
+  TFieldEditor(org_).SetKindLabels();
 
   // --- today's date into the year and month edits, the calendar's date into the date label ---
 
@@ -304,6 +310,8 @@ void TForm3::FormActivate() {
   org_.Label49->setText(QStringLiteral("Pers. Fhone"));
   org_.RecordSelected = false;
   // --- the result panel drawn afresh and emptied ---
+  TResultPanel(org_).DrawPanelGrid();
+  TResultPanel(org_).ClearPanel();
 }
 
 void TForm3::closeEvent(QCloseEvent *event) {
@@ -354,7 +362,11 @@ void TForm3::About1Click() { ShowAbout(); }
 
 void TForm3::Button14Click() {
   org_.ShowStatus(QStringLiteral("Game"));
-  // --- the game window is shown, not modally ---
+  if (!Form1)
+    return;
+  Form1->show();
+  Form1->raise();
+  Form1->activateWindow();
 }
 
 } // namespace kel
