@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
 #include "about/about_box.h"
+#include "app/file_commands.h"
+#include "calendar/calendar_nav.h"
 #include "game/game_window.h"
 #include "book/field_editor.h"
 #include "search/record_handlers.h"
@@ -280,6 +282,9 @@ void TForm3::ConnectHandlers() {
   ConnectRecordHandlers(o, this);
 
   // --- calendar, clock, "Date" button and the File menu's book commands ---
+  CreateCalendar(o);
+  ConnectCalendarHandlers(o, this);
+  ConnectFileCommands(*this);
 }
 
 void TForm3::ResetBookPath() {
@@ -304,6 +309,7 @@ void TForm3::FormActivate() {
   TFieldEditor(org_).SetKindLabels();
 
   // --- today's date into the year and month edits, the calendar's date into the date label ---
+  TCalendarNav(org_).FormActivate();
 
   org_.Panel2->setText(QStringLiteral("Address Book"));
   org_.Label48->setText(QStringLiteral("Home. Fhone"));
