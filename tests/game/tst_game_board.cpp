@@ -1,0 +1,575 @@
+// The game as plain data: start position, square finding, the player's moves, the end test and
+// the obstacles, all without a window.
+
+#include "game/game.h"
+#include "ui/messages.h"
+
+#include <QtTest>
+
+using namespace kel;
+
+Q_DECLARE_METATYPE(kel::TSquare)
+
+namespace kel {
+char *toString(const TSquare &s) { return QTest::toString(QStringLiteral("(%1,%2)").arg(s.X).arg(s.Y)); }
+char *toString(const TPictureData &p) {
+  return QTest::toString(
+      QStringLiteral("Left %1 Top %2 %3").arg(p.Left).arg(p.Top).arg(p.Visible ? "shown" : "hidden"));
+}
+char *toString(const TLocatedSquare &s) {
+  return QTest::toString(
+      QStringLiteral("no %1 owner %2 (%3,%4)").arg(s.SquareNo).arg(s.Owner).arg(s.X).arg(s.Y));
+}
+} // namespace kel
+
+namespace {
+
+// Centre of square (x, y) in board-picture pixels.
+QPoint SquareCentre(int x, int y) { return {40 + 40 * (x - 2), 40 + 40 * (y - 2)}; }
+
+TSquare PictureSquare(const TGame &game, int n) {
+  const TPictureData &p = game.Pictures[n];
+  return {(p.Left - 28) / 40 + 2, (p.Top - 54) / 40 + 2};
+}
+
+// Puts red picture n onto square s, as a move would have: picture, Owner and PieceId.
+void PlaceRed(TGame &game, int n, TSquare s) {
+  const TSquare from = PictureSquare(game, n);
+  game.Board.Owner[from.X][from.Y] = coEmpty;
+  game.Board.PieceId[from.X][from.Y] = 0;
+  game.Board.Owner[s.X][s.Y] = coRed;
+  game.Board.PieceId[s.X][s.Y] = n - 13;
+  game.Pictures[n].Left = PictureLeft(s.X);
+  game.Pictures[n].Top = PictureTop(s.Y);
+}
+
+TGame StartedGame() {
+  TGame game;
+  ActivateGame(game);
+  return game;
+}
+
+// Owner of every cell of both start corners set: the first `arrivals` squares of the green
+// corner red, the rest empty; the first `filled` squares of the red corner green, the rest empty.
+void SetCorners(TGame &game, int arrivals, int filled) {
+  int k = 0;
+  for (int x = 2; x <= 4; ++x)
+    for (int y = 2; y <= 5; ++y)
+      game.Board.Owner[x][y] = k++ < arrivals ? coRed : coEmpty;
+  k = 0;
+  for (int x = 9; x <= 11; ++x)
+    for (int y = 8; y <= 11; ++y)
+      game.Board.Owner[x][y] = k++ < filled ? coGreen : coEmpty;
+}
+
+} // namespace
+
+class TstGameBoard : public QObject {
+  Q_OBJECT
+
+private slots:
+  void init() {
+    MessageSeam::Enable();
+    MessageSeam::Reset();
+  }
+
+  void startPosition() {
+    TGame game = StartedGame();
+    // Play a little first so that the reset really has something to undo.
+    SelectRedPiece(game, 14);
+    ClickBoard(game, 280, 240);
+    PlayComputerTurn(game);
+    SetColourScheme(game, 3);
+    game.State.MoveCounter = 40;
+    game.State.ColumnObstacleStep = 2;
+    game.State.GameOver = true;
+    NewGame(game);
+
+    int counts[5] = {};
+    int ring = 0;
+    for (int x = 0; x < kGridSize; ++x) {
+      for (int y = 0; y < kGridSize; ++y) {
+        const int owner = game.Board.Owner[x][y];
+        QVERIFY(owner >= 0 && owner <= 4);
+        ++counts[owner];
+        const bool onBoard = x >= 2 && x <= 11 && y >= 2 && y <= 11;
+        if (!onBoard) {
+          ++ring;
+          QCOMPARE(owner, int(coOffBoard));
+          QCOMPARE(game.Board.PieceId[x][y], 1);
+          QCOMPARE(game.Board.SquareNo[x][y], 0);
+        } else {
+          QCOMPARE(game.Board.SquareLeft[x][y], 20 + 40 * (x - 2));
+          QCOMPARE(game.Board.SquareTop[x][y], 20 + 40 * (y - 2));
+        }
+        if (x >= 2 && x <= 4 && y >= 2 && y <= 5) {
+          QCOMPARE(owner, int(coGreen));
+          QCOMPARE(game.Board.PieceId[x][y], 2 + 3 * (y - 2) + (x - 2));
+          QCOMPARE(PictureSquare(game, game.Board.PieceId[x][y]), (TSquare{x, y}));
+        }
+        if (x >= 9 && y >= 8 && x <= 11 && y <= 11) {
+          QCOMPARE(owner, int(coRed));
+          QCOMPARE(game.Board.PieceId[x][y], 0);
+        }
+      }
+    }
+    QCOMPARE(ring, 96);
+    QCOMPARE(counts[coEmpty], 74);
+    QCOMPARE(counts[coGreen], 12);
+    QCOMPARE(counts[coRed], 12);
+    QCOMPARE(counts[coBlocked], 2);
+    QCOMPARE(game.Board.Owner[5][8], int(coBlocked));
+    QCOMPARE(game.Board.Owner[8][5], int(coBlocked));
+    QCOMPARE(game.Board.PieceId[3][4], 9);
+    QCOMPARE(game.Board.PieceId[4][5], 13);
+    QCOMPARE(game.Board.SquareNo[2][2], 1);
+    QCOMPARE(game.Board.SquareNo[11][2], 10);
+    QCOMPARE(game.Board.SquareNo[2][3], 11);
+    QCOMPARE(game.Board.SquareNo[11][11], 100);
+
+    QCOMPARE(game.Pictures[2], (TPictureData{28, 54, true}));
+    QCOMPARE(game.Pictures[13], (TPictureData{108, 174, true}));
+    QCOMPARE(game.Pictures[14], (TPictureData{308, 294, true}));
+    QCOMPARE(game.Pictures[25], (TPictureData{388, 414, true}));
+    QCOMPARE(game.Pictures[26], (TPictureData{352, 96, false}));
+    QCOMPARE(game.Pictures[27], (TPictureData{312, 96, false}));
+
+    QCOMPARE(game.State.MoveCounter, 0);
+    QCOMPARE(game.State.ColumnObstacleStep, 0);
+    QVERIFY(!game.State.GameOver);
+    QVERIFY(!game.State.HasKnightTargets);
+    QCOMPARE(game.State.SelectedRed, 1); // a selection is never cleared
+    QCOMPARE(game.State.ColourScheme, 3);
+    QCOMPARE(game.Opponent, TOpponentState{});
+  }
+
+  void locateSquare_data() {
+    QTest::addColumn<int>("probeX");
+    QTest::addColumn<int>("probeY");
+    QTest::addColumn<int>("squareNo"); // 0: no square
+    QTest::addColumn<TSquare>("square");
+    QTest::newRow("first pixel of (2,2)") << 21 << 21 << 1 << TSquare{2, 2};
+    QTest::newRow("last pixel of (2,2)") << 58 << 58 << 1 << TSquare{2, 2};
+    QTest::newRow("seam column 59") << 59 << 40 << 0 << TSquare{};
+    QTest::newRow("seam column 60") << 60 << 40 << 0 << TSquare{};
+    QTest::newRow("first pixel of (3,2)") << 61 << 40 << 2 << TSquare{3, 2};
+    QTest::newRow("seam row 60") << 40 << 60 << 0 << TSquare{};
+    QTest::newRow("on the grid line") << 20 << 20 << 0 << TSquare{};
+    QTest::newRow("below the last square") << 419 << 419 << 0 << TSquare{};
+    QTest::newRow("last pixel of (11,11)") << 418 << 418 << 100 << TSquare{11, 11};
+    QTest::newRow("picture of Image2") << 28 << 54 << 1 << TSquare{2, 2};
+    QTest::newRow("picture of Image14") << 308 << 294 << 68 << TSquare{9, 8};
+    QTest::newRow("picture of Image25") << 388 << 414 << 100 << TSquare{11, 11};
+    QTest::newRow("picture on (5,6)") << 148 << 214 << 44 << TSquare{5, 6};
+  }
+
+  void locateSquare() {
+    QFETCH(int, probeX);
+    QFETCH(int, probeY);
+    QFETCH(int, squareNo);
+    QFETCH(TSquare, square);
+    TGame game = StartedGame();
+    game.State.LocatedSquare = {-1, -1, -1, -1};
+    game.State.ProbeX = probeX;
+    game.State.ProbeY = probeY;
+    LocateSquare(game, laSelectRed);
+    if (squareNo == 0) {
+      QCOMPARE(game.State.LocatedSquare, (TLocatedSquare{-1, -1, -1, -1}));
+      QVERIFY(!game.State.HasKnightTargets);
+      return;
+    }
+    QCOMPARE(game.State.LocatedSquare,
+             (TLocatedSquare{squareNo, game.Board.Owner[square.X][square.Y], square.X, square.Y}));
+    QVERIFY(game.State.HasKnightTargets);
+    QCOMPARE(game.State.KnightTargets[1], (TSquare{square.X - 1, square.Y - 2}));
+    QCOMPARE(game.State.KnightTargets[8], (TSquare{square.X + 1, square.Y + 2}));
+  }
+
+  void moveImage14() {
+    TGame game = StartedGame();
+    SelectRedPiece(game, 14);
+    QCOMPARE(game.State.SelectedRed, 1);
+    QVERIFY(!game.State.TurnPending); // selecting is not a move
+    QCOMPARE(game.State.MoveCounter, 0);
+    const QPoint c = SquareCentre(8, 6);
+    ClickBoard(game, c.x(), c.y());
+    QCOMPARE(game.Board.Owner[8][6], int(coRed));
+    QCOMPARE(game.Board.Owner[9][8], int(coEmpty));
+    QCOMPARE(game.Board.PieceId[8][6], 1);
+    QCOMPARE(game.Board.PieceId[9][8], 0);
+    QCOMPARE(game.Pictures[14], (TPictureData{268, 214, true}));
+    QCOMPARE(game.State.KnightDirection, 1);
+    QCOMPARE(game.State.MoveCounter, 1);
+    QVERIFY(game.State.TurnPending);
+    PlayComputerTurn(game);
+    QVERIFY(!game.State.TurnPending);
+    QVERIFY(MessageSeam::Notices().isEmpty());
+  }
+
+  // A red piece, a prepared position, then board clicks: where does the piece end up?
+  void boardClicks_data() {
+    QTest::addColumn<int>("picture");      // selected picture, 0 for none
+    QTest::addColumn<TSquare>("placeAt");  // the picture put here first, {0,0}: start square
+    QTest::addColumn<TSquare>("takenAt");  // square given to a green piece first, {0,0}: none
+    QTest::addColumn<QList<QPoint>>("clicks");
+    QTest::addColumn<TSquare>("endsOn");   // the selected piece's square at the end
+
+    const QPoint to86 = SquareCentre(8, 6);
+    QTest::newRow("move to a target") << 14 << TSquare{} << TSquare{} << QList<QPoint>{to86}
+                                      << TSquare{8, 6};
+    QTest::newRow("second click finds the targets used up")
+        << 14 << TSquare{} << TSquare{} << QList<QPoint>{to86, SquareCentre(7, 4)}
+        << TSquare{8, 6};
+    QTest::newRow("square that is no target uses the targets up")
+        << 14 << TSquare{} << TSquare{} << QList<QPoint>{SquareCentre(9, 6), to86}
+        << TSquare{9, 8};
+    QTest::newRow("seam click keeps the targets")
+        << 14 << TSquare{} << TSquare{} << QList<QPoint>{QPoint(299, 240), to86}
+        << TSquare{8, 6};
+    QTest::newRow("margin click keeps the targets")
+        << 14 << TSquare{} << TSquare{} << QList<QPoint>{QPoint(430, 240), to86}
+        << TSquare{8, 6};
+    QTest::newRow("target held by a green piece")
+        << 14 << TSquare{} << TSquare{8, 6} << QList<QPoint>{to86} << TSquare{9, 8};
+    QTest::newRow("target blocked") << 14 << TSquare{9, 7} << TSquare{} << QList<QPoint>{SquareCentre(8, 5)}
+                                    << TSquare{9, 7};
+    QTest::newRow("target held by red, through the uncovered strip")
+        << 17 << TSquare{} << TSquare{} << QList<QPoint>{QPoint(416, 280)} << TSquare{9, 9};
+    QTest::newRow("twelve squares on is not a move across the edge")
+        << 14 << TSquare{2, 5} << TSquare{} << QList<QPoint>{SquareCentre(10, 3)} << TSquare{2, 5};
+    QTest::newRow("sideways knight step near the edge")
+        << 14 << TSquare{2, 7} << TSquare{} << QList<QPoint>{SquareCentre(4, 6)} << TSquare{4, 6};
+    QTest::newRow("nothing selected") << 0 << TSquare{} << TSquare{} << QList<QPoint>{to86}
+                                      << TSquare{9, 8};
+  }
+
+  void boardClicks() {
+    QFETCH(int, picture);
+    QFETCH(TSquare, placeAt);
+    QFETCH(TSquare, takenAt);
+    QFETCH(QList<QPoint>, clicks);
+    QFETCH(TSquare, endsOn);
+    TGame game = StartedGame();
+    if (placeAt.X != 0) {
+      game.Board.Owner[placeAt.X][placeAt.Y] = coEmpty; // a green piece may have stood there
+      PlaceRed(game, 14, placeAt);
+    }
+    if (takenAt.X != 0) {
+      game.Board.Owner[takenAt.X][takenAt.Y] = coGreen;
+      game.Board.PieceId[takenAt.X][takenAt.Y] = 13;
+    }
+    if (picture != 0)
+      SelectRedPiece(game, picture);
+    const TGameBoard before = game.Board;
+    const int piece = picture != 0 ? picture : 14;
+    const TSquare start = PictureSquare(game, piece);
+    for (const QPoint &click : clicks) {
+      game.State.TurnPending = false;
+      ClickBoard(game, click.x(), click.y());
+      QVERIFY(game.State.TurnPending); // every board click hands the turn on
+    }
+    QCOMPARE(game.State.MoveCounter, clicks.size());
+    QCOMPARE(PictureSquare(game, piece), endsOn);
+    if (endsOn == start) {
+      QCOMPARE(game.Board, before);
+    } else {
+      QCOMPARE(game.Board.Owner[endsOn.X][endsOn.Y], int(coRed));
+      QCOMPARE(game.Board.PieceId[endsOn.X][endsOn.Y], piece - 13);
+      QCOMPARE(game.Board.Owner[start.X][start.Y], int(coEmpty));
+      QCOMPARE(game.Board.PieceId[start.X][start.Y], 0);
+    }
+  }
+
+  void reselectAndNewGame() {
+    TGame game = StartedGame();
+    SelectRedPiece(game, 20);
+    SelectRedPiece(game, 23);
+    QCOMPARE(game.State.SelectedRed, 10);
+    QCOMPARE(game.State.KnightTargets[1], (TSquare{8, 9})); // from (9,11)
+    QCOMPARE(game.State.KnightTargets[3], (TSquare{7, 10}));
+
+    // A new game empties the targets: a click on a former target moves nothing but counts.
+    SelectRedPiece(game, 14);
+    NewGame(game);
+    const QPoint c = SquareCentre(8, 6);
+    ClickBoard(game, c.x(), c.y());
+    QCOMPARE(game.Board.Owner[8][6], int(coEmpty));
+    QCOMPARE(game.Pictures[14], (TPictureData{308, 294, true}));
+    QCOMPARE(game.State.MoveCounter, 1);
+    QVERIFY(game.State.TurnPending);
+  }
+
+  void greenPictureClick() {
+    TGame game = StartedGame();
+    SelectRedPiece(game, 14);
+    const TGame before = game;
+    ProbeGreenPicture(game);
+    QCOMPARE(game.State.ProbeX, 28);
+    QCOMPARE(game.State.ProbeY, 54);
+    QCOMPARE(game.Board, before.Board);
+    QCOMPARE(game.State.MoveCounter, 0);
+    QVERIFY(!game.State.TurnPending);
+    QVERIFY(game.State.HasKnightTargets);
+  }
+
+  // Idle board clicks with the red corner full: the loss comes with the eleventh.
+  void lossAfterElevenIdleClicks_data() {
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QStringList>("notices");
+    QTest::newRow("ten") << 10 << QStringList{};
+    QTest::newRow("eleven") << 11 << QStringList{QStringLiteral("   You lose")};
+    QTest::newRow("fifteen") << 15 << QStringList{QStringLiteral("   You lose")};
+  }
+
+  void lossAfterElevenIdleClicks() {
+    QFETCH(int, clicks);
+    QFETCH(QStringList, notices);
+    TGame game = StartedGame();
+    for (int i = 1; i <= clicks; ++i) {
+      ClickBoard(game, 5, 5); // the margin: no square, no move
+      PlayComputerTurn(game);
+      if (i == 11)
+        QCOMPARE(MessageSeam::Notices(), notices);
+    }
+    QCOMPARE(MessageSeam::Notices(), notices);
+    QCOMPARE(game.State.LossCount, notices.size());
+    QCOMPARE(game.State.GameOver, !notices.isEmpty());
+    QCOMPARE(game.State.WinCount + game.State.DrawCount, 0);
+  }
+
+  void gameEnd_data() {
+    QTest::addColumn<int>("arrivals");
+    QTest::addColumn<int>("filled");
+    QTest::addColumn<int>("moveCounter");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QList<int>>("counts"); // wins, losses, draws
+    QTest::newRow("win") << 12 << 11 << 40 << QStringLiteral("   You win ") << QList<int>{1, 0, 0};
+    QTest::newRow("win early") << 12 << 0 << 3 << QStringLiteral("   You win ") << QList<int>{1, 0, 0};
+    QTest::newRow("draw") << 12 << 12 << 40 << QStringLiteral("It was a draw") << QList<int>{0, 0, 1};
+    QTest::newRow("draw before eleven clicks")
+        << 12 << 12 << 2 << QStringLiteral("It was a draw") << QList<int>{0, 0, 1};
+    QTest::newRow("loss") << 11 << 12 << 11 << QStringLiteral("   You lose") << QList<int>{0, 1, 0};
+    QTest::newRow("no loss at ten clicks") << 11 << 12 << 10 << QString() << QList<int>{0, 0, 0};
+    QTest::newRow("running") << 11 << 11 << 60 << QString() << QList<int>{0, 0, 0};
+  }
+
+  void gameEnd() {
+    QFETCH(int, arrivals);
+    QFETCH(int, filled);
+    QFETCH(int, moveCounter);
+    QFETCH(QString, notice);
+    QFETCH(QList<int>, counts);
+    TGame game = StartedGame();
+    SetCorners(game, arrivals, filled);
+    game.State.MoveCounter = moveCounter;
+    CheckGameEnd(game);
+    QCOMPARE(MessageSeam::Notices(), notice.isEmpty() ? QStringList{} : QStringList{notice});
+    QCOMPARE((QList<int>{game.State.WinCount, game.State.LossCount, game.State.DrawCount}), counts);
+    QCOMPARE(game.State.GameOver, !notice.isEmpty());
+
+    // A decided game announces nothing more, whatever the position becomes.
+    SetCorners(game, 12, 12);
+    CheckGameEnd(game);
+    SetCorners(game, 11, 12);
+    game.State.MoveCounter = 50;
+    CheckGameEnd(game);
+    if (!notice.isEmpty()) {
+      QCOMPARE(MessageSeam::Notices().size(), 1);
+      // The next game makes the test live again; the counters stay.
+      NewGame(game);
+      SetCorners(game, 12, 5);
+      CheckGameEnd(game);
+      QCOMPARE(MessageSeam::Notices().size(), 2);
+      QCOMPARE(game.State.WinCount, counts[0] + 1);
+      QCOMPARE(game.State.LossCount + game.State.DrawCount, counts[1] + counts[2]);
+    }
+  }
+
+  void obstaclesAppear_data() {
+    QTest::addColumn<bool>("usual");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("obstacle mode, 30 clicks") << false << 30 << false;
+    QTest::newRow("obstacle mode, 31 clicks") << false << 31 << true;
+    QTest::newRow("usual mode, 60 clicks") << true << 60 << false;
+  }
+
+  void obstaclesAppear() {
+    QFETCH(bool, usual);
+    QFETCH(int, clicks);
+    QFETCH(bool, shown);
+    TGame game = StartedGame();
+    SetUsualMode(game, usual);
+    for (int i = 0; i < clicks; ++i) {
+      ClickBoard(game, 5, 5);
+      PlayComputerTurn(game);
+    }
+    QCOMPARE(game.Pictures[26].Visible, shown);
+    QCOMPARE(game.Pictures[27].Visible, shown);
+    if (shown) {
+      QCOMPARE(game.Pictures[26], (TPictureData{148, 54, true}));
+      QCOMPARE(game.Pictures[27], (TPictureData{28, 214, true}));
+      QCOMPARE(game.Board.PieceId[5][2], ObstacleMark);
+      QCOMPARE(game.Board.PieceId[2][6], ObstacleMark);
+      QCOMPARE(game.Board.Owner[5][2], int(coEmpty));
+    } else {
+      QCOMPARE(game.Pictures[26], (TPictureData{352, 96, false}));
+      QCOMPARE(game.State.ColumnObstacleStep, 0);
+      QCOMPARE(game.State.RowObstacleStep, 0);
+    }
+  }
+
+  void obstacleCycles() {
+    TGame game = StartedGame();
+    const TSquare column[] = {{5, 2}, {5, 3}, {5, 4}, {5, 5}};
+    const TSquare row[] = {{2, 6}, {3, 6}, {4, 6}, {5, 6}};
+    for (int call = 0; call < 6; ++call) {
+      StepObstacles(game);
+      const TSquare c = column[call % 4];
+      const TSquare r = row[call % 4];
+      QCOMPARE(game.Pictures[26], (TPictureData{PictureLeft(c.X), PictureTop(c.Y), true}));
+      QCOMPARE(game.Pictures[27], (TPictureData{PictureLeft(r.X), PictureTop(r.Y), true}));
+      QCOMPARE(game.State.ColumnObstacleStep, (call + 1) % 4);
+      QCOMPARE(game.State.RowObstacleStep, (call + 1) % 4);
+      for (int k = 0; k < 4; ++k) {
+        QCOMPARE(game.Board.PieceId[column[k].X][column[k].Y], k == call % 4 ? ObstacleMark : 0);
+        QCOMPARE(game.Board.PieceId[row[k].X][row[k].Y], k == call % 4 ? ObstacleMark : 0);
+      }
+    }
+  }
+
+  void obstacleWaitsBehindPiece() {
+    TGame game = StartedGame();
+    game.Board.Owner[5][2] = coGreen;
+    game.Board.PieceId[5][2] = 3;
+    game.Board.Owner[5][6] = coGreen;
+    game.Board.PieceId[5][6] = 12;
+    StepObstacles(game);
+    // The column obstacle is shown at its design place, on no square, and waits.
+    QCOMPARE(game.Pictures[26], (TPictureData{352, 96, true}));
+    QCOMPARE(game.State.ColumnObstacleStep, 0);
+    QCOMPARE(game.Board.PieceId[5][2], 3);
+    // The row obstacle steps onto (2,6); the piece on (5,6) keeps its number.
+    QCOMPARE(game.Pictures[27], (TPictureData{28, 214, true}));
+    QCOMPARE(game.Board.PieceId[5][6], 12);
+    StepObstacles(game);
+    QCOMPARE(game.Pictures[26], (TPictureData{352, 96, true}));
+
+    // The square clears: the obstacle steps on.
+    game.Board.Owner[5][2] = coEmpty;
+    game.Board.PieceId[5][2] = 0;
+    StepObstacles(game);
+    QCOMPARE(game.Pictures[26], (TPictureData{148, 54, true}));
+    QCOMPARE(game.Board.PieceId[5][2], ObstacleMark);
+
+    // A green piece moves onto the obstacle's square; the obstacle leaves, the number stays.
+    game.Board.Owner[5][2] = coGreen;
+    game.Board.PieceId[5][2] = 4;
+    StepObstacles(game);
+    QCOMPARE(game.Board.PieceId[5][2], 4);
+    QCOMPARE(game.Board.PieceId[5][3], ObstacleMark);
+
+    // A red piece that has moved blocks the obstacle too; the row obstacle waits before (5,6).
+    QCOMPARE(game.State.RowObstacleStep, 3);
+    game.Board.Owner[4][6] = coEmpty;
+    PlaceRed(game, 14, {5, 6});
+    const TPictureData rowBefore = game.Pictures[27];
+    StepObstacles(game);
+    QCOMPARE(game.Pictures[27], rowBefore);
+    QCOMPARE(game.State.RowObstacleStep, 3);
+  }
+
+  // The opponent moves green pieces on every turn here, so the squares the obstacles step onto
+  // are ones no green piece can reach in the first few turns of a game.
+  void modeSwitchAndNewGame() {
+    TGame game = StartedGame();
+    SetUsualMode(game, false);
+    game.State.MoveCounter = 31;
+    PlayComputerTurn(game);
+    QCOMPARE(game.Pictures[26], (TPictureData{148, 54, true}));
+    QCOMPARE(game.Pictures[27], (TPictureData{28, 214, true}));
+
+    // Usual mode: the obstacles stay where they are, visible, marks kept.
+    SetUsualMode(game, true);
+    for (int i = 0; i < 3; ++i) {
+      ClickBoard(game, 5, 5);
+      PlayComputerTurn(game);
+    }
+    QCOMPARE(game.Pictures[26], (TPictureData{148, 54, true}));
+    QCOMPARE(game.Pictures[27], (TPictureData{28, 214, true}));
+    QCOMPARE(game.Board.PieceId[5][2], ObstacleMark);
+    QCOMPARE(game.Board.PieceId[2][6], ObstacleMark);
+    QCOMPARE(game.State.ColumnObstacleStep, 1);
+    QCOMPARE(game.State.RowObstacleStep, 1);
+
+    // Back to Obstacle mode: they walk on at the next turn.
+    SetUsualMode(game, false);
+    ClickBoard(game, 5, 5);
+    PlayComputerTurn(game);
+    QCOMPARE(game.Pictures[26], (TPictureData{148, 94, true}));
+    QCOMPARE(game.Board.PieceId[5][2], 0);
+    QCOMPARE(game.Board.PieceId[5][3], ObstacleMark);
+    // Let the row obstacle stand before its last square of the cycle when the game ends.
+    game.State.RowObstacleStep = 3;
+
+    // A new game hides both and clears their marks; the row obstacle carries on in its cycle.
+    NewGame(game);
+    QVERIFY(!game.State.UsualMode);
+    QVERIFY(!game.Pictures[26].Visible);
+    QVERIFY(!game.Pictures[27].Visible);
+    for (int x = 2; x <= 11; ++x)
+      for (int y = 2; y <= 11; ++y)
+        QVERIFY(game.Board.PieceId[x][y] != ObstacleMark);
+    QCOMPARE(game.State.ColumnObstacleStep, 0);
+    QCOMPARE(game.State.RowObstacleStep, 3);
+    TGame stepped = game;
+    StepObstacles(stepped);
+    QCOMPARE(stepped.Pictures[26], (TPictureData{148, 54, true}));
+    QCOMPARE(stepped.Pictures[27], (TPictureData{148, 214, true}));
+    QCOMPARE(stepped.Board.PieceId[5][6], ObstacleMark);
+    QCOMPARE(stepped.State.RowObstacleStep, 0);
+
+    // In the new game they come back only after 30 more board clicks.
+    for (int i = 0; i < 30; ++i) {
+      ClickBoard(game, 5, 5);
+      PlayComputerTurn(game);
+    }
+    QVERIFY(!game.Pictures[26].Visible);
+    QVERIFY(!game.Pictures[27].Visible);
+    ClickBoard(game, 5, 5);
+    PlayComputerTurn(game);
+    QCOMPARE(game.Pictures[26], (TPictureData{148, 54, true}));
+    QVERIFY(game.Pictures[27].Visible);
+  }
+
+  void colourScheme() {
+    TGame game = StartedGame();
+    SelectRedPiece(game, 14);
+    ClickBoard(game, 280, 240);
+    const TGame before = game;
+    SetColourScheme(game, 3);
+    QCOMPARE(game.State.ColourScheme, 3);
+    QCOMPARE(game.State.BoardPaints, before.State.BoardPaints + 1);
+    QCOMPARE(game.Board, before.Board);
+    QCOMPARE(game.Pictures, before.Pictures);
+    NewGame(game);
+    QCOMPARE(game.State.ColourScheme, 3);
+    QCOMPARE(game.State.BoardPaints, before.State.BoardPaints + 2);
+  }
+
+  void firstActivationOnly() {
+    TGame game;
+    QVERIFY(!game.State.GameStarted);
+    ActivateGame(game);
+    QVERIFY(game.State.GameStarted);
+    SelectRedPiece(game, 14);
+    ClickBoard(game, 280, 240);
+    const TGameBoard played = game.Board;
+    ActivateGame(game);
+    QCOMPARE(game.Board, played);
+    QCOMPARE(game.State.MoveCounter, 1);
+  }
+};
+
+QTEST_GUILESS_MAIN(TstGameBoard)
+#include "tst_game_board.moc"
