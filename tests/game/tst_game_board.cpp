@@ -77,7 +77,7 @@ private slots:
     TGame game = StartedGame();
     // Play a little first so that the reset really has something to undo.
     SelectRedPiece(game, 14);
-    ClickBoard(game, 280, 240);
+    ClickBoard(game, 280, 200);
     PlayComputerTurn(game);
     SetColourScheme(game, 3);
     game.State.MoveCounter = 40;
@@ -545,7 +545,7 @@ private slots:
   void colourScheme() {
     TGame game = StartedGame();
     SelectRedPiece(game, 14);
-    ClickBoard(game, 280, 240);
+    ClickBoard(game, 280, 200);
     const TGame before = game;
     SetColourScheme(game, 3);
     QCOMPARE(game.State.ColourScheme, 3);
@@ -563,7 +563,8 @@ private slots:
     ActivateGame(game);
     QVERIFY(game.State.GameStarted);
     SelectRedPiece(game, 14);
-    ClickBoard(game, 280, 240);
+    ClickBoard(game, 280, 200);
+    QCOMPARE(game.Board.Owner[8][6], int(coRed));
     const TGameBoard played = game.Board;
     ActivateGame(game);
     QCOMPARE(game.Board, played);
