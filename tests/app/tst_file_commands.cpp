@@ -1,0 +1,328 @@
+// The File menu's New, Open and Save As in the real main window over a temporary data folder:
+// which file the record operations use afterwards, what each command writes, and their errors.
+
+#include "app/main_window.h"
+#include "book/field_editor.h"
+#include "book/record_book.h"
+#include "ui/activation.h"
+#include "ui/messages.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace kel;
+
+namespace {
+
+const QByteArray kAnn = "3*Ann Lee*555 0101********#";
+const QByteArray kAdam = "3*Adam Ross*555 0202********#";
+
+QByteArray ReadFile(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QList<QByteArray> FileLines(const QString &path) {
+  return TRecordBook::ParseLines(ReadFile(path));
+}
+
+// A book made from the template with one record in the section of b.
+QByteArray BookWith(const QByteArray &record) {
+  QList<QByteArray> lines = TRecordBook::TemplateLines();
+  lines.insert(lines.indexOf("1b") + 1, record);
+  return TRecordBook::Serialize(lines);
+}
+
+} // namespace
+
+class TstFileCommands : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<TForm3> form_;
+
+  QString Path(const QString &name) const { return dir_->path() + QLatin1Char('/') + name; }
+  QString TestTxt() const { return Path(QStringLiteral("Test.txt")); }
+  QString Db0() const { return Path(QStringLiteral("Db0.txt")); }
+  TOrganizer &Org() { return form_->Organizer(); }
+
+  void Start() {
+    form_ = std::make_unique<TForm3>();
+    form_->show();
+    TActivationTracker::Instance().WindowActivated(form_.get());
+  }
+  // "Add" with the full name and home phone of a record line in the editor (address mode).
+  void Add(const QByteArray &recordLine) {
+    const TRecordFields fields = TRecordBook::ReadRecordLine(recordLine);
+    TFieldEditor editor(Org());
+    editor.WriteRecordFields(fields);
+    QTest::mouseClick(Org().Button6, Qt::LeftButton);
+  }
+  // The book path is the default book and the status bar shows it.
+  void VerifyOnDefaultBook() {
+    QCOMPARE(Org().BookPath, TestTxt());
+    QCOMPARE(Org().StatusPanel->text(), QDir::toNativeSeparators(TestTxt()));
+  }
+
+private slots:
+  void init() {
+    MessageSeam::Enable();
+    MessageSeam::Reset();
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    TForm3::SetDataDirOverride(dir_->path());
+    TForm3::EndProgram = [] {};
+    WriteFile(TestTxt(), BookWith("3*Bob Test*1*2*******#"));
+    WriteFile(Db0(), QByteArray());
+    Start();
+  }
+  void cleanup() { form_.reset(); }
+
+  // New, Yes: the template goes after whatever "Db0.txt" held, and the record operations work
+  // on "Db0.txt" while the status bar keeps the default book's path.
+  void newYes_data() {
+    QTest::addColumn<QByteArray>("oldDb0");
+    QTest::newRow("empty scratch book") << QByteArray();
+    QTest::newRow("lines left from an earlier run")
+        << QByteArray("1a\r\n3*Old Entry*********#\r\n1010105\r\n");
+  }
+  void newYes() {
+    QFETCH(QByteArray, oldDb0);
+    WriteFile(Db0(), oldDb0);
+    const QByteArray test = ReadFile(TestTxt());
+    MessageSeam::QueueAnswer(true);
+    form_->Exit1->trigger();
+    QCOMPARE(MessageSeam::Questions(), QStringList{QStringLiteral("New address book ?|New")});
+    QCOMPARE(MessageSeam::Errors(), QStringList());
+    QCOMPARE(ReadFile(Db0()), oldDb0 + TRecordBook::Serialize(TRecordBook::TemplateLines()));
+    QCOMPARE(Org().BookPath, Db0());
+    QCOMPARE(Org().StatusPanel->text(), QDir::toNativeSeparators(TestTxt()));
+
+    // Add files into the scratch book, under the first "1a" it holds.
+    Add(kAnn);
+    QCOMPARE(MessageSeam::Errors(), QStringList());
+    const QList<QByteArray> oldLines = TRecordBook::ParseLines(oldDb0);
+    QList<QByteArray> lines = FileLines(Db0());
+    QCOMPARE(lines.value(0), QByteArray("1a"));
+    QCOMPARE(lines.value(1), kAnn);
+    lines.removeAt(1);
+    QCOMPARE(lines, oldLines + TRecordBook::TemplateLines());
+    QCOMPARE(ReadFile(TestTxt()), test);
+  }
+
+  // New, No: both book files stay byte for byte, the book in memory stays, and the path is
+  // the default book again even after another book was opened.
+  void newNo() {
+    const QString other = Path(QStringLiteral("other.txt"));
+    WriteFile(other, BookWith("3*Bea Other*********#"));
+    WriteFile(Db0(), "1a\r\n");
+    MessageSeam::QueueFileName(other);
+    form_->Open1->trigger();
+    QCOMPARE(Org().BookPath, other);
+    const QList<QByteArray> inMemory = Org().Book.Lines();
+    const QByteArray test = ReadFile(TestTxt());
+
+    MessageSeam::QueueAnswer(false);
+    form_->Exit1->trigger();
+    QCOMPARE(MessageSeam::Questions().size(), 1);
+    VerifyOnDefaultBook();
+    QCOMPARE(ReadFile(TestTxt()), test);
+    QCOMPARE(ReadFile(Db0()), QByteArray("1a\r\n"));
+    QCOMPARE(Org().Book.Lines(), inMemory);
+  }
+
+  void newNoRightAfterStart() {
+    const QByteArray test = ReadFile(TestTxt());
+    MessageSeam::QueueAnswer(false);
+    form_->Exit1->trigger();
+    VerifyOnDefaultBook();
+    QCOMPARE(ReadFile(TestTxt()), test);
+    QCOMPARE(ReadFile(Db0()), QByteArray());
+    QCOMPARE(Org().Book.Count(), 0);
+  }
+
+  // New with no "Db0.txt": the open error, no file made, and the path stays on the missing
+  // scratch book, so the next Add reports the same error.
+  void newWithoutScratchBook() {
+    QVERIFY(QFile::remove(Db0()));
+    const QByteArray test = ReadFile(TestTxt());
+    MessageSeam::QueueAnswer(true);
+    form_->Exit1->trigger();
+    const QString error = QStringLiteral("Cannot open file %1.").arg(QDir::toNativeSeparators(Db0()));
+    QCOMPARE(MessageSeam::Errors(), QStringList{error});
+    QVERIFY(!QFile::exists(Db0()));
+    QCOMPARE(Org().BookPath, Db0());
+    Add(kAnn);
+    QCOMPARE(MessageSeam::Errors(), (QStringList{error, error}));
+    QVERIFY(!QFile::exists(Db0()));
+    QCOMPARE(ReadFile(TestTxt()), test);
+  }
+
+  // Open a book and Add: the record goes into the opened file. Save As a name without an
+  // extension writes the opened book's lines to name.txt, and the next Add goes to "Test.txt".
+  void openAddSaveAs() {
+    const QString other = Path(QStringLiteral("other.txt"));
+    WriteFile(other, BookWith("3*Bea Other*********#"));
+    const QByteArray test = ReadFile(TestTxt());
+
+    MessageSeam::QueueFileName(other);
+    form_->Open1->trigger();
+    const QList<TFileDialogRequest> dialogs = MessageSeam::FileDialogs();
+    QCOMPARE(dialogs.size(), 1);
+    QCOMPARE(dialogs[0].caption, QStringLiteral("Open"));
+    QCOMPARE(dialogs[0].filter, QStringLiteral("Text(*txt)"));
+    QCOMPARE(dialogs[0].directory, Org().DataDir);
+    QCOMPARE(Org().BookPath, other);
+    QCOMPARE(Org().StatusPanel->text(), QDir::toNativeSeparators(TestTxt()));
+    QCOMPARE(Org().Book.Lines(), FileLines(other));
+
+    Add(kAnn);
+    QCOMPARE(FileLines(other).value(1), kAnn);
+    QCOMPARE(ReadFile(TestTxt()), test);
+    const QByteArray otherBytes = ReadFile(other);
+
+    MessageSeam::QueueFileName(Path(QStringLiteral("copy")));
+    form_->SaveAs1->trigger();
+    QCOMPARE(MessageSeam::Errors(), QStringList());
+    QCOMPARE(MessageSeam::FileDialogs().size(), 2);
+    const TFileDialogRequest save = MessageSeam::FileDialogs()[1];
+    QCOMPARE(save.caption, QStringLiteral("Save  As"));
+    QCOMPARE(save.filter, QStringLiteral("Text(*.txt)"));
+    QCOMPARE(save.directory, Org().DataDir);
+    QCOMPARE(save.defaultSuffix, QStringLiteral("txt"));
+    QCOMPARE(ReadFile(Path(QStringLiteral("copy.txt"))), otherBytes);
+    QVERIFY(!QFile::exists(Path(QStringLiteral("copy"))));
+    VerifyOnDefaultBook();
+
+    Add(kAdam);
+    QCOMPARE(FileLines(TestTxt()).value(1), kAdam);
+    QCOMPARE(ReadFile(other), otherBytes);
+  }
+
+  // Cancelling Open after another book was opened sends the work back to "Test.txt".
+  void openCancelled() {
+    const QString other = Path(QStringLiteral("other.txt"));
+    WriteFile(other, BookWith("3*Bea Other*********#"));
+    MessageSeam::QueueFileName(other);
+    form_->Open1->trigger();
+    QCOMPARE(Org().BookPath, other);
+    const QByteArray otherBytes = ReadFile(other);
+
+    MessageSeam::QueueFileName(QString());
+    form_->Open1->trigger();
+    VerifyOnDefaultBook();
+    Add(kAnn);
+    QCOMPARE(FileLines(TestTxt()).value(1), kAnn);
+    QCOMPARE(ReadFile(other), otherBytes);
+  }
+
+  // A name that does not exist: the open error, no file made, the path keeps that name.
+  void openMissingFile() {
+    const QString missing = Path(QStringLiteral("missing.txt"));
+    MessageSeam::QueueFileName(missing);
+    form_->Open1->trigger();
+    QCOMPARE(MessageSeam::Errors(),
+             QStringList{QStringLiteral("Cannot open file %1.").arg(QDir::toNativeSeparators(missing))});
+    QCOMPARE(Org().BookPath, missing);
+    QVERIFY(!QFile::exists(missing));
+  }
+
+  // Save As before any book was loaded writes the default book, not an empty one; when the
+  // default book cannot be read, it writes nothing at all.
+  void saveAsRightAfterStart_data() {
+    QTest::addColumn<bool>("testTxtPresent");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("over an existing file") << true << "keep.txt";
+    QTest::newRow("to a new name") << true << "new.txt";
+    QTest::newRow("no default book, existing file") << false << "keep.txt";
+    QTest::newRow("no default book, new name") << false << "new.txt";
+  }
+  void saveAsRightAfterStart() {
+    QFETCH(bool, testTxtPresent);
+    QFETCH(QString, target);
+    const QByteArray test = ReadFile(TestTxt());
+    if (!testTxtPresent)
+      QVERIFY(QFile::remove(TestTxt()));
+    const QByteArray kept = "3*Kept*********#\r\n";
+    WriteFile(Path(QStringLiteral("keep.txt")), kept);
+
+    MessageSeam::QueueFileName(Path(target));
+    form_->SaveAs1->trigger();
+    VerifyOnDefaultBook();
+    if (testTxtPresent) {
+      QCOMPARE(MessageSeam::Errors(), QStringList());
+      QCOMPARE(ReadFile(Path(target)), test);
+    } else {
+      QCOMPARE(MessageSeam::Errors(),
+               QStringList{QStringLiteral("Cannot open file %1.").arg(QDir::toNativeSeparators(TestTxt()))});
+      QCOMPARE(QFile::exists(Path(target)), target == QLatin1String("keep.txt"));
+      QCOMPARE(ReadFile(Path(QStringLiteral("keep.txt"))), kept);
+    }
+  }
+
+  // Once a book was loaded, Save As writes the book in memory as it stands, even when that is
+  // not what "Test.txt" holds.
+  void saveAsWritesTheBookInMemory() {
+    MessageSeam::QueueAnswer(true);
+    form_->Exit1->trigger(); // memory: the template from "Db0.txt"
+    WriteFile(TestTxt(), "1a\r\n");
+    MessageSeam::QueueFileName(Path(QStringLiteral("fresh.txt")));
+    form_->SaveAs1->trigger();
+    QCOMPARE(MessageSeam::Errors(), QStringList());
+    QCOMPARE(FileLines(Path(QStringLiteral("fresh.txt"))), TRecordBook::TemplateLines());
+  }
+
+  void saveAsNames_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no extension") << "notes" << "notes.txt";
+    QTest::newRow("with .txt") << "notes.txt" << "notes.txt";
+    QTest::newRow("another extension") << "book.dat" << "book.dat";
+  }
+  void saveAsNames() {
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    MessageSeam::QueueFileName(Path(typed));
+    form_->SaveAs1->trigger();
+    QCOMPARE(MessageSeam::Errors(), QStringList());
+    QCOMPARE(ReadFile(Path(written)), ReadFile(TestTxt()));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files).size(), 3); // Test.txt, Db0.txt, the copy
+  }
+
+  void saveAsCancelled() {
+    const QString other = Path(QStringLiteral("other.txt"));
+    WriteFile(other, BookWith("3*Bea Other*********#"));
+    MessageSeam::QueueFileName(other);
+    form_->Open1->trigger();
+    MessageSeam::QueueFileName(QString());
+    form_->SaveAs1->trigger();
+    VerifyOnDefaultBook();
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files).size(), 3);
+    QCOMPARE(MessageSeam::Errors(), QStringList());
+  }
+
+  void saveAsToAPlaceThatCannotBeWritten() {
+    const QString target = Path(QStringLiteral("no such folder/book.txt"));
+    MessageSeam::QueueFileName(target);
+    form_->SaveAs1->trigger();
+    QCOMPARE(MessageSeam::Errors(),
+             QStringList{QStringLiteral("Cannot create file %1.").arg(QDir::toNativeSeparators(target))});
+    VerifyOnDefaultBook();
+  }
+};
+
+QTEST_MAIN(TstFileCommands)
+#include "tst_file_commands.moc"
