@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cstring>
+
 namespace kel {
 namespace {
 
@@ -23,6 +25,89 @@ bool EqualFolded(const QByteArray &a, const QByteArray &b) {
 
 QString ShownPath(const QString &path) { return QDir::toNativeSeparators(path); }
 
+// Size of the buffer that LoadBook reads and SaveBook writes through: large enough to keep
+// system calls few, small enough to stay in cache.
+constexpr qsizetype kChunkSize = 256 * 1024;
+
+char *AppendLine(char *out, const QByteArray &line) {
+  if (!line.isEmpty())
+    std::memcpy(out, line.constData(), static_cast<std::size_t>(line.size()));
+  out += line.size();
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
+}
+
+const char *FindByte(const char *from, const char *end, char byte) {
+  const void *found = std::memchr(from, byte, static_cast<std::size_t>(end - from));
+  return found ? static_cast<const char *>(found) : end;
+}
+
+// Splits text fed in pieces into book lines: a line ends at CR, at LF or at CR LF (also when the
+// CR ends one piece and the LF begins the next); a NUL ends the text; text after the last line
+// end is one more line.
+class TLineParser {
+public:
+  // Takes the next piece of the text; false once a NUL has ended it.
+  bool Feed(const char *data, qsizetype size) {
+    if (ended_ || size <= 0)
+      return !ended_;
+    const char *p = data;
+    const char *end = data + size;
+    if (afterCr_) {
+      afterCr_ = false;
+      if (*p == '\n')
+        ++p;
+    }
+    if (const void *nul = std::memchr(p, '\0', static_cast<std::size_t>(end - p))) {
+      end = static_cast<const char *>(nul);
+      ended_ = true;
+    }
+    // The next CR and the next LF, each found by memchr and looked for again once passed.
+    const char *cr = FindByte(p, end, '\r');
+    const char *lf = FindByte(p, end, '\n');
+    for (;;) {
+      const char *lineEnd = cr < lf ? cr : lf;
+      if (lineEnd == end)
+        break;
+      if (pending_.isEmpty()) {
+        lines_.append(QByteArray(p, lineEnd - p));
+      } else {
+        pending_.append(p, lineEnd - p);
+        lines_.append(std::move(pending_));
+        pending_ = QByteArray();
+      }
+      p = lineEnd + 1;
+      if (*lineEnd == '\r') {
+        if (p < end && *p == '\n')
+          ++p;
+        else if (p == end && !ended_)
+          afterCr_ = true; // its LF may begin the next piece
+      }
+      if (cr < p)
+        cr = FindByte(p, end, '\r');
+      if (lf < p)
+        lf = FindByte(p, end, '\n');
+    }
+    if (p < end)
+      pending_.append(p, end - p);
+    return !ended_;
+  }
+
+  QList<QByteArray> Finish() {
+    if (!pending_.isEmpty())
+      lines_.append(std::move(pending_));
+    pending_ = QByteArray();
+    return std::move(lines_);
+  }
+
+private:
+  QList<QByteArray> lines_;
+  QByteArray pending_;
+  bool afterCr_ = false;
+  bool ended_ = false;
+};
+
 } // namespace
 
 const QByteArray &TRecordBook::Line(int index) const {
@@ -32,57 +117,67 @@ const QByteArray &TRecordBook::Line(int index) const {
 }
 
 QList<QByteArray> TRecordBook::ParseLines(const QByteArray &bytes) {
-  QList<QByteArray> lines;
-  qsizetype end = bytes.indexOf('\0');
-  if (end < 0)
-    end = bytes.size();
-  const char *data = bytes.constData();
-  qsizetype start = 0;
-  for (qsizetype i = 0; i < end; ++i) {
-    const char c = data[i];
-    if (c != '\r' && c != '\n')
-      continue;
-    lines.append(QByteArray(data + start, i - start));
-    if (c == '\r' && i + 1 < end && data[i + 1] == '\n')
-      ++i;
-    start = i + 1;
-  }
-  if (start < end)
-    lines.append(QByteArray(data + start, end - start));
-  return lines;
+  TLineParser parser;
+  parser.Feed(bytes.constData(), bytes.size());
+  return parser.Finish();
 }
 
 QByteArray TRecordBook::Serialize(const QList<QByteArray> &lines) {
   qsizetype size = 0;
   for (const QByteArray &line : lines)
     size += line.size() + 2;
-  QByteArray bytes;
-  bytes.reserve(size);
-  for (const QByteArray &line : lines) {
-    bytes.append(line);
-    bytes.append("\r\n", 2);
-  }
+  QByteArray bytes(size, Qt::Uninitialized);
+  char *out = bytes.data();
+  for (const QByteArray &line : lines)
+    out = AppendLine(out, line);
   return bytes;
 }
 
 void TRecordBook::LoadBook(const QString &path) {
+  // Read in chunks straight into the parser: no copy of the whole file is held beside the lines.
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
     RaiseError(QStringLiteral("Cannot open file %1").arg(ShownPath(path)));
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    RaiseError(QStringLiteral("Cannot open file %1").arg(ShownPath(path)));
-  lines_ = ParseLines(bytes);
+  TLineParser parser;
+  QByteArray chunk(kChunkSize, Qt::Uninitialized);
+  for (;;) {
+    const qint64 got = file.read(chunk.data(), chunk.size());
+    if (got < 0)
+      RaiseError(QStringLiteral("Cannot open file %1").arg(ShownPath(path)));
+    if (got == 0 || !parser.Feed(chunk.constData(), got))
+      break;
+  }
+  lines_ = parser.Finish();
 }
 
 void TRecordBook::SaveBook(const QString &path) const {
+  // Lines go out through one chunk buffer, each followed by CR LF. QSaveFile writes a temporary
+  // file and renames it over the old one only when every write has succeeded; when any step
+  // fails, its destructor drops the temporary file and the old file stays as it was. The file
+  // is unbuffered, so a failing write shows in write()'s result and never waits unseen in a
+  // buffer for commit() (which would not report it).
   QSaveFile file(path);
-  const QByteArray bytes = Serialize(lines_);
-  // A small book sits in the write buffer until commit(), and QSaveFile::commit() does not see a
-  // failure of that last flush: it would put a cut-short file in place of the old one. Flush
-  // first and check; when any step fails the QSaveFile destructor drops the temporary file.
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-      !file.commit())
+  bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+  QByteArray chunk(kChunkSize, Qt::Uninitialized);
+  char *const begin = chunk.data();
+  char *out = begin;
+  const auto flushChunk = [&] {
+    ok = ok && file.write(begin, out - begin) == out - begin;
+    out = begin;
+  };
+  for (qsizetype i = 0; ok && i < lines_.size(); ++i) {
+    const QByteArray &line = lines_[i];
+    if (line.size() + 2 > kChunkSize - (out - begin)) {
+      flushChunk();
+      if (line.size() + 2 > kChunkSize) { // a line longer than the chunk goes out on its own
+        ok = ok && file.write(line) == line.size() && file.write("\r\n", 2) == 2;
+        continue;
+      }
+    }
+    out = AppendLine(out, line);
+  }
+  flushChunk();
+  if (!ok || !file.flush() || !file.commit())
     RaiseError(QStringLiteral("Cannot create file %1").arg(ShownPath(path)));
 }
 

@@ -168,6 +168,22 @@ void TestRecordBook::readRules_data() {
       << QByteArrayList{"3*Jos\xe9*\xff\xfe\x80*#", "3*\xc3\xa9t\xc3\xa9*\t x *#"};
   QTest::newRow("BOM is an ordinary byte run") << QByteArray("\xef\xbb\xbf" "1a\r\n")
                                                  << QByteArrayList{"\xef\xbb\xbf" "1a"};
+
+  // Large files are read in pieces: line ends, NULs and lines that fall on a power-of-two
+  // offset (where a piece would end) read as anywhere else.
+  for (int power : {12, 14, 16, 18, 20}) {
+    const qsizetype at = qsizetype(1) << power;
+    const QByteArray before = "3*" + QByteArray(at - 3, 'x'); // ends at at - 2
+    const QByteArray upTo = before + "y";                      // ends at at - 1
+    QTest::addRow("CR LF across 2^%d", power) << before + "\r\n1b\r\n" << QByteArrayList{before, "1b"};
+    QTest::addRow("CR, CR across 2^%d", power) << before + "\r\r1b" << QByteArrayList{before, "", "1b"};
+    QTest::addRow("CR, text across 2^%d", power) << before + "\r1b\n" << QByteArrayList{before, "1b"};
+    QTest::addRow("CR, NUL across 2^%d", power) << before + QByteArray("\r\0\n1c", 5) << QByteArrayList{before};
+    QTest::addRow("CR LF at 2^%d", power) << upTo + "\r\n1b" << QByteArrayList{upTo, "1b"};
+    QTest::addRow("NUL at 2^%d", power) << upTo + QByteArray("\0" "1c\r\n", 5) << QByteArrayList{upTo};
+    QTest::addRow("line across 2^%d", power)
+        << "1a\r\n" + before + "zzzz\n1b" << QByteArrayList{"1a", before + "zzzz", "1b"};
+  }
 }
 
 void TestRecordBook::readRules() {
@@ -208,6 +224,20 @@ void TestRecordBook::writeRules_data() {
       << QByteArray("3*Jos\xe9*#\r\n\xff\xfe\x80\xc3\r\n3*\xed\xa0\x80*#\r\n");
   QTest::newRow("blanks and tabs kept") << QByteArrayList{"  3*a *#\t", " "}
                                         << QByteArray("  3*a *#\t\r\n \r\n");
+
+  // Large books are written in pieces: lines of every length up to 1 500 bytes, and lines
+  // longer than any piece, come out whole.
+  QByteArrayList lines;
+  QByteArray bytes;
+  for (int length = 0; length <= 1500; ++length) {
+    const QByteArray line = "3*" + QByteArray(length, static_cast<char>('a' + length % 26)) + "*#";
+    lines << line;
+    bytes += line + "\r\n";
+  }
+  QTest::newRow("lines of every length") << lines << bytes;
+  const QByteArray huge = "3*" + QByteArray(3 * 1024 * 1024 + 5, 'h') + "*#";
+  QTest::newRow("lines of 3 MB") << QByteArrayList{"1a", huge, huge, "1b"}
+                                 << QByteArray("1a\r\n" + huge + "\r\n" + huge + "\r\n1b\r\n");
 }
 
 void TestRecordBook::writeRules() {
