@@ -1,0 +1,168 @@
+#pragma once
+// Drives the main window's record workflow as a user would: typing into the editor's value
+// cells, clicking the buttons and the row icons, over a book in a temporary data folder.
+
+#include "app/main_window.h"
+#include "book/record_book.h"
+#include "search/result_panel.h"
+#include "ui/activation.h"
+#include "ui/messages.h"
+#include "ui/picture.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace kel::testing {
+
+inline QByteArray ReadFileBytes(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return QByteArray();
+  return file.readAll();
+}
+
+inline QByteArray FixtureBytes(const char *name) {
+  return ReadFileBytes(QStringLiteral(KEL_FIXTURES "/") + QLatin1String(name));
+}
+
+class TRecordsWindow {
+public:
+  // A fresh window over a data folder whose Test.txt holds bookBytes (none when null).
+  bool Start(const QByteArray &bookBytes) {
+    MessageSeam::Enable();
+    MessageSeam::Reset();
+    dir_ = std::make_unique<QTemporaryDir>();
+    if (!dir_->isValid())
+      return false;
+    if (!bookBytes.isNull() && !WriteBook(bookBytes))
+      return false;
+    TForm3::SetDataDirOverride(dir_->path());
+    TForm3::EndProgram = [] {};
+    other_ = std::make_unique<QWidget>();
+    TActivationTracker::Instance().Register(other_.get(), [] {});
+    form_ = std::make_unique<TForm3>();
+    form_->show();
+    if (!QTest::qWaitForWindowExposed(form_.get()))
+      return false;
+    TActivationTracker::Instance().WindowActivated(form_.get());
+    return true;
+  }
+
+  ~TRecordsWindow() {
+    if (other_)
+      TActivationTracker::Instance().Unregister(other_.get());
+    form_.reset();
+    TForm3::SetDataDirOverride(QString());
+  }
+
+  TForm3 &Form() { return *form_; }
+  TOrganizer &Org() { return form_->Organizer(); }
+  QString BookPath() const { return dir_->filePath(QStringLiteral("Test.txt")); }
+  QString DataPath(const QString &name) const { return dir_->filePath(name); }
+
+  bool WriteBook(const QByteArray &bytes) {
+    QFile file(BookPath());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+  }
+  QByteArray BookBytes() const { return ReadFileBytes(BookPath()); }
+  QList<QByteArray> BookLines() const { return TRecordBook::ParseLines(BookBytes()); }
+
+  // Another window becomes active, then the main window again (a trip to the game window).
+  void Reactivate() {
+    TActivationTracker::Instance().WindowActivated(other_.get());
+    TActivationTracker::Instance().WindowActivated(form_.get());
+  }
+
+  // Double-clicks the value cell of row, replaces its text by typing, and presses Enter unless
+  // the editor is to be left open (as when the user clicks a button straight away).
+  void Type(int row, const QString &text, bool leaveOpen = false) {
+    QTableWidget *grid = Org().StringGrid1;
+    const QModelIndex index = grid->model()->index(row, kValueColumn);
+    grid->scrollTo(index);
+    const QPoint at = grid->visualRect(index).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(index));
+    QVERIFY2(editor, "no cell editor opened");
+    editor->selectAll();
+    if (text.isEmpty())
+      QTest::keyClick(editor, Qt::Key_Delete);
+    else
+      QTest::keyClicks(editor, text);
+    if (!leaveOpen) {
+      QTest::keyClick(editor, Qt::Key_Return);
+      QCoreApplication::processEvents(); // the view commits the value from its event loop
+    }
+  }
+  // Puts a text into a cell the way a paste of several lines can (no editor involved).
+  void Paste(int row, const QString &text) {
+    Org().StringGrid1->item(row, kValueColumn)->setText(text);
+  }
+  QString Value(int row) {
+    const QTableWidgetItem *item = Org().StringGrid1->item(row, kValueColumn);
+    return item ? item->text() : QString();
+  }
+  QString Label(int row) {
+    const QTableWidgetItem *item = Org().StringGrid1->item(row, kLabelColumn);
+    return item ? item->text() : QString();
+  }
+  QStringList Values() {
+    QStringList values;
+    for (int row = 0; row < kFieldCount; ++row)
+      values << Value(row);
+    return values;
+  }
+
+  void Click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+  void Add() { Click(Org().Button6); }
+  void Delete() { Click(Org().Button12); }
+  void Edit() { Click(Org().Button13); }
+  void Search() { Click(Org().Button7); }
+  void Next() { Click(Org().Button10); }
+  void AddressBook() { Click(Org().Button1); }
+  void Notes() { Click(Org().Button9); }
+  void SearchFor(const QString &name) {
+    Type(0, name);
+    Search();
+  }
+
+  TPicture *Icon(int n) { return Org().RowIcons[static_cast<size_t>(n - 1)]; }
+  // Clicks the icon of row n (1 to 12); false when the icon is not on screen.
+  bool ClickRow(int n) {
+    if (!Icon(n)->isVisible())
+      return false;
+    QTest::mouseClick(Icon(n), Qt::LeftButton);
+    return true;
+  }
+  bool RowPicked(int n) {
+    return Icon(n)->Image() == TPicture::WithTransparentCorner(TResultPanel::PickedPicture());
+  }
+  // Column 1 of the rows whose icon is shown, from row 1 down.
+  QStringList ShownNames() {
+    QStringList names;
+    for (int n = 1; n <= kPanelRows && Icon(n)->isVisible(); ++n)
+      names << Org().NameLabels[static_cast<size_t>(n - 1)]->text();
+    return names;
+  }
+  int ShownIcons() {
+    int count = 0;
+    for (int n = 1; n <= kPanelRows; ++n)
+      count += Icon(n)->isVisible() ? 1 : 0;
+    return count;
+  }
+
+private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<QWidget> other_;
+  std::unique_ptr<TForm3> form_;
+};
+
+} // namespace kel::testing

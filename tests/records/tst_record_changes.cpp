@@ -1,0 +1,428 @@
+// The record kinds and the commands that change the book (Add, Delete, Edit), driven through
+// the main window as a user would, with the book file checked after every step.
+
+#include "book/record_commands.h"
+#include "records_window.h"
+
+#include <QDir>
+
+using namespace kel;
+using namespace kel::testing;
+
+namespace {
+
+const QByteArray kAnnLee = "3*Ann Lee*555 0101*555 0111*555 0122*1 Main St*Springfield*555 0199*"
+                           "ann@example.com*www.example.com*#";
+const QByteArray kAdamRoss = "3*Adam Ross*555 0202*555 0303*******#";
+
+QList<QByteArray> SampleLines() { return TRecordBook::ParseLines(FixtureBytes("records_sample.txt")); }
+
+// The sample book with one line filed the way Add files it.
+QList<QByteArray> SampleWith(const QByteArray &key, const QByteArray &line) {
+  TRecordBook book;
+  book.SetLines(SampleLines());
+  book.InsertRecord(key, line);
+  return book.Lines();
+}
+
+QList<QByteArray> Without(QList<QByteArray> lines, const QByteArray &line) {
+  lines.removeOne(line);
+  return lines;
+}
+
+} // namespace
+
+class TestRecordChanges : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TRecordsWindow> w_;
+
+  bool StartWith(const QByteArray &book) {
+    w_ = std::make_unique<TRecordsWindow>();
+    return w_->Start(book);
+  }
+  // Search by a first letter and click the row showing name.
+  bool PickByName(const QString &letter, const QString &name) {
+    w_->SearchFor(letter);
+    const int row = static_cast<int>(w_->ShownNames().indexOf(name)) + 1;
+    return row > 0 && w_->ClickRow(row);
+  }
+
+private slots:
+  void init() { QVERIFY(StartWith(FixtureBytes("records_sample.txt"))); }
+  void cleanup() { w_.reset(); }
+
+  void modeButtons_data() {
+    QTest::addColumn<bool>("notes");
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<QStringList>("headers");
+    const QStringList address = {" Full Name", " Home Fhone", " Personal Fhone",
+                                 " Business Fhone", " Str. Addres", " City",
+                                 " Fax", " e-mail", " Web page"};
+    const QStringList note = {" Title", " Date", " Time", " ", " ", " ", " ", " ", " "};
+    const QStringList addressHeaders = {"        Full name", "Home. Fhone", "Pers. Fhone"};
+    const QStringList noteHeaders = {"        Title", " Date", " Time"};
+    QTest::newRow("address book, letter k") << false << "k" << address << addressHeaders;
+    QTest::newRow("notes, typed Xy") << true << "Xy" << note << noteHeaders;
+    QTest::newRow("notes, empty letter box") << true << "" << note << noteHeaders;
+    QTest::newRow("address book, letter i") << false << "i" << address << addressHeaders;
+  }
+  void modeButtons() {
+    QFETCH(bool, notes);
+    QFETCH(QString, letter);
+    QFETCH(QStringList, labels);
+    QFETCH(QStringList, headers);
+    TOrganizer &o = w_->Org();
+    // Values typed before a mode button is pressed are lost, the open cell editor's too.
+    w_->Type(1, QStringLiteral("555 0101"));
+    w_->Type(4, QStringLiteral("1 Main St"), true);
+    o.ComboBox4->setEditText(letter);
+    if (notes)
+      w_->Notes();
+    else
+      w_->AddressBook();
+    QStringList expectedValues(kFieldCount);
+    expectedValues[0] = letter;
+    QCOMPARE(w_->Values(), expectedValues);
+    QStringList shownLabels;
+    for (int row = 0; row < kFieldCount; ++row)
+      shownLabels << w_->Label(row);
+    QCOMPARE(shownLabels, labels);
+    const QString title = notes ? QStringLiteral("Notes") : QStringLiteral("Address Book");
+    QCOMPARE(o.Panel2->text(), title);
+    QCOMPARE(o.StatusPanel->text(), title);
+    QCOMPARE(o.RecordKind, notes ? kNoteKind : kAddressKind);
+    QCOMPARE((QStringList{o.Label3->text(), o.Label48->text(), o.Label49->text()}), headers);
+    // The label column is not editable.
+    QVERIFY(!(o.StringGrid1->item(0, kLabelColumn)->flags() & Qt::ItemIsEditable));
+  }
+
+  // Back from another window the kind is address entries again while the typed note stays;
+  // Add then files it as an address entry.
+  void activationTurnsNoteIntoAddress() {
+    w_->Notes();
+    w_->Type(0, QStringLiteral("Meeting"));
+    w_->Type(1, QStringLiteral("5.3.2006"));
+    w_->Reactivate();
+    QCOMPARE(w_->Org().RecordKind, kAddressKind);
+    QCOMPARE(w_->Label(0), QStringLiteral(" Full Name"));
+    QCOMPARE(w_->Value(1), QStringLiteral("5.3.2006"));
+    QCOMPARE(w_->Org().Label3->text(), QStringLiteral("        Title"));
+    QCOMPARE(w_->Org().StatusPanel->text(), QStringLiteral("Notes"));
+    w_->Add();
+    QCOMPARE(w_->BookLines(), SampleWith("1m", "3*Meeting*5.3.2006********#"));
+  }
+
+  void add_data() {
+    QTest::addColumn<bool>("notes");
+    QTest::addColumn<QStringList>("typed"); // rows 0, 1, ...
+    QTest::addColumn<QByteArray>("key");    // the marker it lands after; empty: refused
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("notice");
+    const QString noKey = QString::fromLatin1(kNoKeyNotice);
+    QTest::newRow("address") << false << QStringList{"Ann Lee", "555 0101"} << QByteArray("1a")
+                             << QByteArray("3*Ann Lee*555 0101********#") << "";
+    QTest::newRow("capital letter") << false << QStringList{"Zoe Lee"} << QByteArray("1z")
+                                    << QByteArray("3*Zoe Lee*********#") << "";
+    QTest::newRow("small letter") << false << QStringList{"zed"} << QByteArray("1z")
+                                  << QByteArray("3*zed*********#") << "";
+    QTest::newRow("note") << true << QStringList{"Meeting", "5.3.2006", "09:30", "Room 4"}
+                          << QByteArray("1m1") << QByteArray("3*Meeting*5.3.2006*09:30*Room 4******#")
+                          << "";
+    QTest::newRow("note, letter i: line 0") << true << QStringList{"Idea two"} << QByteArray("none")
+                                            << QByteArray("3*Idea two*********#") << "";
+    QTest::newRow("address, letter i: line 0") << false << QStringList{"ivy Hall"} << QByteArray("none")
+                                               << QByteArray("3*ivy Hall*********#") << "";
+    QTest::newRow("nine fields")
+        << false << QStringList{"Bo", "1", "2", "3", "4 St", "Town", "5", "bo@x.org", "bo.org"}
+        << QByteArray("1b") << QByteArray("3*Bo*1*2*3*4 St*Town*5*bo@x.org*bo.org*#") << "";
+    QTest::newRow("typed text as UTF-8") << false << QStringList{QString::fromUtf8("Bjørn Ås")}
+                                         << QByteArray("1b")
+                                         << QByteArray("3*Bj\xc3\xb8rn \xc3\x85s*********#") << "";
+    QTest::newRow("empty name") << false << QStringList{"", "555 0101"} << QByteArray() << QByteArray()
+                                << noKey;
+    QTest::newRow("leading blank") << false << QStringList{" Ann"} << QByteArray() << QByteArray() << noKey;
+    QTest::newRow("only blanks") << false << QStringList{"   "} << QByteArray() << QByteArray() << noKey;
+    QTest::newRow("digit") << false << QStringList{"9 Lives"} << QByteArray() << QByteArray() << noKey;
+    QTest::newRow("sign") << true << QStringList{"-todo"} << QByteArray() << QByteArray() << noKey;
+    QTest::newRow("accented letter") << false << QStringList{QString::fromUtf8("Émile")} << QByteArray()
+                                     << QByteArray() << noKey;
+    QTest::newRow("star in name") << false << QStringList{"Ann*Lee"} << QByteArray() << QByteArray()
+                                  << "A field cannot hold these characters: \"*\". Nothing was filed.";
+    QTest::newRow("hash and star") << false << QStringList{"Ann", "#12", "", "", "", "", "", "a*b"}
+                                   << QByteArray() << QByteArray()
+                                   << "A field cannot hold these characters: \"*\", \"#\". Nothing was filed.";
+  }
+  void add() {
+    QFETCH(bool, notes);
+    QFETCH(QStringList, typed);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, line);
+    QFETCH(QString, notice);
+    if (notes)
+      w_->Notes();
+    // The last value is still in its cell editor when Add is pressed: it counts all the same.
+    for (int row = 0; row < typed.size(); ++row)
+      w_->Type(row, typed[row], row == typed.size() - 1);
+    const QByteArray before = w_->BookBytes();
+    // A click that leaves the focus in the cell, as a key press on the button would.
+    w_->Org().Button6->click();
+    QCOMPARE(MessageSeam::Errors(), QStringList());
+    if (key.isEmpty()) {
+      QCOMPARE(MessageSeam::Notices(), QStringList{notice});
+      QCOMPARE(w_->BookBytes(), before);
+    } else {
+      QCOMPARE(MessageSeam::Notices(), QStringList());
+      QCOMPARE(w_->BookLines(), SampleWith(key == "none" ? QByteArray("1i") : key, line));
+      QVERIFY(w_->BookBytes().endsWith("\r\n"));
+    }
+    // Add keeps the editor as it was.
+    for (int row = 0; row < typed.size(); ++row)
+      QCOMPARE(w_->Value(row), typed[row]);
+  }
+
+  void addFilesNewestFirst() {
+    w_->Type(0, QStringLiteral("Amy Day"));
+    w_->Add();
+    w_->Add();
+    w_->Type(0, QStringLiteral("abe"));
+    w_->Add();
+    const QList<QByteArray> lines = w_->BookLines();
+    const int marker = static_cast<int>(lines.indexOf("1a"));
+    QCOMPARE(lines.mid(marker, 6),
+             (QList<QByteArray>{"1a", "3*abe*********#", "3*Amy Day*********#", "3*Amy Day*********#",
+                                kAdamRoss, kAnnLee}));
+    QCOMPARE(lines.size(), SampleLines().size() + 3);
+  }
+
+  void addTheLetterBoxText() {
+    w_->Org().ComboBox4->setCurrentIndex(1); // "b"
+    w_->AddressBook();
+    w_->Add();
+    QCOMPARE(w_->BookLines(), SampleWith("1b", "3*b*********#"));
+  }
+
+  void addWithoutBookFile() {
+    QVERIFY(QFile::remove(w_->BookPath()));
+    w_->Type(0, QStringLiteral("Ann"));
+    w_->Add();
+    QCOMPARE(MessageSeam::Errors(),
+             QStringList{"Cannot open file " + QDir::toNativeSeparators(w_->BookPath()) + "."});
+    QVERIFY(!QFile::exists(w_->BookPath()));
+  }
+
+  // A paste can bring a line break into a value; neither Add nor Edit may file it.
+  void refusedLineBreaks_data() {
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("add, LF") << false << "1 Main St\nSpringfield" << "LF (line break)";
+    QTest::newRow("add, CR LF") << false << "1 Main St\r\nSpringfield" << "CR (line break), LF (line break)";
+    QTest::newRow("edit, CR") << true << "1 Main St\rSpringfield" << "CR (line break)";
+    QTest::newRow("edit, star") << true << "1*Main" << "\"*\"";
+  }
+  void refusedLineBreaks() {
+    QFETCH(bool, edit);
+    QFETCH(QString, value);
+    QFETCH(QString, named);
+    if (edit)
+      QVERIFY(PickByName(QStringLiteral("a"), QStringLiteral("Ann Lee")));
+    else
+      w_->Type(0, QStringLiteral("Ann Lee"));
+    w_->Paste(4, value);
+    const QByteArray before = w_->BookBytes();
+    if (edit)
+      w_->Edit();
+    else
+      w_->Add();
+    QCOMPARE(MessageSeam::Notices(),
+             QStringList{"A field cannot hold these characters: " + named + ". Nothing was filed."});
+    QCOMPARE(w_->BookBytes(), before);
+    QCOMPARE(w_->Org().RecordSelected, edit); // a refused Edit keeps the pick
+  }
+
+  void deletePickedRecord() {
+    QVERIFY(PickByName(QStringLiteral("a"), QStringLiteral("Ann Lee")));
+    QCOMPARE(w_->Value(7), QStringLiteral("ann@example.com"));
+    w_->Delete();
+    QCOMPARE(MessageSeam::Questions(), QStringList{"Delete record|Delete?"});
+    QCOMPARE(w_->BookLines(), Without(SampleLines(), kAnnLee));
+    // The editor and the panel stay as they were; the pick is gone.
+    QCOMPARE(w_->Value(0), QStringLiteral("Ann Lee"));
+    QCOMPARE(w_->ShownNames(), (QStringList{"Adam Ross", "Ann Lee"}));
+    w_->Delete();
+    QCOMPARE(MessageSeam::Notices(), QStringList{kChooseRecordNotice});
+    QCOMPARE(MessageSeam::Questions().size(), 1);
+  }
+
+  void answerNoChangesNothing_data() {
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("delete") << false;
+    QTest::newRow("edit") << true;
+  }
+  void answerNoChangesNothing() {
+    QFETCH(bool, edit);
+    QVERIFY(PickByName(QStringLiteral("a"), QStringLiteral("Adam Ross")));
+    w_->Type(1, QStringLiteral("555 7777"));
+    const QByteArray before = w_->BookBytes();
+    MessageSeam::QueueAnswer(false);
+    edit ? w_->Edit() : w_->Delete();
+    QCOMPARE(w_->BookBytes(), before);
+    QVERIFY(w_->Org().RecordSelected);
+    // The pick stays, so the next Yes goes ahead.
+    edit ? w_->Edit() : w_->Delete();
+    const QString question = edit ? QStringLiteral("Edit record|Edit?")
+                                  : QStringLiteral("Delete record|Delete?");
+    QCOMPARE(MessageSeam::Questions(), (QStringList{question, question}));
+    TRecordBook expected;
+    expected.SetLines(Without(SampleLines(), kAdamRoss));
+    if (edit)
+      expected.InsertRecord("1a", "3*Adam Ross*555 7777*555 0303*******#");
+    QCOMPARE(w_->BookLines(), expected.Lines());
+  }
+
+  // The automatic pick of a search marks the record but is no pick for Delete and Edit.
+  void automaticPickIsNoChoice() {
+    w_->SearchFor(QStringLiteral("Ann Lee"));
+    QVERIFY(w_->RowPicked(2));
+    QVERIFY(!w_->Org().RecordSelected);
+    w_->Delete();
+    w_->Edit();
+    QCOMPARE(MessageSeam::Notices(), (QStringList{kChooseRecordNotice, kChooseRecordNotice}));
+    QCOMPARE(MessageSeam::Questions(), QStringList());
+    QCOMPARE(w_->BookLines(), SampleLines());
+  }
+
+  // A pick made by a click, then a search that picks another record automatically: Delete acts
+  // on the record picked last.
+  void automaticPickMovesTheSelection() {
+    QVERIFY(PickByName(QStringLiteral("a"), QStringLiteral("Adam Ross")));
+    w_->SearchFor(QStringLiteral("Ann Lee"));
+    QVERIFY(w_->Org().RecordSelected);
+    w_->Delete();
+    QCOMPARE(w_->BookLines(), Without(SampleLines(), kAnnLee));
+  }
+
+  void pickDroppedByActivation() {
+    w_->Notes();
+    QVERIFY(PickByName(QStringLiteral("m"), QStringLiteral("Meeting")));
+    w_->Reactivate();
+    w_->Edit();
+    QCOMPARE(MessageSeam::Notices(), QStringList{kChooseRecordNotice});
+    QCOMPARE(w_->BookLines(), SampleLines());
+  }
+
+  void editReplacesRecord_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("new phone: first of its section")
+        << "Ann Lee" << "555 9999" << QByteArray("1a")
+        << QByteArray("3*Ann Lee*555 9999*555 0111*555 0122*1 Main St*Springfield*555 0199*"
+                      "ann@example.com*www.example.com*#");
+    QTest::newRow("new name: another section")
+        << "Zoe Lee" << "555 0101" << QByteArray("1z")
+        << QByteArray("3*Zoe Lee*555 0101*555 0111*555 0122*1 Main St*Springfield*555 0199*"
+                      "ann@example.com*www.example.com*#");
+  }
+  void editReplacesRecord() {
+    QFETCH(QString, name);
+    QFETCH(QString, phone);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, line);
+    QVERIFY(PickByName(QStringLiteral("a"), QStringLiteral("Ann Lee")));
+    w_->Type(0, name);
+    w_->Type(1, phone, true);
+    w_->Edit();
+    QCOMPARE(MessageSeam::Questions(), QStringList{"Edit record|Edit?"});
+    TRecordBook expected;
+    expected.SetLines(Without(SampleLines(), kAnnLee));
+    expected.InsertRecord(key, line);
+    QCOMPARE(w_->BookLines(), expected.Lines());
+    QVERIFY(!w_->Org().RecordSelected);
+    w_->Edit();
+    QCOMPARE(MessageSeam::Notices(), QStringList{kChooseRecordNotice});
+  }
+
+  void editWithoutKeyKeepsRecord() {
+    QVERIFY(PickByName(QStringLiteral("a"), QStringLiteral("Ann Lee")));
+    w_->Type(0, QString());
+    w_->Edit();
+    QCOMPARE(MessageSeam::Questions(), QStringList{"Edit record|Edit?"});
+    QCOMPARE(MessageSeam::Notices(), QStringList{kNoKeyNotice});
+    QCOMPARE(w_->BookLines(), SampleLines());
+    QVERIFY(w_->Org().RecordSelected);
+  }
+
+  // Notes listed, then the address kind chosen: the picked note is filed as an address entry.
+  void editFilesUnderCurrentKind() {
+    w_->Notes();
+    w_->SearchFor(QStringLiteral("m"));
+    w_->AddressBook();
+    QCOMPARE(w_->ShownNames(), QStringList{"Meeting"});
+    QVERIFY(w_->ClickRow(1));
+    w_->Edit();
+    TRecordBook expected;
+    expected.SetLines(Without(SampleLines(), "3*Meeting*5.3.2006*09:30*Room 4******#"));
+    expected.InsertRecord("1m", "3*Meeting*5.3.2006*09:30*Room 4******#");
+    QCOMPARE(w_->BookLines(), expected.Lines());
+  }
+
+  // Fields from a book in another encoding keep their bytes when only another field changes.
+  void editKeepsUntouchedBytes() {
+    QList<QByteArray> lines = SampleLines();
+    lines.insert(lines.indexOf("1r") + 1, "3*Ren\xe9 Roux*555 1*Caf\xe9*******#");
+    QVERIFY(w_->WriteBook(TRecordBook::Serialize(lines)));
+    QVERIFY(PickByName(QStringLiteral("r"), QStringLiteral("Ren\u00e9 Roux")));
+    QCOMPARE(w_->Value(2), QStringLiteral("Caf\u00e9"));
+    w_->Type(1, QStringLiteral("555 2"));
+    w_->Edit();
+    QCOMPARE(w_->BookLines().at(lines.indexOf("1r") + 1), QByteArray("3*Ren\xe9 Roux*555 2*Caf\xe9*******#"));
+  }
+
+  // After the pick, an Add in the same section moves the picked line down by one: Delete and
+  // Edit must not touch the line that now stands at the picked index (Adam Ross).
+  void stalePickTouchesNothing_data() {
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("delete") << false;
+    QTest::newRow("edit") << true;
+  }
+  void stalePickTouchesNothing() {
+    QFETCH(bool, edit);
+    QVERIFY(PickByName(QStringLiteral("a"), QStringLiteral("Ann Lee")));
+    const int picked = w_->Org().SelectedLine;
+    w_->Type(0, QStringLiteral("Amy Day"));
+    w_->Add();
+    const QByteArray afterAdd = w_->BookBytes();
+    QCOMPARE(w_->BookLines().at(picked), kAdamRoss);
+    edit ? w_->Edit() : w_->Delete();
+    QCOMPARE(MessageSeam::Notices(), QStringList{kChooseRecordNotice});
+    QCOMPARE(w_->BookBytes(), afterAdd);
+    QVERIFY(!w_->Org().RecordSelected);
+  }
+
+  // A pick whose index lies past the end of a smaller book opened since.
+  void pickBeyondSmallerBook() {
+    QVERIFY(PickByName(QStringLiteral("a"), QStringLiteral("Ann Lee")));
+    QVERIFY(w_->WriteBook("1a\r\n"));
+    w_->Delete();
+    QCOMPARE(MessageSeam::Notices(), QStringList{kChooseRecordNotice});
+    QCOMPARE(MessageSeam::Errors(), QStringList());
+    QCOMPARE(w_->BookBytes(), QByteArray("1a\r\n"));
+  }
+
+  void deleteWithoutBookFile() {
+    QVERIFY(PickByName(QStringLiteral("a"), QStringLiteral("Ann Lee")));
+    QVERIFY(QFile::remove(w_->BookPath()));
+    w_->Delete();
+    QCOMPARE(MessageSeam::Errors(),
+             QStringList{"Cannot open file " + QDir::toNativeSeparators(w_->BookPath()) + "."});
+    QVERIFY(!QFile::exists(w_->BookPath()));
+    QVERIFY(w_->Org().RecordSelected);
+  }
+};
+
+QTEST_MAIN(TestRecordChanges)
+#include "tst_record_changes.moc"
