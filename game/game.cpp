@@ -29,8 +29,8 @@ void PlacePiecesOnStartSquares(TGame &game) {
 void ClearPieceGrids(TGameBoard &board) {
   for (int x = 0; x < kGridSize; ++x) {
     for (int y = 0; y < kGridSize; ++y) {
-      const bool onBoard = x >= kFirstSquare && x <= kLastSquare && y >= kFirstSquare &&
-                           y <= kLastSquare;
+      const bool onBoard =
+          x >= kFirstSquare && x <= kLastSquare && y >= kFirstSquare && y <= kLastSquare;
       board.Owner[x][y] = onBoard ? coEmpty : coOffBoard;
       board.PieceId[x][y] = onBoard ? 0 : 1;
     }

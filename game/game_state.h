@@ -51,15 +51,15 @@ inline constexpr int kRowObstaclePicture = 27;
 inline constexpr int kPictureCount = 28; // indexed by picture number; 0 and 1 unused
 
 // Knight directions 1..8: step (x, y); the picture moves 40 pixels per square.
-inline constexpr std::array<TSquare, 9> KnightSteps{{
-    {0, 0}, {-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}}};
+inline constexpr std::array<TSquare, 9> KnightSteps{
+    {{0, 0}, {-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}}};
 
 struct TGameState {
   // The player's moves.
   int ProbeX = 0; // the point LocateSquare tests
   int ProbeY = 0;
   TLocatedSquare LocatedSquare;
-  int SelectedRed = 0;                   // 1..12 for Image14..Image25, 0 before the first pick
+  int SelectedRed = 0;                    // 1..12 for Image14..Image25, 0 before the first pick
   std::array<TSquare, 9> KnightTargets{}; // [1..8] in direction order, valid while HasKnightTargets
   bool HasKnightTargets = false;
   int KnightDirection = 0; // direction of the last red move, 0 for none

@@ -246,8 +246,13 @@ void TForm1::Dark1Click() {
 
 void TForm1::About1Click() { ShowAbout(); }
 
+void TForm1::FormClose() {
+  // Nothing to do: the game, mode and counters stay for the next showing.
+}
+
 void TForm1::closeEvent(QCloseEvent *event) {
-  // Closing only hides the window: the game, mode and counters stay for the next showing.
+  // Accepting hides the window; it is never destroyed while the program runs.
+  RunGuarded([this] { FormClose(); });
   event->accept();
 }
 

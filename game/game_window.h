@@ -76,6 +76,7 @@ public:
   void Light1Click();
   void Dark1Click();
   void About1Click();
+  void FormClose(); // closing only hides the window
 
   // Shows the game data on the widgets: picture places and visibility, the board painting,
   // the counters, and the timer for a due computer turn.

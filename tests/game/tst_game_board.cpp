@@ -11,10 +11,14 @@ using namespace kel;
 Q_DECLARE_METATYPE(kel::TSquare)
 
 namespace kel {
-char *toString(const TSquare &s) { return QTest::toString(QStringLiteral("(%1,%2)").arg(s.X).arg(s.Y)); }
+char *toString(const TSquare &s) {
+  return QTest::toString(QStringLiteral("(%1,%2)").arg(s.X).arg(s.Y));
+}
 char *toString(const TPictureData &p) {
-  return QTest::toString(
-      QStringLiteral("Left %1 Top %2 %3").arg(p.Left).arg(p.Top).arg(p.Visible ? "shown" : "hidden"));
+  return QTest::toString(QStringLiteral("Left %1 Top %2 %3")
+                             .arg(p.Left)
+                             .arg(p.Top)
+                             .arg(p.Visible ? "shown" : "hidden"));
 }
 char *toString(const TLocatedSquare &s) {
   return QTest::toString(
@@ -208,39 +212,35 @@ private slots:
 
   // A red piece, a prepared position, then board clicks: where does the piece end up?
   void boardClicks_data() {
-    QTest::addColumn<int>("picture");      // selected picture, 0 for none
-    QTest::addColumn<TSquare>("placeAt");  // the picture put here first, {0,0}: start square
-    QTest::addColumn<TSquare>("takenAt");  // square given to a green piece first, {0,0}: none
+    QTest::addColumn<int>("picture");     // selected picture, 0 for none
+    QTest::addColumn<TSquare>("placeAt"); // the picture put here first, {0,0}: start square
+    QTest::addColumn<TSquare>("takenAt"); // square given to a green piece first, {0,0}: none
     QTest::addColumn<QList<QPoint>>("clicks");
-    QTest::addColumn<TSquare>("endsOn");   // the selected piece's square at the end
+    QTest::addColumn<TSquare>("endsOn"); // the selected piece's square at the end
 
     const QPoint to86 = SquareCentre(8, 6);
-    QTest::newRow("move to a target") << 14 << TSquare{} << TSquare{} << QList<QPoint>{to86}
-                                      << TSquare{8, 6};
+    QTest::newRow("move to a target")
+        << 14 << TSquare{} << TSquare{} << QList<QPoint>{to86} << TSquare{8, 6};
     QTest::newRow("second click finds the targets used up")
-        << 14 << TSquare{} << TSquare{} << QList<QPoint>{to86, SquareCentre(7, 4)}
-        << TSquare{8, 6};
+        << 14 << TSquare{} << TSquare{} << QList<QPoint>{to86, SquareCentre(7, 4)} << TSquare{8, 6};
     QTest::newRow("square that is no target uses the targets up")
-        << 14 << TSquare{} << TSquare{} << QList<QPoint>{SquareCentre(9, 6), to86}
-        << TSquare{9, 8};
+        << 14 << TSquare{} << TSquare{} << QList<QPoint>{SquareCentre(9, 6), to86} << TSquare{9, 8};
     QTest::newRow("seam click keeps the targets")
-        << 14 << TSquare{} << TSquare{} << QList<QPoint>{QPoint(299, 240), to86}
-        << TSquare{8, 6};
+        << 14 << TSquare{} << TSquare{} << QList<QPoint>{QPoint(299, 240), to86} << TSquare{8, 6};
     QTest::newRow("margin click keeps the targets")
-        << 14 << TSquare{} << TSquare{} << QList<QPoint>{QPoint(430, 240), to86}
-        << TSquare{8, 6};
+        << 14 << TSquare{} << TSquare{} << QList<QPoint>{QPoint(430, 240), to86} << TSquare{8, 6};
     QTest::newRow("target held by a green piece")
         << 14 << TSquare{} << TSquare{8, 6} << QList<QPoint>{to86} << TSquare{9, 8};
-    QTest::newRow("target blocked") << 14 << TSquare{9, 7} << TSquare{} << QList<QPoint>{SquareCentre(8, 5)}
-                                    << TSquare{9, 7};
+    QTest::newRow("target blocked")
+        << 14 << TSquare{9, 7} << TSquare{} << QList<QPoint>{SquareCentre(8, 5)} << TSquare{9, 7};
     QTest::newRow("target held by red, through the uncovered strip")
         << 17 << TSquare{} << TSquare{} << QList<QPoint>{QPoint(416, 280)} << TSquare{9, 9};
     QTest::newRow("twelve squares on is not a move across the edge")
         << 14 << TSquare{2, 5} << TSquare{} << QList<QPoint>{SquareCentre(10, 3)} << TSquare{2, 5};
     QTest::newRow("sideways knight step near the edge")
         << 14 << TSquare{2, 7} << TSquare{} << QList<QPoint>{SquareCentre(4, 6)} << TSquare{4, 6};
-    QTest::newRow("nothing selected") << 0 << TSquare{} << TSquare{} << QList<QPoint>{to86}
-                                      << TSquare{9, 8};
+    QTest::newRow("nothing selected")
+        << 0 << TSquare{} << TSquare{} << QList<QPoint>{to86} << TSquare{9, 8};
   }
 
   void boardClicks() {
@@ -344,8 +344,10 @@ private slots:
     QTest::addColumn<QString>("notice");
     QTest::addColumn<QList<int>>("counts"); // wins, losses, draws
     QTest::newRow("win") << 12 << 11 << 40 << QStringLiteral("   You win ") << QList<int>{1, 0, 0};
-    QTest::newRow("win early") << 12 << 0 << 3 << QStringLiteral("   You win ") << QList<int>{1, 0, 0};
-    QTest::newRow("draw") << 12 << 12 << 40 << QStringLiteral("It was a draw") << QList<int>{0, 0, 1};
+    QTest::newRow("win early") << 12 << 0 << 3 << QStringLiteral("   You win ")
+                               << QList<int>{1, 0, 0};
+    QTest::newRow("draw") << 12 << 12 << 40 << QStringLiteral("It was a draw")
+                          << QList<int>{0, 0, 1};
     QTest::newRow("draw before eleven clicks")
         << 12 << 12 << 2 << QStringLiteral("It was a draw") << QList<int>{0, 0, 1};
     QTest::newRow("loss") << 11 << 12 << 11 << QStringLiteral("   You lose") << QList<int>{0, 1, 0};

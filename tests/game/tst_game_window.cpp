@@ -114,7 +114,8 @@ private slots:
     const QImage knight = form->Picture(14)->Image();
     QCOMPARE(knight.size(), QSize(35, 35));
     QCOMPARE(knight.pixelColor(0, 34).alpha(), 0);
-    QVERIFY(knight.pixelColor(17, 20) == QColor(255, 0, 255) || knight.pixelColor(17, 20) == QColor(128, 0, 0));
+    QVERIFY(knight.pixelColor(17, 20) == QColor(255, 0, 255) ||
+            knight.pixelColor(17, 20) == QColor(128, 0, 0));
   }
 
   void boardColours_data() {
