@@ -26,7 +26,6 @@ const char *const kDayNames[TCCalendar::kColumns] = {"Sun", "Mon", "Tue", "Wed",
 } // namespace
 
 TCCalendar::TCCalendar(QWidget *parent) : QWidget(parent), date_(TodayDate()) {
-  setObjectName(QStringLiteral("CCalendar1"));
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   if (!InRange(date_))
