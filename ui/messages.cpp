@@ -1,7 +1,9 @@
 #include "ui/messages.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QList>
 #include <QMessageBox>
 #include <QQueue>
@@ -84,7 +86,20 @@ QString AskOpenFileName(QWidget *parent, const TFileDialogRequest &request) {
   if (Seam().enabled)
     return SeamFileName(request);
   TDialogScope scope;
-  return QFileDialog::getOpenFileName(parent, request.caption, request.directory, request.filter);
+  QFileDialog dialog(parent, request.caption, request.directory, request.filter);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  // A typed name of a file that does not exist is accepted once the user agrees to create it.
+  dialog.setFileMode(QFileDialog::AnyFile);
+  while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    const QString path = dialog.selectedFiles().constFirst();
+    if (QFileInfo::exists(path))
+      return path;
+    const QString text = QStringLiteral("%1\nThis file does not exist.\nCreate the file?")
+                             .arg(QDir::toNativeSeparators(path));
+    if (QMessageBox::question(&dialog, request.caption, text) == QMessageBox::Yes)
+      return path;
+  }
+  return QString();
 }
 
 QString AskSaveFileName(QWidget *parent, const TFileDialogRequest &request) {
