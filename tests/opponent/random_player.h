@@ -52,6 +52,50 @@ inline TClickResult ClickWindowPoint(TGame &game, int cx, int cy) {
   return crBoardClick;
 }
 
+// A legal move of a red piece and what it gains towards the green corner: the fall of x + y,
+// with a bonus for entering the corner and a penalty for leaving it.
+struct TRedMove {
+  int Picture; // 14..25
+  QPoint To;
+  int Gain;
+};
+
+// Every legal move of the red pieces, by picture number and then knight direction.
+inline std::vector<TRedMove> RedMoves(const TGame &game) {
+  std::vector<TRedMove> moves;
+  for (int n = kFirstRedPicture; n <= kLastRedPicture; ++n) {
+    const TPictureData &picture = game.Pictures[n];
+    const int x = 2 + (picture.Left - 28) / 40;
+    const int y = 2 + (picture.Top - 54) / 40;
+    for (int k = 1; k <= 8; ++k) {
+      const int tx = x + KnightSteps[k].X;
+      const int ty = y + KnightSteps[k].Y;
+      if (game.Board.Owner[tx][ty] != coEmpty)
+        continue;
+      const bool inCorner = tx <= 4 && ty <= 5;
+      const bool wasInCorner = x <= 4 && y <= 5;
+      const int gain = (x + y) - (tx + ty) + (inCorner && !wasInCorner ? 6 : 0) -
+                       (wasInCorner && !inCorner ? 6 : 0);
+      moves.push_back({n, {tx, ty}, gain});
+    }
+  }
+  return moves;
+}
+
+// The moves of largest gain.
+inline std::vector<TRedMove> BestRedMoves(const TGame &game) {
+  const std::vector<TRedMove> moves = RedMoves(game);
+  int best = -100;
+  for (const TRedMove &move : moves)
+    best = std::max(best, move.Gain);
+  std::vector<TRedMove> bestMoves;
+  for (const TRedMove &move : moves) {
+    if (move.Gain == best)
+      bestMoves.push_back(move);
+  }
+  return bestMoves;
+}
+
 class TRandomPlayer {
 public:
   explicit TRandomPlayer(quint32 seed) : rng_(seed) {}
@@ -88,12 +132,6 @@ public:
   QRandomGenerator &Random() { return rng_; }
 
 private:
-  struct TCandidate {
-    int Picture;
-    QPoint To;
-    int Gain;
-  };
-
   TClickResult ClickPicture(TGame &game, int n) {
     const TPictureData &picture = game.Pictures[n];
     return ClickWindowPoint(game, picture.Left + int(rng_.bounded(kPictureSize)),
@@ -132,33 +170,18 @@ private:
   // most towards the green corner, or now and then another one unless the player is
   // determined; false when no red piece can move.
   bool PlayAimedMove(TGame &game) {
-    std::vector<TCandidate> moves;
-    int best = -100;
-    for (int n = kFirstRedPicture; n <= kLastRedPicture; ++n) {
-      const TPictureData &picture = game.Pictures[n];
-      const int x = 2 + (picture.Left - 28) / 40;
-      const int y = 2 + (picture.Top - 54) / 40;
-      for (int k = 1; k <= 8; ++k) {
-        const int tx = x + KnightSteps[k].X;
-        const int ty = y + KnightSteps[k].Y;
-        if (game.Board.Owner[tx][ty] != coEmpty)
-          continue;
-        const bool inCorner = tx <= 4 && ty <= 5;
-        const bool wasInCorner = x <= 4 && y <= 5;
-        const int gain = (x + y) - (tx + ty) + (inCorner && !wasInCorner ? 6 : 0) -
-                         (wasInCorner && !inCorner ? 6 : 0);
-        moves.push_back({n, {tx, ty}, gain});
-        best = std::max(best, gain);
-      }
-    }
+    const std::vector<TRedMove> moves = RedMoves(game);
     if (moves.empty())
       return false;
-    std::vector<TCandidate> chosen;
-    for (const TCandidate &move : moves) {
+    int best = moves.front().Gain;
+    for (const TRedMove &move : moves)
+      best = std::max(best, move.Gain);
+    std::vector<TRedMove> chosen;
+    for (const TRedMove &move : moves) {
       if (move.Gain == best || (purpose_ < 100 && rng_.bounded(4) == 0))
         chosen.push_back(move);
     }
-    const TCandidate &move = chosen[rng_.bounded(quint32(chosen.size()))];
+    const TRedMove &move = chosen[rng_.bounded(quint32(chosen.size()))];
     // Select through the picture, then click the target square where no picture covers it.
     if (ClickPicture(game, move.Picture) != crSelect)
       return false;
