@@ -13,11 +13,13 @@ namespace {
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualFolded(const QByteArray &a, const QByteArray &b) {
+bool EqualFolded(QByteArrayView a, QByteArrayView b) {
   if (a.size() != b.size())
     return false;
+  const char *p = a.data();
+  const char *q = b.data();
   for (qsizetype i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i]))
+    if (p[i] != q[i] && FoldAscii(p[i]) != FoldAscii(q[i]))
       return false;
   }
   return true;
@@ -25,13 +27,17 @@ bool EqualFolded(const QByteArray &a, const QByteArray &b) {
 
 QString ShownPath(const QString &path) { return QDir::toNativeSeparators(path); }
 
-// Size of the buffer that LoadBook reads and SaveBook writes through: large enough to keep
-// system calls few, small enough to stay in cache.
+void RaiseIndexError(qsizetype index) {
+  RaiseError(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
+// Size of the buffer through which SaveBook writes lines that do not stand in the loaded file
+// as they are to be written: large enough to keep system calls few, small enough for the cache.
 constexpr qsizetype kChunkSize = 256 * 1024;
 
-char *AppendLine(char *out, const QByteArray &line) {
+char *AppendLine(char *out, QByteArrayView line) {
   if (!line.isEmpty())
-    std::memcpy(out, line.constData(), static_cast<std::size_t>(line.size()));
+    std::memcpy(out, line.data(), static_cast<std::size_t>(line.size()));
   out += line.size();
   *out++ = '\r';
   *out++ = '\n';
@@ -43,83 +49,140 @@ const char *FindByte(const char *from, const char *end, char byte) {
   return found ? static_cast<const char *>(found) : end;
 }
 
-// Splits text fed in pieces into book lines: a line ends at CR, at LF or at CR LF (also when the
-// CR ends one piece and the LF begins the next); a NUL ends the text; text after the last line
-// end is one more line.
-class TLineParser {
+// Calls take(offset, size) for every line of the text by the read rules: a line ends at CR, at
+// LF or at CR LF; a NUL ends the text; text after the last line end is one more line.
+template <typename Take> void SplitLines(const char *data, qsizetype size, Take &&take) {
+  const char *p = data;
+  const char *end = FindByte(data, data + size, '\0');
+  // The next CR and the next LF, each found by memchr and looked for again once passed.
+  const char *cr = FindByte(p, end, '\r');
+  const char *lf = FindByte(p, end, '\n');
+  for (;;) {
+    const char *lineEnd = cr < lf ? cr : lf;
+    if (lineEnd == end)
+      break;
+    take(p - data, lineEnd - p);
+    p = lineEnd + 1;
+    if (*lineEnd == '\r' && p < end && *p == '\n')
+      ++p;
+    if (cr < p)
+      cr = FindByte(p, end, '\r');
+    if (lf < p)
+      lf = FindByte(p, end, '\n');
+  }
+  if (p < end)
+    take(p - data, end - p);
+}
+
+// Writes the book's bytes in order: whole lines with their CR LF, and runs of bytes copied
+// straight from the loaded file. Keeps the first failure.
+class TBookWriter {
 public:
-  // Takes the next piece of the text; false once a NUL has ended it.
-  bool Feed(const char *data, qsizetype size) {
-    if (ended_ || size <= 0)
-      return !ended_;
-    const char *p = data;
-    const char *end = data + size;
-    if (afterCr_) {
-      afterCr_ = false;
-      if (*p == '\n')
-        ++p;
-    }
-    if (const void *nul = std::memchr(p, '\0', static_cast<std::size_t>(end - p))) {
-      end = static_cast<const char *>(nul);
-      ended_ = true;
-    }
-    // The next CR and the next LF, each found by memchr and looked for again once passed.
-    const char *cr = FindByte(p, end, '\r');
-    const char *lf = FindByte(p, end, '\n');
-    for (;;) {
-      const char *lineEnd = cr < lf ? cr : lf;
-      if (lineEnd == end)
-        break;
-      if (pending_.isEmpty()) {
-        lines_.append(QByteArray(p, lineEnd - p));
-      } else {
-        pending_.append(p, lineEnd - p);
-        lines_.append(std::move(pending_));
-        pending_ = QByteArray();
-      }
-      p = lineEnd + 1;
-      if (*lineEnd == '\r') {
-        if (p < end && *p == '\n')
-          ++p;
-        else if (p == end && !ended_)
-          afterCr_ = true; // its LF may begin the next piece
-      }
-      if (cr < p)
-        cr = FindByte(p, end, '\r');
-      if (lf < p)
-        lf = FindByte(p, end, '\n');
-    }
-    if (p < end)
-      pending_.append(p, end - p);
-    return !ended_;
+  explicit TBookWriter(QSaveFile &file) : file_(file), chunk_(kChunkSize, Qt::Uninitialized) {
+    out_ = chunk_.data();
   }
 
-  QList<QByteArray> Finish() {
-    if (!pending_.isEmpty())
-      lines_.append(std::move(pending_));
-    pending_ = QByteArray();
-    return std::move(lines_);
+  void Line(QByteArrayView line) {
+    EndRun();
+    if (line.size() + 2 > kChunkSize - (out_ - chunk_.data())) {
+      EndChunk();
+      if (line.size() + 2 > kChunkSize) { // longer than the chunk: goes out on its own
+        Write(line.data(), line.size());
+        Write("\r\n", 2);
+        return;
+      }
+    }
+    out_ = AppendLine(out_, line);
+  }
+
+  // bytes of the loaded file, lines with their CR LF, to go out unchanged.
+  void FileBytes(const char *bytes, qsizetype size) {
+    if (runSize_ > 0 && runStart_ + runSize_ == bytes) {
+      runSize_ += size;
+      return;
+    }
+    EndRun();
+    EndChunk();
+    runStart_ = bytes;
+    runSize_ = size;
+  }
+
+  bool Finish() {
+    EndRun();
+    EndChunk();
+    return ok_;
   }
 
 private:
-  QList<QByteArray> lines_;
-  QByteArray pending_;
-  bool afterCr_ = false;
-  bool ended_ = false;
+  void Write(const char *data, qsizetype size) {
+    ok_ = ok_ && file_.write(data, size) == size;
+  }
+  void EndChunk() {
+    Write(chunk_.constData(), out_ - chunk_.constData());
+    out_ = chunk_.data();
+  }
+  void EndRun() {
+    if (runSize_ > 0)
+      Write(runStart_, runSize_);
+    runSize_ = 0;
+  }
+
+  QSaveFile &file_;
+  QByteArray chunk_;
+  char *out_ = nullptr;
+  const char *runStart_ = nullptr;
+  qsizetype runSize_ = 0;
+  bool ok_ = true;
 };
 
 } // namespace
 
+QByteArrayView TRecordBook::View(qsizetype index) const {
+  const TSpan &span = spans_[static_cast<std::size_t>(index)];
+  if (span.offset < 0)
+    return lines_.at(index);
+  return QByteArrayView(fileBytes_.constData() + span.offset, span.size);
+}
+
+void TRecordBook::MakeText(qsizetype index) const {
+  TSpan &span = spans_[static_cast<std::size_t>(index)];
+  if (span.offset < 0)
+    return;
+  lines_[index] = QByteArray(fileBytes_.constData() + span.offset, span.size);
+  span.offset = -1;
+}
+
+const QList<QByteArray> &TRecordBook::Lines() const {
+  for (qsizetype i = 0; i < lines_.size(); ++i)
+    MakeText(i);
+  return lines_;
+}
+
 const QByteArray &TRecordBook::Line(int index) const {
   if (index < 0 || index >= Count())
-    RaiseError(QStringLiteral("List index out of bounds (%1)").arg(index));
-  return lines_[index];
+    RaiseIndexError(index);
+  MakeText(index);
+  return lines_.at(index);
+}
+
+void TRecordBook::Clear() {
+  lines_.clear();
+  spans_.clear();
+  fileBytes_.clear();
+}
+
+void TRecordBook::SetLines(QList<QByteArray> lines) {
+  lines_ = std::move(lines);
+  spans_.assign(static_cast<std::size_t>(lines_.size()), TSpan{-1, 0});
+  fileBytes_.clear();
 }
 
 QList<QByteArray> TRecordBook::ParseLines(const QByteArray &bytes) {
-  TLineParser parser;
-  parser.Feed(bytes.constData(), bytes.size());
-  return parser.Finish();
+  QList<QByteArray> lines;
+  const char *data = bytes.constData();
+  SplitLines(data, bytes.size(),
+             [&](qsizetype offset, qsizetype size) { lines.append(QByteArray(data + offset, size)); });
+  return lines;
 }
 
 QByteArray TRecordBook::Serialize(const QList<QByteArray> &lines) {
@@ -134,68 +197,67 @@ QByteArray TRecordBook::Serialize(const QList<QByteArray> &lines) {
 }
 
 void TRecordBook::LoadBook(const QString &path) {
-  // Read in chunks straight into the parser: no copy of the whole file is held beside the lines.
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+  if (!file.open(QIODevice::ReadOnly))
     RaiseError(QStringLiteral("Cannot open file %1").arg(ShownPath(path)));
-  TLineParser parser;
-  QByteArray chunk(kChunkSize, Qt::Uninitialized);
-  for (;;) {
-    const qint64 got = file.read(chunk.data(), chunk.size());
-    if (got < 0)
-      RaiseError(QStringLiteral("Cannot open file %1").arg(ShownPath(path)));
-    if (got == 0 || !parser.Feed(chunk.constData(), got))
-      break;
-  }
-  lines_ = parser.Finish();
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    RaiseError(QStringLiteral("Cannot open file %1").arg(ShownPath(path)));
+  std::vector<TSpan> spans;
+  SplitLines(bytes.constData(), bytes.size(),
+             [&](qsizetype offset, qsizetype size) { spans.push_back(TSpan{offset, size}); });
+  QList<QByteArray> lines(static_cast<qsizetype>(spans.size())); // made into texts when asked for
+  fileBytes_ = std::move(bytes);
+  spans_ = std::move(spans);
+  lines_ = std::move(lines);
 }
 
 void TRecordBook::SaveBook(const QString &path) const {
-  // Lines go out through one chunk buffer, each followed by CR LF. QSaveFile writes a temporary
-  // file and renames it over the old one only when every write has succeeded; when any step
-  // fails, its destructor drops the temporary file and the old file stays as it was. The file
-  // is unbuffered, so a failing write shows in write()'s result and never waits unseen in a
-  // buffer for commit() (which would not report it).
+  // QSaveFile writes a temporary file and renames it over the old one only when every write
+  // has succeeded; when any step fails, its destructor drops the temporary file and the old
+  // file stays as it was. The file is unbuffered, so a failing write shows in write()'s result
+  // and never waits unseen in a buffer for commit(), which would not report it.
   QSaveFile file(path);
   bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-  QByteArray chunk(kChunkSize, Qt::Uninitialized);
-  char *const begin = chunk.data();
-  char *out = begin;
-  const auto flushChunk = [&] {
-    ok = ok && file.write(begin, out - begin) == out - begin;
-    out = begin;
-  };
-  for (qsizetype i = 0; ok && i < lines_.size(); ++i) {
-    const QByteArray &line = lines_[i];
-    if (line.size() + 2 > kChunkSize - (out - begin)) {
-      flushChunk();
-      if (line.size() + 2 > kChunkSize) { // a line longer than the chunk goes out on its own
-        ok = ok && file.write(line) == line.size() && file.write("\r\n", 2) == 2;
-        continue;
-      }
+  if (ok) {
+    // Lines still standing in the loaded file with CR LF behind them go out as runs of the
+    // file's bytes; all others are copied with their CR LF into a chunk.
+    TBookWriter writer(file);
+    const char *const bytes = fileBytes_.constData();
+    const qsizetype fileSize = fileBytes_.size();
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
+      const TSpan &span = spans_[static_cast<std::size_t>(i)];
+      const qsizetype after = span.offset + span.size;
+      if (span.offset >= 0 && after + 2 <= fileSize && bytes[after] == '\r' && bytes[after + 1] == '\n')
+        writer.FileBytes(bytes + span.offset, span.size + 2);
+      else
+        writer.Line(View(i));
     }
-    out = AppendLine(out, line);
+    ok = writer.Finish();
   }
-  flushChunk();
   if (!ok || !file.flush() || !file.commit())
     RaiseError(QStringLiteral("Cannot create file %1").arg(ShownPath(path)));
 }
 
 int TRecordBook::FindLine(const QByteArray &text) const {
-  for (int i = 0; i < Count(); ++i) {
-    if (EqualFolded(lines_[i], text))
-      return i;
+  for (qsizetype i = 0; i < lines_.size(); ++i) {
+    if (EqualFolded(View(i), text))
+      return static_cast<int>(i);
   }
   return -1;
 }
 
 void TRecordBook::InsertRecord(const QByteArray &key, const QByteArray &recordLine) {
-  lines_.insert(FindLine(key) + 1, recordLine);
+  const qsizetype at = FindLine(key) + 1;
+  lines_.insert(at, recordLine);
+  spans_.insert(spans_.begin() + at, TSpan{-1, 0});
 }
 
 void TRecordBook::DeleteLine(int index) {
-  Line(index); // raises outside the book
+  if (index < 0 || index >= Count())
+    RaiseIndexError(index);
   lines_.removeAt(index);
+  spans_.erase(spans_.begin() + index);
 }
 
 QList<QByteArray> TRecordBook::TemplateLines() {
@@ -211,7 +273,11 @@ QList<QByteArray> TRecordBook::TemplateLines() {
   return lines;
 }
 
-void TRecordBook::AppendTemplate() { lines_.append(TemplateLines()); }
+void TRecordBook::AppendTemplate() {
+  const QList<QByteArray> lines = TemplateLines();
+  lines_.append(lines);
+  spans_.resize(spans_.size() + static_cast<std::size_t>(lines.size()), TSpan{-1, 0});
+}
 
 std::optional<QByteArray> TRecordBook::SectionKey(const QByteArray &kind, const QByteArray &title) {
   if (title.isEmpty())

@@ -4,11 +4,13 @@
 // read; only line ends are normalised to CR LF.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace kel {
 
@@ -23,7 +25,8 @@ inline const QByteArray kEndLine = "1010105";
 class TRecordBook {
 public:
   int Count() const { return static_cast<int>(lines_.size()); }
-  const QList<QByteArray> &Lines() const { return lines_; }
+  // All lines as texts.
+  const QList<QByteArray> &Lines() const;
   // The line at index; raises "List index out of bounds (%d)" outside the book.
   const QByteArray &Line(int index) const;
 
@@ -39,8 +42,8 @@ public:
   void InsertRecord(const QByteArray &key, const QByteArray &recordLine);
   void DeleteLine(int index);
   void AppendTemplate();
-  void Clear() { lines_.clear(); }
-  void SetLines(QList<QByteArray> lines) { lines_ = std::move(lines); }
+  void Clear();
+  void SetLines(QList<QByteArray> lines);
 
   // The section key for a record kind ("1" or "3") and a title: "1"+letter or "1"+letter+"1";
   // none unless the title's first byte folds to a letter a to z.
@@ -58,7 +61,20 @@ public:
   static bool IsRecordLine(const QByteArray &line) { return line.startsWith('3'); }
 
 private:
-  QList<QByteArray> lines_;
+  // A loaded book keeps the file's bytes and where each line stands in them; a line becomes a
+  // text of its own in lines_ only when it is asked for. Every operation loads and saves the
+  // whole file but touches few lines, so most lines go from the file's bytes straight back to
+  // the new file. offset is -1 once lines_ holds the line (asked for, inserted or set).
+  struct TSpan {
+    qsizetype offset;
+    qsizetype size;
+  };
+  QByteArrayView View(qsizetype index) const;
+  void MakeText(qsizetype index) const;
+
+  QByteArray fileBytes_;
+  mutable std::vector<TSpan> spans_;
+  mutable QList<QByteArray> lines_;
 };
 
 } // namespace kel

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <limits>
 #include <optional>
+#include <random>
 #include <sys/resource.h>
 
 using kel::TRecordBook;
@@ -132,6 +133,8 @@ private slots:
   void filingLettersWithoutMarker();
   void changeCycleThroughFile();
   void deleteLine();
+  void changesAgreeWithPlainList_data();
+  void changesAgreeWithPlainList();
   void appendTemplate();
   void lineOutOfRange_data();
   void lineOutOfRange();
@@ -197,15 +200,19 @@ void TestRecordBook::readRules() {
   TRecordBook book;
   book.SetLines({"old line"});
   book.LoadBook(path);
-  QCOMPARE(book.Lines(), lines);
   QCOMPARE(book.Count(), lines.size());
 
-  // Saved again, the same lines come out with CR LF after each one.
-  book.SaveBook(path);
+  // Saved again (before and after every line has been looked at), the same lines come out
+  // with CR LF after each one.
   QByteArray expected;
   for (const QByteArray &line : lines)
     expected += line + "\r\n";
-  QCOMPARE(ReadBytes(path), expected);
+  const QString saved = dir.filePath("Saved.txt");
+  book.SaveBook(saved);
+  QCOMPARE(ReadBytes(saved), expected);
+  QCOMPARE(book.Lines(), lines);
+  book.SaveBook(saved);
+  QCOMPARE(ReadBytes(saved), expected);
 }
 
 void TestRecordBook::writeRules_data() {
@@ -505,6 +512,120 @@ void TestRecordBook::deleteLine() {
   QCOMPARE(RaisedText([&] { book.DeleteLine(2); }), QString("List index out of bounds (2)"));
   QCOMPARE(RaisedText([&] { book.DeleteLine(-1); }), QString("List index out of bounds (-1)"));
   QCOMPARE(book.Lines(), (QByteArrayList{"3*A*#", "1b"}));
+}
+
+void TestRecordBook::changesAgreeWithPlainList_data() {
+  QTest::addColumn<unsigned>("seed");
+  for (unsigned seed = 1; seed <= 8; ++seed)
+    QTest::addRow("seed %u", seed) << seed;
+}
+
+void TestRecordBook::changesAgreeWithPlainList() {
+  // Random books with mixed line ends go through random lookups, inserts, deletes, saves and
+  // reloads; after every step the book must agree with a plain list of lines kept beside it.
+  QFETCH(unsigned, seed);
+  std::mt19937 random(seed);
+  const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const auto randomLine = [&] {
+    static const QByteArray starts[] = {"1", "3*", "", "1A", "3"};
+    QByteArray line = starts[below(5)];
+    const int length = below(4) == 0 ? 0 : below(40);
+    for (int k = 0; k < length; ++k) {
+      char c = static_cast<char>(below(256));
+      if (c == '\r' || c == '\n' || c == '\0')
+        c = 'Q';
+      line += c;
+    }
+    return line;
+  };
+  const auto fold = [](QByteArray text) {
+    for (char &c : text)
+      if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c + ('a' - 'A'));
+    return text;
+  };
+  const auto modelFind = [&](const QByteArrayList &model, const QByteArray &text) {
+    for (int i = 0; i < model.size(); ++i)
+      if (model[i].size() == text.size() && fold(model[i]) == fold(text))
+        return i;
+    return -1;
+  };
+  const auto fileForm = [](const QByteArrayList &model) {
+    QByteArray bytes;
+    for (const QByteArray &line : model)
+      bytes += line + "\r\n";
+    return bytes;
+  };
+
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString path = dir.filePath("Book.txt");
+  QByteArrayList model;
+  QByteArray bytes;
+  const int count = below(60);
+  for (int i = 0; i < count; ++i) {
+    model << randomLine();
+    static const char *const ends[] = {"\r\n", "\n", "\r", "\r\n"};
+    QByteArray end = (i + 1 < count || below(2)) ? ends[below(4)] : "";
+    if (model.last().isEmpty() && bytes.endsWith('\r') && end == "\n")
+      end = "\r\n"; // after a CR, a lone LF would join it into one line end
+    bytes += model.last() + end;
+  }
+  if (!model.isEmpty() && model.last().isEmpty() && !bytes.endsWith('\n') && !bytes.endsWith('\r'))
+    bytes += "\r\n"; // an empty last line needs its line end to exist
+  QVERIFY(WriteBytes(path, bytes));
+
+  TRecordBook book;
+  book.LoadBook(path);
+  for (int step = 0; step < 150; ++step) {
+    QCOMPARE(book.Count(), model.size());
+    // Saves sync the file to disk and are slow: one step in ten saves.
+    switch (below(10)) {
+    case 0:
+    case 1: { // insert after a line found by its text, in other letter case, or at the front
+      const QByteArray key = model.isEmpty() || below(4) == 0 ? QByteArray("1none") : model[below(model.size())].toUpper();
+      const QByteArray line = randomLine();
+      book.InsertRecord(key, line);
+      model.insert(modelFind(model, key) + 1, line);
+      break;
+    }
+    case 2:
+    case 3:
+      if (!model.isEmpty()) {
+        const int index = below(model.size());
+        book.DeleteLine(index);
+        model.removeAt(index);
+      }
+      break;
+    case 4:
+      if (!model.isEmpty()) {
+        const int index = below(model.size());
+        QCOMPARE(book.Line(index), model[index]);
+      }
+      break;
+    case 5:
+    case 6: {
+      const QByteArray text = model.isEmpty() || below(3) == 0 ? randomLine() : model[below(model.size())];
+      QCOMPARE(book.FindLine(text), modelFind(model, text));
+      break;
+    }
+    case 7:
+      book.SaveBook(path);
+      QCOMPARE(ReadBytes(path), fileForm(model));
+      if (below(2))
+        book.LoadBook(path);
+      break;
+    default:
+      if (below(8) == 0) {
+        book.AppendTemplate();
+        model += TemplateByHand();
+      }
+      break;
+    }
+  }
+  book.SaveBook(path);
+  QCOMPARE(ReadBytes(path), fileForm(model));
+  QCOMPARE(book.Lines(), model);
 }
 
 void TestRecordBook::appendTemplate() {
