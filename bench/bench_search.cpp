@@ -42,12 +42,12 @@ namespace {
 // noisy, so small books (cheap runs) get more of them.
 int RepeatsFor(int records) { return records >= 100000 ? 15 : records >= 10000 ? 21 : 41; }
 
-const char *const kFirst[] = {"Ann", "Adam", "Bella", "Boris", "Carla", "Chen", "Dora", "Emil",
-                              "Fiona", "Greta", "Hugo", "Jana", "Karin", "Lars", "Maria", "Nils"};
-const char *const kLast[] = {"Lee", "Ross", "Novak", "Schmidt", "Garcia", "Okafor", "Larsen",
-                             "Moreau", "Tanaka", "Kowalski", "Silva", "Jensen"};
-const char *const kWords[] = {"call", "about", "the", "order", "meeting", "room", "bring",
-                              "papers", "lunch", "with", "team", "review", "draft", "budget"};
+const char *const kFirst[] = {"Ann",   "Adam",  "Bella", "Boris", "Carla", "Chen", "Dora",  "Emil",
+                              "Fiona", "Greta", "Hugo",  "Jana",  "Karin", "Lars", "Maria", "Nils"};
+const char *const kLast[] = {"Lee",    "Ross",   "Novak",  "Schmidt",  "Garcia", "Okafor",
+                             "Larsen", "Moreau", "Tanaka", "Kowalski", "Silva",  "Jensen"};
+const char *const kWords[] = {"call",   "about", "the",  "order", "meeting", "room",  "bring",
+                              "papers", "lunch", "with", "team",  "review",  "draft", "budget"};
 
 class TBookMaker {
 public:
@@ -63,8 +63,8 @@ public:
       const char letter = static_cast<char>('A' + Below(26));
       const bool note = r % 3 == 2;
       const QByteArray line = note ? Note(letter) : Address(letter);
-      const auto key = TRecordBook::SectionKey(note ? kel::kNoteKind : kel::kAddressKind,
-                                               QByteArray(1, letter));
+      const auto key =
+          TRecordBook::SectionKey(note ? kel::kNoteKind : kel::kAddressKind, QByteArray(1, letter));
       const qsizetype marker = key ? markers.indexOf(*key) : -1;
       (marker < 0 ? front : sections[static_cast<size_t>(marker)]).append(line);
     }
@@ -159,8 +159,8 @@ int main(int argc, char **argv) {
   std::printf("Record workflow through the main window, median of 15 to 41 interleaved runs each"
               " (ms); ratio = run / baseline\n");
   std::printf("baseline = QFile::readAll + QSaveFile write of the same bytes\n\n");
-  std::printf("%8s %9s %8s | %9s | %9s %6s | %9s %6s | %9s %6s\n", "records", "file KB",
-              "section", "baseline", "search", "ratio", "next", "ratio", "edit", "ratio");
+  std::printf("%8s %9s %8s | %9s | %9s %6s | %9s %6s | %9s %6s\n", "records", "file KB", "section",
+              "baseline", "search", "ratio", "next", "ratio", "edit", "ratio");
 
   for (const int records : {1000, 10000, 100000}) {
     TRecordBook book;
@@ -218,8 +218,8 @@ int main(int argc, char **argv) {
     const double b = Median(baseline);
     const double s = Median(search), n = Median(next), e = Median(edit);
     std::printf("%8d %9.0f %8d | %9.2f | %9.2f %6.2f | %9.2f %6.2f | %9.2f %6.2f\n", records,
-                static_cast<double>(before.size()) / 1024.0, sectionSize, b, s, s / b, n, n / b,
-                e, e / b);
+                static_cast<double>(before.size()) / 1024.0, sectionSize, b, s, s / b, n, n / b, e,
+                e / b);
     std::fflush(stdout);
   }
   std::printf("\nTarget: ratio <= 1.50 at 100000 records\n");

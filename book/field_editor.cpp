@@ -60,9 +60,9 @@ void TFieldEditor::CommitOpenEditor() {
     return;
   // Both are slots of the view; the view itself runs them when the editor loses the focus.
   QMetaObject::invokeMethod(grid, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
-  QMetaObject::invokeMethod(grid, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, editor),
-                            Q_ARG(QAbstractItemDelegate::EndEditHint,
-                                  QAbstractItemDelegate::NoHint));
+  QMetaObject::invokeMethod(
+      grid, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, editor),
+      Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
 }
 
 void TFieldEditor::SetKindLabels() {

@@ -20,8 +20,7 @@ void ConnectButton(QPushButton *button, QObject *context, TOrganizer &o, Handler
 
 template <class Signal, class Handler>
 void ConnectIcon(TPicture *icon, Signal signal, QObject *context, TOrganizer &o, Handler handler) {
-  QObject::connect(icon, signal, context,
-                   Guarded([&o, handler] { (TResultPanel(o).*handler)(); }));
+  QObject::connect(icon, signal, context, Guarded([&o, handler] { (TResultPanel(o).*handler)(); }));
 }
 
 } // namespace

@@ -70,7 +70,8 @@ public:
 
   bool WriteBook(const QByteArray &bytes) {
     QFile file(BookPath());
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
   }
   QByteArray BookBytes() const { return ReadFileBytes(BookPath()); }
   QList<QByteArray> BookLines() const { return TRecordBook::ParseLines(BookBytes()); }

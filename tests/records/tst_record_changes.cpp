@@ -15,7 +15,9 @@ const QByteArray kAnnLee = "3*Ann Lee*555 0101*555 0111*555 0122*1 Main St*Sprin
                            "ann@example.com*www.example.com*#";
 const QByteArray kAdamRoss = "3*Adam Ross*555 0202*555 0303*******#";
 
-QList<QByteArray> SampleLines() { return TRecordBook::ParseLines(FixtureBytes("records_sample.txt")); }
+QList<QByteArray> SampleLines() {
+  return TRecordBook::ParseLines(FixtureBytes("records_sample.txt"));
+}
 
 // The sample book with one line filed the way Add files it.
 QList<QByteArray> SampleWith(const QByteArray &key, const QByteArray &line) {
@@ -57,9 +59,9 @@ private slots:
     QTest::addColumn<QString>("letter");
     QTest::addColumn<QStringList>("labels");
     QTest::addColumn<QStringList>("headers");
-    const QStringList address = {" Full Name", " Home Fhone", " Personal Fhone",
-                                 " Business Fhone", " Str. Addres", " City",
-                                 " Fax", " e-mail", " Web page"};
+    const QStringList address = {
+        " Full Name", " Home Fhone", " Personal Fhone", " Business Fhone", " Str. Addres",
+        " City",      " Fax",        " e-mail",         " Web page"};
     const QStringList note = {" Title", " Date", " Time", " ", " ", " ", " ", " ", " "};
     const QStringList addressHeaders = {"        Full name", "Home. Fhone", "Pers. Fhone"};
     const QStringList noteHeaders = {"        Title", " Date", " Time"};
@@ -128,31 +130,37 @@ private slots:
     QTest::newRow("small letter") << false << QStringList{"zed"} << QByteArray("1z")
                                   << QByteArray("3*zed*********#") << "";
     QTest::newRow("note") << true << QStringList{"Meeting", "5.3.2006", "09:30", "Room 4"}
-                          << QByteArray("1m1") << QByteArray("3*Meeting*5.3.2006*09:30*Room 4******#")
-                          << "";
+                          << QByteArray("1m1")
+                          << QByteArray("3*Meeting*5.3.2006*09:30*Room 4******#") << "";
     QTest::newRow("note, letter i: line 0") << true << QStringList{"Idea two"} << QByteArray("none")
                                             << QByteArray("3*Idea two*********#") << "";
-    QTest::newRow("address, letter i: line 0") << false << QStringList{"ivy Hall"} << QByteArray("none")
-                                               << QByteArray("3*ivy Hall*********#") << "";
-    QTest::newRow("nine fields")
-        << false << QStringList{"Bo", "1", "2", "3", "4 St", "Town", "5", "bo@x.org", "bo.org"}
-        << QByteArray("1b") << QByteArray("3*Bo*1*2*3*4 St*Town*5*bo@x.org*bo.org*#") << "";
-    QTest::newRow("typed text as UTF-8") << false << QStringList{QString::fromUtf8("Bjørn Ås")}
-                                         << QByteArray("1b")
-                                         << QByteArray("3*Bj\xc3\xb8rn \xc3\x85s*********#") << "";
-    QTest::newRow("empty name") << false << QStringList{"", "555 0101"} << QByteArray() << QByteArray()
-                                << noKey;
-    QTest::newRow("leading blank") << false << QStringList{" Ann"} << QByteArray() << QByteArray() << noKey;
-    QTest::newRow("only blanks") << false << QStringList{"   "} << QByteArray() << QByteArray() << noKey;
-    QTest::newRow("digit") << false << QStringList{"9 Lives"} << QByteArray() << QByteArray() << noKey;
+    QTest::newRow("address, letter i: line 0")
+        << false << QStringList{"ivy Hall"} << QByteArray("none")
+        << QByteArray("3*ivy Hall*********#") << "";
+    QTest::newRow("nine fields") << false << QStringList{"Bo",   "1", "2",        "3",     "4 St",
+                                                         "Town", "5", "bo@x.org", "bo.org"}
+                                 << QByteArray("1b")
+                                 << QByteArray("3*Bo*1*2*3*4 St*Town*5*bo@x.org*bo.org*#") << "";
+    QTest::newRow("typed text as UTF-8")
+        << false << QStringList{QString::fromUtf8("Bjørn Ås")} << QByteArray("1b")
+        << QByteArray("3*Bj\xc3\xb8rn \xc3\x85s*********#") << "";
+    QTest::newRow("empty name") << false << QStringList{"", "555 0101"} << QByteArray()
+                                << QByteArray() << noKey;
+    QTest::newRow("leading blank")
+        << false << QStringList{" Ann"} << QByteArray() << QByteArray() << noKey;
+    QTest::newRow("only blanks") << false << QStringList{"   "} << QByteArray() << QByteArray()
+                                 << noKey;
+    QTest::newRow("digit") << false << QStringList{"9 Lives"} << QByteArray() << QByteArray()
+                           << noKey;
     QTest::newRow("sign") << true << QStringList{"-todo"} << QByteArray() << QByteArray() << noKey;
-    QTest::newRow("accented letter") << false << QStringList{QString::fromUtf8("Émile")} << QByteArray()
-                                     << QByteArray() << noKey;
-    QTest::newRow("star in name") << false << QStringList{"Ann*Lee"} << QByteArray() << QByteArray()
-                                  << "A field cannot hold these characters: \"*\". Nothing was filed.";
-    QTest::newRow("hash and star") << false << QStringList{"Ann", "#12", "", "", "", "", "", "a*b"}
-                                   << QByteArray() << QByteArray()
-                                   << "A field cannot hold these characters: \"*\", \"#\". Nothing was filed.";
+    QTest::newRow("accented letter") << false << QStringList{QString::fromUtf8("Émile")}
+                                     << QByteArray() << QByteArray() << noKey;
+    QTest::newRow("star in name")
+        << false << QStringList{"Ann*Lee"} << QByteArray() << QByteArray()
+        << "A field cannot hold these characters: \"*\". Nothing was filed.";
+    QTest::newRow("hash and star")
+        << false << QStringList{"Ann", "#12", "", "", "", "", "", "a*b"} << QByteArray()
+        << QByteArray() << "A field cannot hold these characters: \"*\", \"#\". Nothing was filed.";
   }
   void add() {
     QFETCH(bool, notes);
@@ -191,8 +199,8 @@ private slots:
     const QList<QByteArray> lines = w_->BookLines();
     const int marker = static_cast<int>(lines.indexOf("1a"));
     QCOMPARE(lines.mid(marker, 6),
-             (QList<QByteArray>{"1a", "3*abe*********#", "3*Amy Day*********#", "3*Amy Day*********#",
-                                kAdamRoss, kAnnLee}));
+             (QList<QByteArray>{"1a", "3*abe*********#", "3*Amy Day*********#",
+                                "3*Amy Day*********#", kAdamRoss, kAnnLee}));
     QCOMPARE(lines.size(), SampleLines().size() + 3);
   }
 
@@ -217,10 +225,14 @@ private slots:
     QTest::addColumn<bool>("edit");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("named");
-    QTest::newRow("add, LF") << false << "1 Main St\nSpringfield" << "LF (line break)";
-    QTest::newRow("add, CR LF") << false << "1 Main St\r\nSpringfield" << "CR (line break), LF (line break)";
-    QTest::newRow("edit, CR") << true << "1 Main St\rSpringfield" << "CR (line break)";
-    QTest::newRow("edit, star") << true << "1*Main" << "\"*\"";
+    QTest::newRow("add, LF") << false << "1 Main St\nSpringfield"
+                             << "LF (line break)";
+    QTest::newRow("add, CR LF") << false << "1 Main St\r\nSpringfield"
+                                << "CR (line break), LF (line break)";
+    QTest::newRow("edit, CR") << true << "1 Main St\rSpringfield"
+                              << "CR (line break)";
+    QTest::newRow("edit, star") << true << "1*Main"
+                                << "\"*\"";
   }
   void refusedLineBreaks() {
     QFETCH(bool, edit);
@@ -236,8 +248,8 @@ private slots:
       w_->Edit();
     else
       w_->Add();
-    QCOMPARE(MessageSeam::Notices(),
-             QStringList{"A field cannot hold these characters: " + named + ". Nothing was filed."});
+    QCOMPARE(MessageSeam::Notices(), QStringList{"A field cannot hold these characters: " + named +
+                                                 ". Nothing was filed."});
     QCOMPARE(w_->BookBytes(), before);
     QCOMPARE(w_->Org().RecordSelected, edit); // a refused Edit keeps the pick
   }
@@ -272,8 +284,8 @@ private slots:
     QVERIFY(w_->Org().RecordSelected);
     // The pick stays, so the next Yes goes ahead.
     edit ? w_->Edit() : w_->Delete();
-    const QString question = edit ? QStringLiteral("Edit record|Edit?")
-                                  : QStringLiteral("Delete record|Delete?");
+    const QString question =
+        edit ? QStringLiteral("Edit record|Edit?") : QStringLiteral("Delete record|Delete?");
     QCOMPARE(MessageSeam::Questions(), (QStringList{question, question}));
     TRecordBook expected;
     expected.SetLines(Without(SampleLines(), kAdamRoss));
@@ -319,11 +331,13 @@ private slots:
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("line");
     QTest::newRow("new phone: first of its section")
-        << "Ann Lee" << "555 9999" << QByteArray("1a")
+        << "Ann Lee"
+        << "555 9999" << QByteArray("1a")
         << QByteArray("3*Ann Lee*555 9999*555 0111*555 0122*1 Main St*Springfield*555 0199*"
                       "ann@example.com*www.example.com*#");
     QTest::newRow("new name: another section")
-        << "Zoe Lee" << "555 0101" << QByteArray("1z")
+        << "Zoe Lee"
+        << "555 0101" << QByteArray("1z")
         << QByteArray("3*Zoe Lee*555 0101*555 0111*555 0122*1 Main St*Springfield*555 0199*"
                       "ann@example.com*www.example.com*#");
   }
@@ -379,7 +393,8 @@ private slots:
     QCOMPARE(w_->Value(2), QStringLiteral("Caf\u00e9"));
     w_->Type(1, QStringLiteral("555 2"));
     w_->Edit();
-    QCOMPARE(w_->BookLines().at(lines.indexOf("1r") + 1), QByteArray("3*Ren\xe9 Roux*555 2*Caf\xe9*******#"));
+    QCOMPARE(w_->BookLines().at(lines.indexOf("1r") + 1),
+             QByteArray("3*Ren\xe9 Roux*555 2*Caf\xe9*******#"));
   }
 
   // After the pick, an Add in the same section moves the picked line down by one: Delete and

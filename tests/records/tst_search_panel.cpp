@@ -11,7 +11,9 @@ using namespace kel::testing;
 
 namespace {
 
-QList<QByteArray> SampleLines() { return TRecordBook::ParseLines(FixtureBytes("records_sample.txt")); }
+QList<QByteArray> SampleLines() {
+  return TRecordBook::ParseLines(FixtureBytes("records_sample.txt"));
+}
 
 QString Name(int k) { return QStringLiteral("C%1 Cole").arg(k, 2, 10, QLatin1Char('0')); }
 QByteArray Line(int k) {
@@ -74,7 +76,8 @@ private slots:
     for (int y = 0; y < canvas.height(); ++y) {
       for (int x = 0; x < canvas.width(); ++x) {
         const bool across = (y - 1) % 20 == 0 && y <= 261 && x >= 1 && x <= 528;
-        const bool down = (x == 1 || x == 30 || x == 350 || x == 440 || x == 528) && y >= 1 && y <= 261;
+        const bool down =
+            (x == 1 || x == 30 || x == 350 || x == 440 || x == 528) && y >= 1 && y <= 261;
         const QRgb expected = across || down ? qRgb(0, 0, 0) : background;
         if (canvas.pixel(x, y) != expected && ++wrong <= 5)
           qWarning("pixel %d,%d wrong", x, y);
@@ -129,7 +132,8 @@ private slots:
     QTest::newRow("letter i, addresses") << false << "i" << i << 0 << false;
     QTest::newRow("letter I, notes") << true << "Idea" << i << 2 << false;
     QTest::newRow("notes of m") << true << "Meeting" << QStringList{"Meeting"} << 1 << false;
-    QTest::newRow("addresses of m") << false << "Meeting" << QStringList{"Mark Twain"} << 0 << false;
+    QTest::newRow("addresses of m")
+        << false << "Meeting" << QStringList{"Mark Twain"} << 0 << false;
     QTest::newRow("empty section") << false << "b" << QStringList() << 0 << false;
     QTest::newRow("empty name") << false << "" << QStringList() << 0 << true;
     QTest::newRow("leading blank") << false << " Ann" << QStringList() << 0 << true;
@@ -222,9 +226,10 @@ private slots:
 
   void rowTextsCut() {
     QList<QByteArray> lines = SampleLines();
-    const QByteArray longName = "Dora " + QByteArray(35, 'x');              // 40 characters
+    const QByteArray longName = "Dora " + QByteArray(35, 'x');                     // 40 characters
     const QByteArray wideName = QString(32, QChar(0x00e9)).prepend(u'D').toUtf8(); // 33 characters
-    lines.insert(lines.indexOf("1d") + 1, "3*" + longName + "*+49 30 1234 5678 90*12345678901234567890*#");
+    lines.insert(lines.indexOf("1d") + 1,
+                 "3*" + longName + "*+49 30 1234 5678 90*12345678901234567890*#");
     lines.insert(lines.indexOf("1d") + 1, "3*Dan*******#");
     lines.insert(lines.indexOf("1d") + 1, "3*" + wideName + "*1*2*#");
     QVERIFY(w_->WriteBook(TRecordBook::Serialize(lines)));
