@@ -29,20 +29,25 @@ namespace {
 // busy machine, so small books (cheap runs) get more of them.
 int RepeatsFor(int records) { return records >= 100000 ? 15 : records >= 10000 ? 21 : 41; }
 
-const char *const kFirstNames[] = {"Ann", "Adam", "Bella", "Boris", "Carla", "Chen", "Dora", "Dmitri",
-                                   "Elena", "Emil", "Fiona", "Frank", "Greta", "Hugo", "Jana", "Jonas",
-                                   "Karin", "Lars", "Maria", "Nils", "Olga", "Paul", "Rosa", "Sven"};
-const char *const kSurnames[] = {"Lee", "Ross", "Novak", "Schmidt", "Garcia", "Okafor", "Larsen",
-                                 "Moreau", "Tanaka", "Kowalski", "Silva", "Jensen", "Weber", "Costa"};
-const char *const kStreets[] = {"Main Street", "Elm Road", "Harbour Lane", "Mill Way", "Station Road",
-                                "Church Street", "Park Avenue", "Bridge Street", "Kings Road"};
-const char *const kCities[] = {"Springfield", "Riverton", "Lakeside", "Oakham", "Westbury",
-                               "Northfield", "Brookhaven", "Kingsport"};
-const char *const kNoteWords[] = {"call", "about", "the", "order", "meeting", "room", "bring", "papers",
-                                  "lunch", "with", "team", "review", "draft", "budget", "send", "copy",
-                                  "ticket", "train", "before", "noon", "garden", "invoice", "paid"};
-const char *const kNoteTopics[] = {"agenda", "birthday", "call back", "dentist", "errands", "flight",
-                                   "groceries", "holiday", "invoice", "journal", "kickoff", "lecture"};
+const char *const kFirstNames[] = {"Ann",   "Adam",   "Bella", "Boris", "Carla", "Chen",
+                                   "Dora",  "Dmitri", "Elena", "Emil",  "Fiona", "Frank",
+                                   "Greta", "Hugo",   "Jana",  "Jonas", "Karin", "Lars",
+                                   "Maria", "Nils",   "Olga",  "Paul",  "Rosa",  "Sven"};
+const char *const kSurnames[] = {"Lee",    "Ross",   "Novak",  "Schmidt", "Garcia",
+                                 "Okafor", "Larsen", "Moreau", "Tanaka",  "Kowalski",
+                                 "Silva",  "Jensen", "Weber",  "Costa"};
+const char *const kStreets[] = {"Main Street", "Elm Road",      "Harbour Lane",
+                                "Mill Way",    "Station Road",  "Church Street",
+                                "Park Avenue", "Bridge Street", "Kings Road"};
+const char *const kCities[] = {"Springfield", "Riverton",   "Lakeside",   "Oakham",
+                               "Westbury",    "Northfield", "Brookhaven", "Kingsport"};
+const char *const kNoteWords[] = {"call",   "about",  "the",    "order",   "meeting", "room",
+                                  "bring",  "papers", "lunch",  "with",    "team",    "review",
+                                  "draft",  "budget", "send",   "copy",    "ticket",  "train",
+                                  "before", "noon",   "garden", "invoice", "paid"};
+const char *const kNoteTopics[] = {"agenda",  "birthday", "call back", "dentist",
+                                   "errands", "flight",   "groceries", "holiday",
+                                   "invoice", "journal",  "kickoff",   "lecture"};
 
 class TRecordMaker {
 public:
@@ -51,8 +56,8 @@ public:
   // An address entry whose full name begins with letter (a to z).
   QByteArray Address(char letter) {
     const QByteArray first = Pick(kFirstNames);
-    const QByteArray name = QByteArray(1, static_cast<char>(letter - 'a' + 'A')) + first.mid(1) + " " +
-                            Pick(kSurnames);
+    const QByteArray name =
+        QByteArray(1, static_cast<char>(letter - 'a' + 'A')) + first.mid(1) + " " + Pick(kSurnames);
     const QByteArray mail = name.toLower().replace(' ', '.') + "@mail.example.org";
     TRecordFields f{name,
                     Phone(),
@@ -62,7 +67,8 @@ public:
                     Pick(kCities),
                     Chance(4) ? Phone() : QByteArray(),
                     mail,
-                    Chance(3) ? "www." + name.toLower().replace(' ', '-') + ".example.com" : QByteArray()};
+                    Chance(3) ? "www." + name.toLower().replace(' ', '-') + ".example.com"
+                              : QByteArray()};
     return TRecordBook::MakeRecordLine(f);
   }
 
@@ -88,11 +94,11 @@ public:
   int Below(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
 
 private:
-  template <std::size_t N> const char *Pick(const char *const (&items)[N]) { return items[Below(N)]; }
-  bool Chance(int oneIn) { return Below(oneIn) == 0; }
-  QByteArray Phone() {
-    return "555 " + QByteArray::number(Below(10000)).rightJustified(4, '0');
+  template <std::size_t N> const char *Pick(const char *const (&items)[N]) {
+    return items[Below(N)];
   }
+  bool Chance(int oneIn) { return Below(oneIn) == 0; }
+  QByteArray Phone() { return "555 " + QByteArray::number(Below(10000)).rightJustified(4, '0'); }
 
   std::mt19937 random_;
 };
@@ -160,7 +166,8 @@ double AddCycle(const QString &path, const QByteArray &line) {
 
 // Walks the section of key as a search does, reading every record line; returns the time and
 // stores how many records it read.
-double WalkCycle(const QString &path, const QByteArray &key, int *recordsRead, qsizetype *bytesRead) {
+double WalkCycle(const QString &path, const QByteArray &key, int *recordsRead,
+                 qsizetype *bytesRead) {
   QElapsedTimer timer;
   timer.start();
   TRecordBook book;
@@ -197,7 +204,8 @@ int main() {
   QTemporaryDir dir;
   if (!dir.isValid())
     Fail("cannot make a temporary folder");
-  std::printf("Record book cycles, median of 15 to 41 interleaved runs each (ms); ratio = cycle / baseline\n");
+  std::printf("Record book cycles, median of 15 to 41 interleaved runs each (ms); ratio = cycle / "
+              "baseline\n");
   std::printf("baseline = QFile::readAll + QSaveFile write of the same bytes\n\n");
   std::printf("%8s %8s %9s | %9s | %9s %6s | %9s %6s  (walk: %s)\n", "records", "lines", "file KB",
               "baseline", "add", "ratio", "walk", "ratio", "section records");
@@ -249,8 +257,8 @@ int main() {
     const double a = Median(add);
     const double w = Median(walk);
     std::printf("%8d %8lld %9.0f | %9.2f | %9.2f %6.2f | %9.2f %6.2f  (%d)\n", records,
-                static_cast<long long>(check.Count()), static_cast<double>(ReadAll(path).size()) / 1024.0, b,
-                a, a / b, w, w / b, walked);
+                static_cast<long long>(check.Count()),
+                static_cast<double>(ReadAll(path).size()) / 1024.0, b, a, a / b, w, w / b, walked);
   }
   std::printf("\nTarget: ratio <= 1.50 at 100000 records\n");
   return 0;

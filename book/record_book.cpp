@@ -114,9 +114,7 @@ public:
   }
 
 private:
-  void Write(const char *data, qsizetype size) {
-    ok_ = ok_ && file_.write(data, size) == size;
-  }
+  void Write(const char *data, qsizetype size) { ok_ = ok_ && file_.write(data, size) == size; }
   void EndChunk() {
     Write(chunk_.constData(), out_ - chunk_.constData());
     out_ = chunk_.data();
@@ -180,8 +178,9 @@ void TRecordBook::SetLines(QList<QByteArray> lines) {
 QList<QByteArray> TRecordBook::ParseLines(const QByteArray &bytes) {
   QList<QByteArray> lines;
   const char *data = bytes.constData();
-  SplitLines(data, bytes.size(),
-             [&](qsizetype offset, qsizetype size) { lines.append(QByteArray(data + offset, size)); });
+  SplitLines(data, bytes.size(), [&](qsizetype offset, qsizetype size) {
+    lines.append(QByteArray(data + offset, size));
+  });
   return lines;
 }
 
@@ -204,8 +203,9 @@ void TRecordBook::LoadBook(const QString &path) {
   if (file.error() != QFileDevice::NoError)
     RaiseError(QStringLiteral("Cannot open file %1").arg(ShownPath(path)));
   std::vector<TSpan> spans;
-  SplitLines(bytes.constData(), bytes.size(),
-             [&](qsizetype offset, qsizetype size) { spans.push_back(TSpan{offset, size}); });
+  SplitLines(bytes.constData(), bytes.size(), [&](qsizetype offset, qsizetype size) {
+    spans.push_back(TSpan{offset, size});
+  });
   QList<QByteArray> lines(static_cast<qsizetype>(spans.size())); // made into texts when asked for
   fileBytes_ = std::move(bytes);
   spans_ = std::move(spans);
@@ -228,7 +228,8 @@ void TRecordBook::SaveBook(const QString &path) const {
     for (qsizetype i = 0; i < lines_.size(); ++i) {
       const TSpan &span = spans_[static_cast<std::size_t>(i)];
       const qsizetype after = span.offset + span.size;
-      if (span.offset >= 0 && after + 2 <= fileSize && bytes[after] == '\r' && bytes[after + 1] == '\n')
+      if (span.offset >= 0 && after + 2 <= fileSize && bytes[after] == '\r' &&
+          bytes[after + 1] == '\n')
         writer.FileBytes(bytes + span.offset, span.size + 2);
       else
         writer.Line(View(i));

@@ -149,41 +149,63 @@ void TestRecordBook::readRules_data() {
   QTest::addColumn<QByteArray>("bytes");
   QTest::addColumn<QByteArrayList>("lines");
 
-  QTest::newRow("CR LF") << QByteArray("1a\r\n3*Ann*#\r\n1b\r\n") << QByteArrayList{"1a", "3*Ann*#", "1b"};
+  QTest::newRow("CR LF") << QByteArray("1a\r\n3*Ann*#\r\n1b\r\n")
+                         << QByteArrayList{"1a", "3*Ann*#", "1b"};
   QTest::newRow("LF") << QByteArray("1a\n3*Ann*#\n1b\n") << QByteArrayList{"1a", "3*Ann*#", "1b"};
   QTest::newRow("CR") << QByteArray("1a\r3*Ann*#\r1b\r") << QByteArrayList{"1a", "3*Ann*#", "1b"};
-  QTest::newRow("mixed") << QByteArray("1a\r\n3*A*#\n3*B*#\r1b") << QByteArrayList{"1a", "3*A*#", "3*B*#", "1b"};
-  QTest::newRow("CR CR LF is two line ends") << QByteArray("1a\r\r\n1b\r\n") << QByteArrayList{"1a", "", "1b"};
-  QTest::newRow("LF CR is two line ends") << QByteArray("1a\n\r1b") << QByteArrayList{"1a", "", "1b"};
-  QTest::newRow("empty lines inside") << QByteArray("1a\r\n\r\n\n3*A*#\r\n") << QByteArrayList{"1a", "", "", "3*A*#"};
-  QTest::newRow("last line without line end") << QByteArray("1a\r\n1b") << QByteArrayList{"1a", "1b"};
-  QTest::newRow("single line without line end") << QByteArray("1010105") << QByteArrayList{"1010105"};
-  QTest::newRow("line end at the very end adds no line") << QByteArray("1a\r\n") << QByteArrayList{"1a"};
+  QTest::newRow("mixed") << QByteArray("1a\r\n3*A*#\n3*B*#\r1b")
+                         << QByteArrayList{"1a", "3*A*#", "3*B*#", "1b"};
+  QTest::newRow("CR CR LF is two line ends")
+      << QByteArray("1a\r\r\n1b\r\n") << QByteArrayList{"1a", "", "1b"};
+  QTest::newRow("LF CR is two line ends")
+      << QByteArray("1a\n\r1b") << QByteArrayList{"1a", "", "1b"};
+  QTest::newRow("empty lines inside")
+      << QByteArray("1a\r\n\r\n\n3*A*#\r\n") << QByteArrayList{"1a", "", "", "3*A*#"};
+  QTest::newRow("last line without line end")
+      << QByteArray("1a\r\n1b") << QByteArrayList{"1a", "1b"};
+  QTest::newRow("single line without line end")
+      << QByteArray("1010105") << QByteArrayList{"1010105"};
+  QTest::newRow("line end at the very end adds no line")
+      << QByteArray("1a\r\n") << QByteArrayList{"1a"};
   QTest::newRow("only a line end") << QByteArray("\r\n") << QByteArrayList{""};
   QTest::newRow("two LF") << QByteArray("\n\n") << QByteArrayList{"", ""};
   QTest::newRow("empty file") << QByteArray() << QByteArrayList{};
-  QTest::newRow("NUL ends the text") << QByteArray("1a\r\n1b\0\r\n1c\r\n", 13) << QByteArrayList{"1a", "1b"};
-  QTest::newRow("NUL inside a line") << QByteArray("1a\r\n3*An\0n*#\r\n1b\r\n", 18) << QByteArrayList{"1a", "3*An"};
-  QTest::newRow("NUL first") << QByteArray("\0" "1a\r\n", 5) << QByteArrayList{};
+  QTest::newRow("NUL ends the text")
+      << QByteArray("1a\r\n1b\0\r\n1c\r\n", 13) << QByteArrayList{"1a", "1b"};
+  QTest::newRow("NUL inside a line")
+      << QByteArray("1a\r\n3*An\0n*#\r\n1b\r\n", 18) << QByteArrayList{"1a", "3*An"};
+  QTest::newRow("NUL first") << QByteArray("\0"
+                                           "1a\r\n",
+                                           5)
+                             << QByteArrayList{};
   QTest::newRow("NUL between CR and LF") << QByteArray("1a\r\0\n1b", 7) << QByteArrayList{"1a"};
   QTest::newRow("bytes kept as they are")
       << QByteArray("3*Jos\xe9*\xff\xfe\x80*#\r\n3*\xc3\xa9t\xc3\xa9*\t x *#\r\n")
       << QByteArrayList{"3*Jos\xe9*\xff\xfe\x80*#", "3*\xc3\xa9t\xc3\xa9*\t x *#"};
-  QTest::newRow("BOM is an ordinary byte run") << QByteArray("\xef\xbb\xbf" "1a\r\n")
-                                                 << QByteArrayList{"\xef\xbb\xbf" "1a"};
+  QTest::newRow("BOM is an ordinary byte run") << QByteArray("\xef\xbb\xbf"
+                                                             "1a\r\n")
+                                               << QByteArrayList{"\xef\xbb\xbf"
+                                                                 "1a"};
 
   // Large files are read in pieces: line ends, NULs and lines that fall on a power-of-two
   // offset (where a piece would end) read as anywhere else.
   for (int power : {12, 14, 16, 18, 20}) {
     const qsizetype at = qsizetype(1) << power;
     const QByteArray before = "3*" + QByteArray(at - 3, 'x'); // ends at at - 2
-    const QByteArray upTo = before + "y";                      // ends at at - 1
-    QTest::addRow("CR LF across 2^%d", power) << before + "\r\n1b\r\n" << QByteArrayList{before, "1b"};
-    QTest::addRow("CR, CR across 2^%d", power) << before + "\r\r1b" << QByteArrayList{before, "", "1b"};
-    QTest::addRow("CR, text across 2^%d", power) << before + "\r1b\n" << QByteArrayList{before, "1b"};
-    QTest::addRow("CR, NUL across 2^%d", power) << before + QByteArray("\r\0\n1c", 5) << QByteArrayList{before};
+    const QByteArray upTo = before + "y";                     // ends at at - 1
+    QTest::addRow("CR LF across 2^%d", power) << before + "\r\n1b\r\n"
+                                              << QByteArrayList{before, "1b"};
+    QTest::addRow("CR, CR across 2^%d", power)
+        << before + "\r\r1b" << QByteArrayList{before, "", "1b"};
+    QTest::addRow("CR, text across 2^%d", power) << before + "\r1b\n"
+                                                 << QByteArrayList{before, "1b"};
+    QTest::addRow("CR, NUL across 2^%d", power)
+        << before + QByteArray("\r\0\n1c", 5) << QByteArrayList{before};
     QTest::addRow("CR LF at 2^%d", power) << upTo + "\r\n1b" << QByteArrayList{upTo, "1b"};
-    QTest::addRow("NUL at 2^%d", power) << upTo + QByteArray("\0" "1c\r\n", 5) << QByteArrayList{upTo};
+    QTest::addRow("NUL at 2^%d", power) << upTo + QByteArray("\0"
+                                                             "1c\r\n",
+                                                             5)
+                                        << QByteArrayList{upTo};
     QTest::addRow("line across 2^%d", power)
         << "1a\r\n" + before + "zzzz\n1b" << QByteArrayList{"1a", before + "zzzz", "1b"};
   }
@@ -224,13 +246,13 @@ void TestRecordBook::writeRules_data() {
   QTest::newRow("CR LF after every line, the last too")
       << QByteArrayList{"1a", "3*Ann Lee*555 0101********#", "1010105"}
       << QByteArray("1a\r\n3*Ann Lee*555 0101********#\r\n1010105\r\n");
-  QTest::newRow("no BOM before non-ASCII text") << QByteArrayList{"3*\xc3\x89mile*#"}
-                                                << QByteArray("3*\xc3\x89mile*#\r\n");
+  QTest::newRow("no BOM before non-ASCII text")
+      << QByteArrayList{"3*\xc3\x89mile*#"} << QByteArray("3*\xc3\x89mile*#\r\n");
   QTest::newRow("bytes not valid UTF-8 unchanged")
       << QByteArrayList{"3*Jos\xe9*#", "\xff\xfe\x80\xc3", "3*\xed\xa0\x80*#"}
       << QByteArray("3*Jos\xe9*#\r\n\xff\xfe\x80\xc3\r\n3*\xed\xa0\x80*#\r\n");
-  QTest::newRow("blanks and tabs kept") << QByteArrayList{"  3*a *#\t", " "}
-                                        << QByteArray("  3*a *#\t\r\n \r\n");
+  QTest::newRow("blanks and tabs kept")
+      << QByteArrayList{"  3*a *#\t", " "} << QByteArray("  3*a *#\t\r\n \r\n");
 
   // Large books are written in pieces: lines of every length up to 1 500 bytes, and lines
   // longer than any piece, come out whole.
@@ -292,7 +314,8 @@ void TestRecordBook::findLine_data() {
   QTest::newRow("typed in capitals") << book << QByteArray("1A") << 0;
   QTest::newRow("whole line, not a prefix") << book << QByteArray("1m1") << 3;
   QTest::newRow("first of duplicates") << book << QByteArray("1M1") << 3;
-  QTest::newRow("capital marker in the book") << QByteArrayList{"3*x*#", "1A", "1a"} << QByteArray("1a") << 1;
+  QTest::newRow("capital marker in the book")
+      << QByteArrayList{"3*x*#", "1A", "1a"} << QByteArray("1a") << 1;
   QTest::newRow("mixed case both sides") << book << QByteArray("1zZ") << 6;
   QTest::newRow("prefix of a line is no match") << book << QByteArray("1") << -1;
   QTest::newRow("longer than every line") << book << QByteArray("1a1") << -1;
@@ -301,7 +324,8 @@ void TestRecordBook::findLine_data() {
   QTest::newRow("Latin-1 letters not folded") << book << QByteArray("1\xe9") << -1;
   QTest::newRow("UTF-8 letters not folded") << book << QByteArray("1\xc3\xa9") << -1;
   QTest::newRow("non-ASCII byte equal") << book << QByteArray("1\xc3\x89") << 8;
-  QTest::newRow("bytes beside A-Z not folded") << QByteArrayList{"1@", "1["} << QByteArray("1`") << -1;
+  QTest::newRow("bytes beside A-Z not folded")
+      << QByteArrayList{"1@", "1["} << QByteArray("1`") << -1;
   QTest::newRow("missing") << book << QByteArray("1i") << -1;
   QTest::newRow("empty book") << QByteArrayList{} << QByteArray("1a") << -1;
 }
@@ -341,8 +365,10 @@ void TestRecordBook::sectionKey_data() {
   QTest::newRow("byte after Z") << address << QByteArray("[x]") << false << QByteArray();
   QTest::newRow("byte before a") << address << QByteArray("`x") << false << QByteArray();
   QTest::newRow("byte after z") << note << QByteArray("{x}") << false << QByteArray();
-  QTest::newRow("UTF-8 accented letter") << address << QByteArray("\xc3\x89mile") << false << QByteArray();
-  QTest::newRow("Latin-1 accented letter") << note << QByteArray("\xe9t\xe9") << false << QByteArray();
+  QTest::newRow("UTF-8 accented letter")
+      << address << QByteArray("\xc3\x89mile") << false << QByteArray();
+  QTest::newRow("Latin-1 accented letter")
+      << note << QByteArray("\xe9t\xe9") << false << QByteArray();
   QTest::newRow("high byte") << address << QByteArray("\xff") << false << QByteArray();
   QTest::newRow("empty title") << address << QByteArray() << false << QByteArray();
   QTest::newRow("empty title, note") << note << QByteArray() << false << QByteArray();
@@ -363,20 +389,23 @@ void TestRecordBook::recordLine_data() {
   QTest::addColumn<QByteArrayList>("fields");
   QTest::addColumn<QByteArray>("line");
 
-  QTest::newRow("address entry, two fields") << QByteArrayList{"Ann Lee", "555 0101"}
-                                             << QByteArray("3*Ann Lee*555 0101********#");
+  QTest::newRow("address entry, two fields")
+      << QByteArrayList{"Ann Lee", "555 0101"} << QByteArray("3*Ann Lee*555 0101********#");
   QTest::newRow("note") << QByteArrayList{"Meeting", "5.3.2006", "09:30", "Room 4"}
                         << QByteArray("3*Meeting*5.3.2006*09:30*Room 4******#");
   QTest::newRow("all empty") << QByteArrayList{} << QByteArray("3**********#");
-  QTest::newRow("only F0: nine stars after it") << QByteArrayList{"Zed"} << QByteArray("3*Zed*********#");
+  QTest::newRow("only F0: nine stars after it")
+      << QByteArrayList{"Zed"} << QByteArray("3*Zed*********#");
   QTest::newRow("only F8") << QByteArrayList{"", "", "", "", "", "", "", "", "www.x.org"}
                            << QByteArray("3*********www.x.org*#");
-  QTest::newRow("all nine")
-      << QByteArrayList{"Ann Lee", "555 0101", "555 0102", "555 0103", "1 Main St", "Springfield",
-                        "555 0104", "ann@lee.org", "lee.org"}
-      << QByteArray("3*Ann Lee*555 0101*555 0102*555 0103*1 Main St*Springfield*555 0104*ann@lee.org*lee.org*#");
-  QTest::newRow("bytes unchanged") << QByteArrayList{"Jos\xe9", "\xc3\xa9t\xc3\xa9", " lead", "trail "}
-                                   << QByteArray("3*Jos\xe9*\xc3\xa9t\xc3\xa9* lead*trail ******#");
+  QTest::newRow("all nine") << QByteArrayList{"Ann Lee",  "555 0101",    "555 0102",
+                                              "555 0103", "1 Main St",   "Springfield",
+                                              "555 0104", "ann@lee.org", "lee.org"}
+                            << QByteArray("3*Ann Lee*555 0101*555 0102*555 0103*1 Main "
+                                          "St*Springfield*555 0104*ann@lee.org*lee.org*#");
+  QTest::newRow("bytes unchanged")
+      << QByteArrayList{"Jos\xe9", "\xc3\xa9t\xc3\xa9", " lead", "trail "}
+      << QByteArray("3*Jos\xe9*\xc3\xa9t\xc3\xa9* lead*trail ******#");
   QTest::newRow("# inside a field") << QByteArrayList{"Room #4", "", "", "", "", "", "", "", "#"}
                                     << QByteArray("3*Room #4********#*#");
 }
@@ -401,13 +430,16 @@ void TestRecordBook::readShortRecordLine_data() {
   QTest::newRow("one star and #") << QByteArray("3*#") << QByteArrayList{};
   QTest::newRow("F0 closed") << QByteArray("3*Ann Lee*#") << QByteArrayList{"Ann Lee"};
   QTest::newRow("F0 without its star") << QByteArray("3*Ann Lee#") << QByteArrayList{"Ann Lee"};
-  QTest::newRow("F1 open at line end") << QByteArray("3*Ann Lee*555") << QByteArrayList{"Ann Lee", "555"};
+  QTest::newRow("F1 open at line end")
+      << QByteArray("3*Ann Lee*555") << QByteArrayList{"Ann Lee", "555"};
   QTest::newRow("three closed") << QByteArray("3*Meeting*5.3.2006*09:30*#")
                                 << QByteArrayList{"Meeting", "5.3.2006", "09:30"};
-  QTest::newRow("F8 without its star") << QByteArray("3*a*b*c*d*e*f*g*h*i#")
-                                       << QByteArrayList{"a", "b", "c", "d", "e", "f", "g", "h", "i"};
-  QTest::newRow("stars beyond the tenth ignored") << QByteArray("3*a*b*c*d*e*f*g*h*i*j*k*#")
-                                                  << QByteArrayList{"a", "b", "c", "d", "e", "f", "g", "h", "i"};
+  QTest::newRow("F8 without its star")
+      << QByteArray("3*a*b*c*d*e*f*g*h*i#")
+      << QByteArrayList{"a", "b", "c", "d", "e", "f", "g", "h", "i"};
+  QTest::newRow("stars beyond the tenth ignored")
+      << QByteArray("3*a*b*c*d*e*f*g*h*i*j*k*#")
+      << QByteArrayList{"a", "b", "c", "d", "e", "f", "g", "h", "i"};
 }
 
 void TestRecordBook::readShortRecordLine() {
@@ -490,8 +522,10 @@ void TestRecordBook::changeCycleThroughFile() {
   book.LoadBook(path);
   book.InsertRecord("1A", TRecordBook::MakeRecordLine(Fields({"Ann Lee"})));
   book.SaveBook(path);
-  QCOMPARE(ReadBytes(path),
-           QByteArray("1a\r\n3*Ann Lee*********#\r\n3*Jos\xe9 Ruiz*\xff*******#\r\n1A\r\n1b\r\n3*Bob*#\r\n"));
+  QCOMPARE(
+      ReadBytes(path),
+      QByteArray(
+          "1a\r\n3*Ann Lee*********#\r\n3*Jos\xe9 Ruiz*\xff*******#\r\n1A\r\n1b\r\n3*Bob*#\r\n"));
 
   book.LoadBook(path);
   book.DeleteLine(2);
@@ -583,7 +617,9 @@ void TestRecordBook::changesAgreeWithPlainList() {
     switch (below(10)) {
     case 0:
     case 1: { // insert after a line found by its text, in other letter case, or at the front
-      const QByteArray key = model.isEmpty() || below(4) == 0 ? QByteArray("1none") : model[below(model.size())].toUpper();
+      const QByteArray key = model.isEmpty() || below(4) == 0
+                                 ? QByteArray("1none")
+                                 : model[below(model.size())].toUpper();
       const QByteArray line = randomLine();
       book.InsertRecord(key, line);
       model.insert(modelFind(model, key) + 1, line);
@@ -605,7 +641,8 @@ void TestRecordBook::changesAgreeWithPlainList() {
       break;
     case 5:
     case 6: {
-      const QByteArray text = model.isEmpty() || below(3) == 0 ? randomLine() : model[below(model.size())];
+      const QByteArray text =
+          model.isEmpty() || below(3) == 0 ? randomLine() : model[below(model.size())];
       QCOMPARE(book.FindLine(text), modelFind(model, text));
       break;
     }
@@ -663,7 +700,8 @@ void TestRecordBook::lineOutOfRange() {
   for (int i = 0; i < count; ++i)
     lines << QByteArray::number(i);
   book.SetLines(lines);
-  QCOMPARE(RaisedText([&] { book.Line(index); }), QString("List index out of bounds (%1)").arg(index));
+  QCOMPARE(RaisedText([&] { book.Line(index); }),
+           QString("List index out of bounds (%1)").arg(index));
   if (count > 0)
     QCOMPARE(book.Line(count - 1), QByteArray::number(count - 1));
 }
@@ -698,9 +736,12 @@ void TestRecordBook::saveFailureLeavesFilesAlone_data() {
   QTest::addColumn<int>("sizeLimit"); // bytes a file may grow to during the save; 0: no limit
   QTest::addColumn<int>("recordCount");
 
-  QTest::newRow("target in a missing folder") << QString("Nowhere/Book.txt") << QByteArray() << false << 0 << 3;
-  QTest::newRow("target below a file") << QString("Old.txt/Book.txt") << QByteArray() << false << 0 << 3;
-  QTest::newRow("a folder stands at the path") << QString("Book.txt") << QByteArray() << true << 0 << 3;
+  QTest::newRow("target in a missing folder")
+      << QString("Nowhere/Book.txt") << QByteArray() << false << 0 << 3;
+  QTest::newRow("target below a file")
+      << QString("Old.txt/Book.txt") << QByteArray() << false << 0 << 3;
+  QTest::newRow("a folder stands at the path")
+      << QString("Book.txt") << QByteArray() << true << 0 << 3;
   QTest::newRow("write cut short, small book")
       << QString("Book.txt") << QByteArray("1a\r\n3*Old*#\r\n1b\r\n") << false << 200 << 20;
   QTest::newRow("write cut short, large book")
@@ -729,7 +770,8 @@ void TestRecordBook::saveFailureLeavesFilesAlone() {
   TRecordBook book;
   book.AppendTemplate();
   for (int i = 0; i < recordCount; ++i)
-    book.InsertRecord("1a", TRecordBook::MakeRecordLine(Fields({"Ann Lee " + QByteArray::number(i), "555 0101"})));
+    book.InsertRecord("1a", TRecordBook::MakeRecordLine(
+                                Fields({"Ann Lee " + QByteArray::number(i), "555 0101"})));
   QVERIFY(TRecordBook::Serialize(book.Lines()).size() > sizeLimit);
   const QByteArrayList lines = book.Lines();
 
