@@ -103,17 +103,17 @@ int main() {
   due.reserve(kGamesPerMode * 2 * 80);
   const TOutcome usual = PlayGames(true, 20261215, due);
   const TOutcome obstacle = PlayGames(false, 7051994, due);
-  std::printf("games: %d usual (%d won, %d lost, %d drawn), %d obstacle (%d won, %d lost, %d drawn)\n",
-              usual.Games, usual.Won, usual.Lost, usual.Drawn, obstacle.Games, obstacle.Won,
-              obstacle.Lost, obstacle.Drawn);
+  std::printf(
+      "games: %d usual (%d won, %d lost, %d drawn), %d obstacle (%d won, %d lost, %d drawn)\n",
+      usual.Games, usual.Won, usual.Lost, usual.Drawn, obstacle.Games, obstacle.Won, obstacle.Lost,
+      obstacle.Drawn);
   std::printf("computer turns timed: %zu\n", due.size());
 
   std::vector<double> copyOnly, turns, stages, clicks;
   for (int r = 0; r < kRepeats; ++r) {
     copyOnly.push_back(TimeOverPositions(due, [](TGame &, const TDueTurn &) {}));
-    turns.push_back(TimeOverPositions(due, [](TGame &game, const TDueTurn &) {
-      PlayComputerTurn(game);
-    }));
+    turns.push_back(
+        TimeOverPositions(due, [](TGame &game, const TDueTurn &) { PlayComputerTurn(game); }));
     stages.push_back(TimeOverPositions(due, [](TGame &game, const TDueTurn &) {
       game.Opponent.GreenMoveMade = false;
       game.Opponent.TryCount = 0;

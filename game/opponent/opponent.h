@@ -15,12 +15,12 @@ struct TGame;
 
 // Which stage of the last turn moved a green piece.
 enum TOpponentStage {
-  osNone,        // no stage moved: the computer passed
-  osRoute,       // a route under way played its step
-  osAdvance,     // the advance stage
-  osCornerFill,  // the corner-fill stage
-  osCornerJump,  // the corner-jump stage
-  osManeuver,    // a maneuver rule
+  osNone,       // no stage moved: the computer passed
+  osRoute,      // a route under way played its step
+  osAdvance,    // the advance stage
+  osCornerFill, // the corner-fill stage
+  osCornerJump, // the corner-jump stage
+  osManeuver,   // a maneuver rule
 };
 
 inline constexpr int kRouteCount = 17;
@@ -32,7 +32,8 @@ struct TOpponentState {
   int TryCount = 0;           // advance tries made in the current turn
   int GreenShiftX = 0;        // picture offset of the green move just made
   int GreenShiftY = 0;
-  std::array<int, kRouteCount> ContinuationState{}; // route r (1..17) at [r - 1]: 0 idle, 1 or 2 its due step
+  std::array<int, kRouteCount>
+      ContinuationState{}; // route r (1..17) at [r - 1]: 0 idle, 1 or 2 its due step
 
   // What the last turn did: the stage that moved and the number of what it played there
   // (route, piece, corner-fill move, approach line 1..4 for A..D, rule); osNone and 0 when

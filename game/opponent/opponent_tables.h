@@ -89,4 +89,4 @@ inline constexpr int ManeuverRouteCount = 17;
 // Route r is ManeuverRoutes[r - 1].
 extern const TManeuverRoute ManeuverRoutes[ManeuverRouteCount];
 
-}  // namespace kel::opponent
+} // namespace kel::opponent

@@ -98,7 +98,10 @@ inline QString PositionFault(const TGame &game) {
       const bool blocked = (x == 5 && y == 8) || (x == 8 && y == 5);
       if (!onBoard && (owner != coOffBoard || board.PieceId[x][y] != 1))
         return QStringLiteral("ring cell (%1,%2) holds owner %3, number %4")
-            .arg(x).arg(y).arg(owner).arg(board.PieceId[x][y]);
+            .arg(x)
+            .arg(y)
+            .arg(owner)
+            .arg(board.PieceId[x][y]);
       if (blocked && owner != coBlocked)
         return QStringLiteral("blocked square (%1,%2) holds owner %3").arg(x).arg(y).arg(owner);
       if (onBoard && !blocked && owner != coEmpty && owner != coGreen && owner != coRed)
@@ -108,8 +111,8 @@ inline QString PositionFault(const TGame &game) {
       if (board.PieceId[x][y] == ObstacleMark) {
         bool obstacleHere = false;
         for (int n : {kColumnObstaclePicture, kRowObstaclePicture}) {
-          obstacleHere = obstacleHere ||
-                         (game.Pictures[n].Visible && PictureSquare(game.Pictures[n]) == QPoint(x, y));
+          obstacleHere = obstacleHere || (game.Pictures[n].Visible &&
+                                          PictureSquare(game.Pictures[n]) == QPoint(x, y));
         }
         if (!obstacleHere || owner != coEmpty)
           return QStringLiteral("obstacle mark on (%1,%2) with no obstacle there").arg(x).arg(y);
@@ -122,7 +125,9 @@ inline QString PositionFault(const TGame &game) {
     const QPoint square = PictureSquare(game.Pictures[n]);
     if (square.isNull() || !game.Pictures[n].Visible)
       return QStringLiteral("picture %1 at (%2,%3) stands on no square")
-          .arg(n).arg(game.Pictures[n].Left).arg(game.Pictures[n].Top);
+          .arg(n)
+          .arg(game.Pictures[n].Left)
+          .arg(game.Pictures[n].Top);
     const int owner = board.Owner[square.x()][square.y()];
     const int id = board.PieceId[square.x()][square.y()];
     const bool green = n <= kLastGreenPicture;
@@ -130,7 +135,11 @@ inline QString PositionFault(const TGame &game) {
         green ? id == n : (id == n - 13 || (id == 0 && square == RedStartSquare(n)));
     if (owner != (green ? coGreen : coRed) || !idAgrees)
       return QStringLiteral("picture %1 on (%2,%3), where owner is %4 and number %5")
-          .arg(n).arg(square.x()).arg(square.y()).arg(owner).arg(id);
+          .arg(n)
+          .arg(square.x())
+          .arg(square.y())
+          .arg(owner)
+          .arg(id);
   }
   return {};
 }

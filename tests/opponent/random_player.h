@@ -115,7 +115,8 @@ public:
     case 1:
       return ClickPicture(game, kFirstRedPicture + int(rng_.bounded(12)));
     case 2:
-      return ClickBoardPoint(game, SquarePoint(2 + int(rng_.bounded(10)), 2 + int(rng_.bounded(10))));
+      return ClickBoardPoint(game,
+                             SquarePoint(2 + int(rng_.bounded(10)), 2 + int(rng_.bounded(10))));
     case 3:
       return ClickBoardPoint(game, SeamPoint());
     case 4:
@@ -187,8 +188,8 @@ private:
       return false;
     const int left = 20 + 40 * (move.To.x() - 2);
     const int top = 20 + 40 * (move.To.y() - 2);
-    return ClickBoardPoint(game, {left + 1 + int(rng_.bounded(38)), top + 1 + int(rng_.bounded(38))}) ==
-           crBoardClick;
+    return ClickBoardPoint(game, {left + 1 + int(rng_.bounded(38)),
+                                  top + 1 + int(rng_.bounded(38))}) == crBoardClick;
   }
 
   QRandomGenerator rng_;

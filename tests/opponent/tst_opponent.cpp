@@ -4,12 +4,15 @@
 
 #include "game/game.h"
 #include "game/opponent/opponent.h"
+#include "game/opponent/opponent_tables.h"
 #include "opponent_fixture.h"
 #include "ui/messages.h"
 
 #include <QList>
 #include <QPoint>
 #include <QTest>
+
+#include <cstdlib>
 
 using namespace kel;
 using namespace kel::test;
@@ -47,8 +50,41 @@ private:
     PlayComputerTurn(game);
   }
 
+  static bool IsKnightStep(TSquare from, TSquare to) {
+    const int dx = std::abs(to.X - from.X);
+    const int dy = std::abs(to.Y - from.Y);
+    return (dx == 1 && dy == 2) || (dx == 2 && dy == 1);
+  }
+
 private slots:
   void initTestCase() { MessageSeam::Enable(); }
+
+  // Every table move is a knight step; a rule moves a piece from one of its green squares, and
+  // the route it starts goes on from where the rule left that piece (route 14 alone moves the
+  // rule's other piece); a route's second step starts where its first one ended.
+  void tablesHoldTogether() {
+    using namespace kel::opponent;
+    for (const TCornerFillMove &fill : CornerFillMoves)
+      QVERIFY2(IsKnightStep(fill.Move.From, fill.Move.To), qPrintable(QString::number(fill.No)));
+    for (const TManeuverRoute &route : ManeuverRoutes) {
+      for (int k = 0; k < route.StepCount; ++k)
+        QVERIFY(IsKnightStep(route.Steps[k].From, route.Steps[k].To));
+      if (route.StepCount == 2)
+        QCOMPARE(route.Steps[1].From, route.Steps[0].To);
+    }
+    for (int i = 0; i < ManeuverRuleCount; ++i) {
+      const TManeuverRule &rule = ManeuverRules[i];
+      const QByteArray name = "rule " + QByteArray::number(rule.No);
+      QCOMPARE(rule.No, i + 1);
+      QVERIFY2(IsKnightStep(rule.Move.From, rule.Move.To), name);
+      QVERIFY2(rule.Move.From == rule.Green[0] || rule.Move.From == rule.Green[1], name);
+      if (rule.Route == 0)
+        continue;
+      const TSquare next = ManeuverRoutes[rule.Route - 1].Steps[rule.RouteStep - 1].From;
+      const TSquare expected = rule.Route == 14 ? rule.Green[0] : rule.Move.To;
+      QVERIFY2(next == expected, name);
+    }
+  }
 
   void firstTurnsOfAGame() {
     TGame game;
@@ -86,7 +122,8 @@ private slots:
     QTest::addColumn<QList<QPoint>>("taken");
     QTest::addColumn<QPoint>("to"); // (0, 0): the piece stays
 
-    QTest::newRow("start square (3,2): option 3") << QPoint(3, 2) << QList<QPoint>{} << QPoint(5, 3);
+    QTest::newRow("start square (3,2): option 3")
+        << QPoint(3, 2) << QList<QPoint>{} << QPoint(5, 3);
     QTest::newRow("left and low: (+2,+1) first") << QPoint(4, 7) << QList<QPoint>{} << QPoint(6, 8);
     QTest::newRow("left and low: (+1,+2) next")
         << QPoint(4, 7) << QList<QPoint>{{6, 8}} << QPoint(5, 9);
@@ -148,8 +185,8 @@ private slots:
 
   void turnGoesOnFromThePieceAfterTheLastTried() {
     // Pieces 12 and 11 are stuck, so the first turn moves 10 and the next one starts at 9.
-    TGame game = MakePosition(coRed, {{12, 2, 2}, {11, 3, 2}, {10, 4, 2}, {9, 5, 2}},
-                              {{6, 3}, {7, 3}});
+    TGame game =
+        MakePosition(coRed, {{12, 2, 2}, {11, 3, 2}, {10, 4, 2}, {9, 5, 2}}, {{6, 3}, {7, 3}});
     PlayTurn(game);
     QCOMPARE(game.Opponent.LastNumber, 10);
     QCOMPARE(game.Opponent.PieceCounter, 5);
@@ -164,9 +201,19 @@ private slots:
   void thirteenTriesThenCornerFill() {
     // Eleven pieces locked in the green corner of a crowded board, one on (10,8) that cannot
     // advance but can fill (9,10): the advance stage gives up after thirteen tries.
-    TGame game = MakePosition(coRed, {{2, 2, 2}, {3, 3, 2}, {4, 4, 2}, {5, 2, 3}, {6, 3, 3},
-                                      {7, 10, 8}, {8, 2, 4}, {9, 3, 4}, {10, 4, 4}, {11, 2, 5},
-                                      {12, 3, 5}, {13, 4, 5}},
+    TGame game = MakePosition(coRed,
+                              {{2, 2, 2},
+                               {3, 3, 2},
+                               {4, 4, 2},
+                               {5, 2, 3},
+                               {6, 3, 3},
+                               {7, 10, 8},
+                               {8, 2, 4},
+                               {9, 3, 4},
+                               {10, 4, 4},
+                               {11, 2, 5},
+                               {12, 3, 5},
+                               {13, 4, 5}},
                               {{9, 10}});
     game.Opponent.PieceCounter = 6;
     PlayTurn(game);
@@ -186,19 +233,19 @@ private slots:
     QTest::addColumn<QPoint>("from");
     QTest::addColumn<QPoint>("to");
 
-    QTest::newRow("(9,10) before (10,9)") << QList<QPoint>{{9, 10}, {10, 9}} << QList<QPoint>{}
-                                          << 1 << QPoint(9, 10) << QPoint(11, 11);
+    QTest::newRow("(9,10) before (10,9)") << QList<QPoint>{{9, 10}, {10, 9}} << QList<QPoint>{} << 1
+                                          << QPoint(9, 10) << QPoint(11, 11);
     QTest::newRow("taken target skips to a later move")
         << QList<QPoint>{{9, 10}, {10, 9}} << QList<QPoint>{{11, 11}} << 9 << QPoint(10, 9)
         << QPoint(9, 11);
-    QTest::newRow("(10,8) to (11,10) before (9,10)") << QList<QPoint>{{10, 8}} << QList<QPoint>{}
-                                                     << 7 << QPoint(10, 8) << QPoint(11, 10);
+    QTest::newRow("(10,8) to (11,10) before (9,10)")
+        << QList<QPoint>{{10, 8}} << QList<QPoint>{} << 7 << QPoint(10, 8) << QPoint(11, 10);
     QTest::newRow("last move") << QList<QPoint>{{7, 11}} << QList<QPoint>{} << 17 << QPoint(7, 11)
                                << QPoint(9, 10);
     QTest::newRow("a red piece is not moved")
         << QList<QPoint>{} << QList<QPoint>{{9, 10}} << 0 << QPoint() << QPoint();
-    QTest::newRow("nothing to fill") << QList<QPoint>{{8, 8}} << QList<QPoint>{} << 0 << QPoint()
-                                     << QPoint();
+    QTest::newRow("nothing to fill")
+        << QList<QPoint>{{8, 8}} << QList<QPoint>{} << 0 << QPoint() << QPoint();
   }
 
   void cornerFill() {
@@ -252,11 +299,11 @@ private slots:
     QTest::newRow("a line whose piece cannot jump gives way to the next line")
         << QList<QPoint>{{11, 6}, {8, 7}} << QList<QPoint>{{10, 8}, {9, 8}} << QPoint(8, 7)
         << QPoint(9, 9) << 2;
-    QTest::newRow("corner full")
-        << QList<QPoint>{{8, 6}}
-        << QList<QPoint>{{9, 8}, {9, 9}, {9, 10}, {9, 11}, {10, 8}, {10, 9}, {10, 10}, {10, 11},
-                         {11, 8}, {11, 9}, {11, 10}, {11, 11}}
-        << QPoint() << QPoint() << 0;
+    QTest::newRow("corner full") << QList<QPoint>{{8, 6}}
+                                 << QList<QPoint>{{9, 8},  {9, 9},  {9, 10},  {9, 11},
+                                                  {10, 8}, {10, 9}, {10, 10}, {10, 11},
+                                                  {11, 8}, {11, 9}, {11, 10}, {11, 11}}
+                                 << QPoint() << QPoint() << 0;
   }
 
   void cornerJump() {
@@ -298,11 +345,10 @@ private slots:
     QTest::addColumn<QList<QPoint>>("free");
     QTest::addColumn<QList<TExpectedTurn>>("turns");
 
-    QTest::newRow("rule 1 and route 1")
-        << QList<QPoint>{{11, 7}} << QList<QPoint>{{10, 8}, {9, 6}}
-        << QList<TExpectedTurn>{{{11, 7}, {9, 6}, osManeuver, 1},
-                                {{9, 6}, {10, 8}, osRoute, 1},
-                                {{}, {}, osNone, 0}};
+    QTest::newRow("rule 1 and route 1") << QList<QPoint>{{11, 7}} << QList<QPoint>{{10, 8}, {9, 6}}
+                                        << QList<TExpectedTurn>{{{11, 7}, {9, 6}, osManeuver, 1},
+                                                                {{9, 6}, {10, 8}, osRoute, 1},
+                                                                {{}, {}, osNone, 0}};
     QTest::newRow("rule 3 and both steps of route 2")
         << QList<QPoint>{{7, 11}} << QList<QPoint>{{8, 9}, {9, 7}, {7, 8}}
         << QList<TExpectedTurn>{{{7, 11}, {8, 9}, osManeuver, 3},
@@ -313,8 +359,7 @@ private slots:
         << QList<TExpectedTurn>{{{9, 7}, {11, 6}, osManeuver, 5}};
     QTest::newRow("rule 19, then the advance takes (8,7) onto (9,9)")
         << QList<QPoint>{{8, 7}, {9, 9}} << QList<QPoint>{{11, 8}}
-        << QList<TExpectedTurn>{{{9, 9}, {11, 8}, osManeuver, 19},
-                                {{8, 7}, {9, 9}, osAdvance, 2}};
+        << QList<TExpectedTurn>{{{9, 9}, {11, 8}, osManeuver, 19}, {{8, 7}, {9, 9}, osAdvance, 2}};
     QTest::newRow("rule 19 needs (9,9) green: rule 35 plays")
         << QList<QPoint>{{8, 7}, {10, 7}} << QList<QPoint>{{11, 8}, {8, 8}}
         << QList<TExpectedTurn>{{{10, 7}, {8, 8}, osManeuver, 35}};
@@ -325,12 +370,10 @@ private slots:
                                 {{7, 8}, {9, 9}, osAdvance, 2}};
     QTest::newRow("rule 26 and route 14 with the second piece")
         << QList<QPoint>{{8, 11}, {9, 9}} << QList<QPoint>{{11, 8}}
-        << QList<TExpectedTurn>{{{9, 9}, {11, 8}, osManeuver, 26},
-                                {{8, 11}, {9, 9}, osRoute, 14}};
+        << QList<TExpectedTurn>{{{9, 9}, {11, 8}, osManeuver, 26}, {{8, 11}, {9, 9}, osRoute, 14}};
     QTest::newRow("rule 12 and route 8")
         << QList<QPoint>{{8, 10}} << QList<QPoint>{{7, 8}, {9, 7}}
-        << QList<TExpectedTurn>{{{8, 10}, {7, 8}, osManeuver, 12},
-                                {{7, 8}, {9, 7}, osRoute, 8}};
+        << QList<TExpectedTurn>{{{8, 10}, {7, 8}, osManeuver, 12}, {{7, 8}, {9, 7}, osRoute, 8}};
     QTest::newRow("rule 13 skipped: its target (11,6) is taken")
         << QList<QPoint>{{9, 7}} << QList<QPoint>{{10, 8}}
         << QList<TExpectedTurn>{{{}, {}, osNone, 0}};

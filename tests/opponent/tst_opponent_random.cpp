@@ -92,7 +92,8 @@ private slots:
         PlayComputerTurn(game);
         ++stats.Turns;
 
-        const QString where = QStringLiteral("game %1, click %2, seed %3").arg(g).arg(clicks).arg(seed);
+        const QString where =
+            QStringLiteral("game %1, click %2, seed %3").arg(g).arg(clicks).arg(seed);
         const QString fault = PositionFault(game);
         QVERIFY2(fault.isEmpty(), qPrintable(fault + QStringLiteral(" (") + where + ")"));
         QVERIFY(!game.State.TurnPending);
