@@ -69,7 +69,7 @@ bool TRecordCommands::LoadPickedBook() {
   const int index = org_.SelectedLine;
   // An Add, a File command or a later search may have moved the lines since the pick: the
   // index then names another line, which must not be touched.
-  if (index < 0 || index >= org_.Book.Count() || org_.Book.Lines()[index] != org_.SelectedText) {
+  if (index < 0 || index >= org_.Book.Count() || org_.Book.Line(index) != org_.SelectedText) {
     org_.RecordSelected = false;
     ShowNotice(QString::fromLatin1(kChooseRecordNotice));
     return false;
