@@ -21,6 +21,16 @@ QString LeftChars(const QString &text, int n) {
   return text.left(end);
 }
 
+// The row pictures as drawn, their bottom-left colour already made transparent.
+const QImage &ShownRecordPicture() {
+  static const QImage picture = TPicture::WithTransparentCorner(TResultPanel::RecordPicture());
+  return picture;
+}
+const QImage &ShownPickedPicture() {
+  static const QImage picture = TPicture::WithTransparentCorner(TResultPanel::PickedPicture());
+  return picture;
+}
+
 void SetRowLabel(QLabel *label, const QString &text) {
   label->setText(text);
   label->adjustSize();
@@ -60,7 +70,7 @@ void TResultPanel::DrawPanelGrid() {
     painter.fillRect(QRect(x, 1, 1, 261), Qt::black);
   painter.end();
   image->SetCanvas(canvas);
-  org_.Image3->SetBitmap(RecordPicture());
+  org_.Image3->SetCanvas(ShownRecordPicture());
 }
 
 void TResultPanel::ClearPanel() {
@@ -91,14 +101,14 @@ void TResultPanel::FillRow(int n, const QByteArray &line, int index, const QByte
   row.LineText = line;
   row.LineIndex = index;
   TPicture *icon = org_.RowIcons[r];
-  icon->SetBitmap(RecordPicture());
+  icon->SetCanvas(ShownRecordPicture());
   icon->show();
   if (fields[0] == TrimName(name)) {
     // The automatic pick: the record is shown and marked, but not picked by the user.
     org_.SelectedLine = index;
     org_.SelectedText = line;
     ShowRecord(line);
-    icon->SetBitmap(PickedPicture());
+    icon->SetCanvas(ShownPickedPicture());
   }
 }
 
@@ -113,7 +123,7 @@ void TResultPanel::PickRow(int n) {
   org_.SelectedLine = row.LineIndex;
   org_.SelectedText = row.LineText;
   ShowRecord(row.LineText);
-  org_.RowIcons[r]->SetBitmap(PickedPicture());
+  org_.RowIcons[r]->SetCanvas(ShownPickedPicture());
 }
 
 } // namespace kel
