@@ -6,7 +6,12 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#endif
 
 namespace kel {
 namespace {
@@ -44,31 +49,47 @@ char *AppendLine(char *out, QByteArrayView line) {
   return out;
 }
 
-const char *FindByte(const char *from, const char *end, char byte) {
-  const void *found = std::memchr(from, byte, static_cast<std::size_t>(end - from));
-  return found ? static_cast<const char *>(found) : end;
+// The first CR, LF or NUL at or after from, or end. Sixteen bytes at a time where SSE2 is
+// there (every x86-64), byte by byte elsewhere.
+const char *FindLineEnd(const char *from, const char *end) {
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i nul = _mm_setzero_si128();
+  for (; end - from >= 16; from += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                     _mm_cmpeq_epi8(bytes, nul));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0)
+      return from + std::countr_zero(mask);
+  }
+#endif
+  for (; from < end; ++from) {
+    if (*from == '\r' || *from == '\n' || *from == '\0')
+      return from;
+  }
+  return end;
 }
 
 // Calls take(offset, size) for every line of the text by the read rules: a line ends at CR, at
 // LF or at CR LF; a NUL ends the text; text after the last line end is one more line.
 template <typename Take> void SplitLines(const char *data, qsizetype size, Take &&take) {
   const char *p = data;
-  const char *end = FindByte(data, data + size, '\0');
-  // The next CR and the next LF, each found by memchr and looked for again once passed.
-  const char *cr = FindByte(p, end, '\r');
-  const char *lf = FindByte(p, end, '\n');
+  const char *end = data + size;
   for (;;) {
-    const char *lineEnd = cr < lf ? cr : lf;
+    const char *lineEnd = FindLineEnd(p, end);
     if (lineEnd == end)
       break;
+    if (*lineEnd == '\0') {
+      end = lineEnd;
+      break;
+    }
     take(p - data, lineEnd - p);
     p = lineEnd + 1;
     if (*lineEnd == '\r' && p < end && *p == '\n')
       ++p;
-    if (cr < p)
-      cr = FindByte(p, end, '\r');
-    if (lf < p)
-      lf = FindByte(p, end, '\n');
   }
   if (p < end)
     take(p - data, end - p);
