@@ -27,7 +27,7 @@ namespace {
 
 // Runs of each cycle per book size; the file's fsync makes single runs noisy, more so on a
 // busy machine, so small books (cheap runs) get more of them.
-int RepeatsFor(int records) { return records >= 100000 ? 15 : records >= 10000 ? 21 : 41; }
+int RepeatsFor(int records) { return records >= 100000 ? 25 : records >= 10000 ? 31 : 41; }
 
 const char *const kFirstNames[] = {"Ann",   "Adam",   "Bella", "Boris", "Carla", "Chen",
                                    "Dora",  "Dmitri", "Elena", "Emil",  "Fiona", "Frank",
@@ -204,7 +204,7 @@ int main() {
   QTemporaryDir dir;
   if (!dir.isValid())
     Fail("cannot make a temporary folder");
-  std::printf("Record book cycles, median of 15 to 41 interleaved runs each (ms); ratio = cycle / "
+  std::printf("Record book cycles, median of 25 to 41 interleaved runs each (ms); ratio = cycle / "
               "baseline\n");
   std::printf("baseline = QFile::readAll + QSaveFile write of the same bytes\n\n");
   std::printf("%8s %8s %9s | %9s | %9s %6s | %9s %6s  (walk: %s)\n", "records", "lines", "file KB",
