@@ -6,12 +6,7 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include <bit>
 #include <cstring>
-
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
-#include <emmintrin.h>
-#endif
 
 namespace kel {
 namespace {
@@ -49,37 +44,15 @@ char *AppendLine(char *out, QByteArrayView line) {
   return out;
 }
 
-// The first CR, LF or NUL at or after from, or end. Sixteen bytes at a time where SSE2 is
-// there (every x86-64), byte by byte elsewhere.
-const char *FindLineEnd(const char *from, const char *end) {
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i nul = _mm_setzero_si128();
-  for (; end - from >= 16; from += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-    const __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
-                     _mm_cmpeq_epi8(bytes, nul));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0)
-      return from + std::countr_zero(mask);
-  }
-#endif
-  for (; from < end; ++from) {
-    if (*from == '\r' || *from == '\n' || *from == '\0')
-      return from;
-  }
-  return end;
-}
-
 // Calls take(offset, size) for every line of the text by the read rules: a line ends at CR, at
-// LF or at CR LF; a NUL ends the text; text after the last line end is one more line.
-template <typename Take> void SplitLines(const char *data, qsizetype size, Take &&take) {
+// LF or at CR LF; a NUL ends the text; text after the last line end is one more line. A
+// QByteArray's data always has a NUL behind its last byte, so strcspn stops there at the latest.
+template <typename Take> void SplitLines(const QByteArray &bytes, Take &&take) {
+  const char *data = bytes.constData();
   const char *p = data;
-  const char *end = data + size;
+  const char *end = data + bytes.size();
   for (;;) {
-    const char *lineEnd = FindLineEnd(p, end);
+    const char *lineEnd = p + std::strcspn(p, "\r\n");
     if (lineEnd == end)
       break;
     if (*lineEnd == '\0') {
@@ -199,7 +172,7 @@ void TRecordBook::SetLines(QList<QByteArray> lines) {
 QList<QByteArray> TRecordBook::ParseLines(const QByteArray &bytes) {
   QList<QByteArray> lines;
   const char *data = bytes.constData();
-  SplitLines(data, bytes.size(), [&](qsizetype offset, qsizetype size) {
+  SplitLines(bytes, [&](qsizetype offset, qsizetype size) {
     lines.append(QByteArray(data + offset, size));
   });
   return lines;
@@ -224,7 +197,7 @@ void TRecordBook::LoadBook(const QString &path) {
   if (file.error() != QFileDevice::NoError)
     RaiseError(QStringLiteral("Cannot open file %1").arg(ShownPath(path)));
   std::vector<TSpan> spans;
-  SplitLines(bytes.constData(), bytes.size(), [&](qsizetype offset, qsizetype size) {
+  SplitLines(bytes, [&](qsizetype offset, qsizetype size) {
     spans.push_back(TSpan{offset, size});
   });
   QList<QByteArray> lines(static_cast<qsizetype>(spans.size())); // made into texts when asked for
