@@ -24,7 +24,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -92,8 +94,36 @@ QComboBox *MakeComboBox(QWidget *parent, const char *name, const QStringList &it
   return box;
 }
 
-bool OpenWithDefaultHandler(const QString &path) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+// Hands the file to the desktop's default handler. On freedesktop systems xdg-open tells by its
+// exit code whether any handler took the file; elsewhere the system answers at once.
+void OpenWithDefaultHandler(const QString &path, std::function<void()> cannotOpen) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (opener.isEmpty()) {
+    cannotOpen();
+    return;
+  }
+  auto *process = new QProcess(qApp);
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  QObject::connect(process, &QProcess::finished, process,
+                   [process, cannotOpen](int exitCode, QProcess::ExitStatus status) {
+                     if (status != QProcess::NormalExit || exitCode != 0)
+                       RunGuarded(cannotOpen);
+                     process->deleteLater();
+                   });
+  QObject::connect(process, &QProcess::errorOccurred, process,
+                   [process, cannotOpen](QProcess::ProcessError error) {
+                     if (error != QProcess::FailedToStart)
+                       return;
+                     RunGuarded(cannotOpen);
+                     process->deleteLater();
+                   });
+  process->start(opener, {path});
+#else
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    cannotOpen();
+#endif
 }
 
 void QuitApplication() {
@@ -104,7 +134,7 @@ void QuitApplication() {
 } // namespace
 
 std::function<void()> TForm3::EndProgram = QuitApplication;
-std::function<bool(const QString &)> TForm3::OpenWithSystem = OpenWithDefaultHandler;
+TForm3::TSystemOpener TForm3::OpenWithSystem = OpenWithDefaultHandler;
 
 QString TForm3::ProgramDataDir() {
   QString dir = g_dataDirOverride.isEmpty() ? QCoreApplication::applicationDirPath() : g_dataDirOverride;
@@ -347,8 +377,7 @@ void TForm3::Exit2Click() { close(); }
 void TForm3::Help2Click() {
   const QString path = ProgramDataDir() + QStringLiteral("Help.hlp");
   org_.ShowStatus(QDir::toNativeSeparators(path));
-  if (!OpenWithSystem || !OpenWithSystem(path))
-    ShowHelpText(path);
+  OpenWithSystem(path, [this, path] { ShowHelpText(path); });
 }
 
 void TForm3::ShowHelpText(const QString &path) {
@@ -360,7 +389,9 @@ void TForm3::ShowHelpText(const QString &path) {
   viewer->setWindowTitle(QString::fromLatin1(kAppTitle) + QStringLiteral(" Help"));
   viewer->setReadOnly(true);
   viewer->setPlainText(QString::fromUtf8(file.readAll()));
-  viewer->resize(560, 420);
+  viewer->setLineWrapMode(QPlainTextEdit::NoWrap);
+  viewer->resize(720, 480);
+  CenterOnScreen(viewer);
   viewer->show();
 }
 

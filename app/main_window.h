@@ -44,8 +44,10 @@ public:
   static void SetDataDirOverride(const QString &dir);
   // How the program ends once the main window has closed; tests replace it.
   static std::function<void()> EndProgram;
-  // How Help hands a file to the system; returns false when the system cannot open it.
-  static std::function<bool(const QString &path)> OpenWithSystem;
+  // How Help hands a file to the system's default handler; cannotOpen runs, now or later,
+  // when the system has no way to open it.
+  using TSystemOpener = std::function<void(const QString &path, std::function<void()> cannotOpen)>;
+  static TSystemOpener OpenWithSystem;
 
 protected:
   void closeEvent(QCloseEvent *event) override;

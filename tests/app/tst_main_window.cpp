@@ -247,9 +247,10 @@ private slots:
     help.write("How to use Kelvadore");
     help.close();
     QString handed;
-    TForm3::OpenWithSystem = [&](const QString &path) {
+    const TForm3::TSystemOpener systemOpener = TForm3::OpenWithSystem;
+    TForm3::OpenWithSystem = [&](const QString &path, std::function<void()> cannotOpen) {
       handed = path;
-      return false;
+      cannotOpen();
     };
     const QString bookPath = Org().BookPath;
     form3_->Help2->trigger();
@@ -265,6 +266,7 @@ private slots:
     QCOMPARE(viewer->toPlainText(), QStringLiteral("How to use Kelvadore"));
     QVERIFY(viewer->isReadOnly());
     viewer->close();
+    TForm3::OpenWithSystem = systemOpener;
   }
 };
 
