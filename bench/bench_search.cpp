@@ -14,27 +14,22 @@
 // baseline. Target: every ratio at most 1.5 at 100 000 records.
 
 #include "app/main_window.h"
+#include "bench/bench_support.h"
 #include "book/field_editor.h"
 #include "book/record_book.h"
 #include "search/result_panel.h"
 #include "ui/messages.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <random>
 #include <vector>
 
 using kel::TRecordBook;
-using kel::TRecordFields;
+using namespace kel::bench;
 
 namespace {
 
@@ -42,107 +37,10 @@ namespace {
 // noisy, so small books (cheap runs) get more of them.
 int RepeatsFor(int records) { return records >= 100000 ? 15 : records >= 10000 ? 21 : 41; }
 
-const char *const kFirst[] = {"Ann",   "Adam",  "Bella", "Boris", "Carla", "Chen", "Dora",  "Emil",
-                              "Fiona", "Greta", "Hugo",  "Jana",  "Karin", "Lars", "Maria", "Nils"};
-const char *const kLast[] = {"Lee",    "Ross",   "Novak",  "Schmidt",  "Garcia", "Okafor",
-                             "Larsen", "Moreau", "Tanaka", "Kowalski", "Silva",  "Jensen"};
-const char *const kWords[] = {"call",   "about", "the",  "order", "meeting", "room",  "bring",
-                              "papers", "lunch", "with", "team",  "review",  "draft", "budget"};
-
-class TBookMaker {
-public:
-  explicit TBookMaker(unsigned seed) : random_(seed) {}
-
-  // The template with records spread over its address and note sections, two address entries
-  // for every note; records of the letter i stand in front of the first marker.
-  QList<QByteArray> Book(int records) {
-    const QList<QByteArray> markers = TRecordBook::TemplateLines();
-    std::vector<QList<QByteArray>> sections(static_cast<size_t>(markers.size()));
-    QList<QByteArray> front;
-    for (int r = 0; r < records; ++r) {
-      const char letter = static_cast<char>('A' + Below(26));
-      const bool note = r % 3 == 2;
-      const QByteArray line = note ? Note(letter) : Address(letter);
-      const auto key =
-          TRecordBook::SectionKey(note ? kel::kNoteKind : kel::kAddressKind, QByteArray(1, letter));
-      const qsizetype marker = key ? markers.indexOf(*key) : -1;
-      (marker < 0 ? front : sections[static_cast<size_t>(marker)]).append(line);
-    }
-    QList<QByteArray> lines = front;
-    for (qsizetype m = 0; m < markers.size(); ++m) {
-      lines.append(markers[m]);
-      lines.append(sections[static_cast<size_t>(m)]);
-    }
-    return lines;
-  }
-
-private:
-  QByteArray Address(char letter) {
-    const QByteArray name = letter + QByteArray(kFirst[Below(16)]).mid(1) + " " + kLast[Below(12)];
-    const QByteArray mail = name.toLower().replace(' ', '.') + "@mail.example.org";
-    return TRecordBook::MakeRecordLine(TRecordFields{
-        name, Phone(), Phone(), Below(2) ? Phone() : QByteArray(),
-        QByteArray::number(Below(200) + 1) + " Main Street", "Springfield",
-        Below(4) ? QByteArray() : Phone(), mail,
-        Below(3) ? QByteArray() : "www." + name.toLower().replace(' ', '-') + ".example.com"});
-  }
-  QByteArray Note(char letter) {
-    TRecordFields f;
-    f[0] = letter + QByteArray(" ") + kWords[Below(14)];
-    f[1] = QByteArray::number(Below(28) + 1) + "." + QByteArray::number(Below(12) + 1) + ".2006";
-    f[2] = QByteArray::number(Below(24)).rightJustified(2, '0') + ":30";
-    for (int k = 0, lines = 1 + Below(6); k < lines; ++k) {
-      for (int w = 0, words = 3 + Below(7); w < words; ++w)
-        f[static_cast<size_t>(3 + k)] += (w ? " " : "") + QByteArray(kWords[Below(14)]);
-    }
-    return TRecordBook::MakeRecordLine(f);
-  }
-  QByteArray Phone() { return "555 " + QByteArray::number(Below(10000)).rightJustified(4, '0'); }
-  int Below(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
-
-  std::mt19937 random_;
-};
-
-[[noreturn]] void Fail(const char *what) {
-  std::fprintf(stderr, "bench_search: %s\n", what);
-  std::exit(1);
-}
-
-QByteArray ReadAll(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    Fail("cannot read the book");
-  return file.readAll();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-template <class F> double Time(F &&run) {
-  QElapsedTimer timer;
-  timer.start();
-  run();
-  return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-double BaselineCycle(const QString &path) {
-  return Time([&] {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-      Fail("cannot read the book");
-    const QByteArray bytes = in.readAll();
-    in.close();
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-      Fail("cannot write the book");
-  });
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
+  BenchName = "bench_search";
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QTemporaryDir dir;
@@ -164,7 +62,7 @@ int main(int argc, char **argv) {
 
   for (const int records : {1000, 10000, 100000}) {
     TRecordBook book;
-    book.SetLines(TBookMaker(2006u + static_cast<unsigned>(records)).Book(records));
+    book.SetLines(MakeBook(records, 2006u + static_cast<unsigned>(records)));
     book.SaveBook(path);
     // The "1m" section; the typed name is the fifth record's, so the search picks row 5.
     const int marker = book.FindLine("1m");
