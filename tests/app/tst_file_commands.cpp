@@ -4,7 +4,7 @@
 #include "app/main_window.h"
 #include "book/field_editor.h"
 #include "book/record_book.h"
-#include "ui/activation.h"
+#include "tests/support/main_window_fixture.h"
 #include "ui/messages.h"
 
 #include <QAction>
@@ -12,22 +12,15 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include <memory>
-
 using namespace kel;
+using kel::testing::ReadFileBytes;
 
 namespace {
 
 const QByteArray kAnn = "3*Ann Lee*555 0101********#";
 const QByteArray kAdam = "3*Adam Ross*555 0202********#";
-
-QByteArray ReadFile(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void WriteFile(const QString &path, const QByteArray &bytes) {
   QFile file(path);
@@ -36,7 +29,7 @@ void WriteFile(const QString &path, const QByteArray &bytes) {
 }
 
 QList<QByteArray> FileLines(const QString &path) {
-  return TRecordBook::ParseLines(ReadFile(path));
+  return TRecordBook::ParseLines(ReadFileBytes(path));
 }
 
 // A book made from the template with one record in the section of b.
@@ -51,19 +44,13 @@ QByteArray BookWith(const QByteArray &record) {
 class TstFileCommands : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<TForm3> form_;
+  testing::TMainWindowFixture window_;
 
-  QString Path(const QString &name) const { return dir_->path() + QLatin1Char('/') + name; }
+  QString Path(const QString &name) const { return window_.DataPath(name); }
   QString TestTxt() const { return Path(QStringLiteral("Test.txt")); }
   QString Db0() const { return Path(QStringLiteral("Db0.txt")); }
-  TOrganizer &Org() { return form_->Organizer(); }
+  TOrganizer &Org() { return window_.Org(); }
 
-  void Start() {
-    form_ = std::make_unique<TForm3>();
-    form_->show();
-    TActivationTracker::Instance().WindowActivated(form_.get());
-  }
   // "Add" with the full name and home phone of a record line in the editor (address mode).
   void Add(const QByteArray &recordLine) {
     const TRecordFields fields = TRecordBook::ReadRecordLine(recordLine);
@@ -79,17 +66,12 @@ class TstFileCommands : public QObject {
 
 private slots:
   void init() {
-    MessageSeam::Enable();
-    MessageSeam::Reset();
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    TForm3::SetDataDirOverride(dir_->path());
-    TForm3::EndProgram = [] {};
+    QVERIFY(window_.Prepare());
     WriteFile(TestTxt(), BookWith("3*Bob Test*1*2*******#"));
     WriteFile(Db0(), QByteArray());
-    Start();
+    window_.Open();
   }
-  void cleanup() { form_.reset(); }
+  void cleanup() { window_.Close(); }
 
   // New, Yes: the template goes after whatever "Db0.txt" held, and the record operations work
   // on "Db0.txt" while the status bar keeps the default book's path.
@@ -102,12 +84,12 @@ private slots:
   void newYes() {
     QFETCH(QByteArray, oldDb0);
     WriteFile(Db0(), oldDb0);
-    const QByteArray test = ReadFile(TestTxt());
+    const QByteArray test = ReadFileBytes(TestTxt());
     MessageSeam::QueueAnswer(true);
-    form_->Exit1->trigger();
+    window_.Form().Exit1->trigger();
     QCOMPARE(MessageSeam::Questions(), QStringList{QStringLiteral("New address book ?|New")});
     QCOMPARE(MessageSeam::Errors(), QStringList());
-    QCOMPARE(ReadFile(Db0()), oldDb0 + TRecordBook::Serialize(TRecordBook::TemplateLines()));
+    QCOMPARE(ReadFileBytes(Db0()), oldDb0 + TRecordBook::Serialize(TRecordBook::TemplateLines()));
     QCOMPARE(Org().BookPath, Db0());
     QCOMPARE(Org().StatusPanel->text(), QDir::toNativeSeparators(TestTxt()));
 
@@ -120,7 +102,7 @@ private slots:
     QCOMPARE(lines.value(1), kAnn);
     lines.removeAt(1);
     QCOMPARE(lines, oldLines + TRecordBook::TemplateLines());
-    QCOMPARE(ReadFile(TestTxt()), test);
+    QCOMPARE(ReadFileBytes(TestTxt()), test);
   }
 
   // New, No: both book files stay byte for byte, the book in memory stays, and the path is
@@ -130,27 +112,27 @@ private slots:
     WriteFile(other, BookWith("3*Bea Other*********#"));
     WriteFile(Db0(), "1a\r\n");
     MessageSeam::QueueFileName(other);
-    form_->Open1->trigger();
+    window_.Form().Open1->trigger();
     QCOMPARE(Org().BookPath, other);
     const QList<QByteArray> inMemory = Org().Book.Lines();
-    const QByteArray test = ReadFile(TestTxt());
+    const QByteArray test = ReadFileBytes(TestTxt());
 
     MessageSeam::QueueAnswer(false);
-    form_->Exit1->trigger();
+    window_.Form().Exit1->trigger();
     QCOMPARE(MessageSeam::Questions().size(), 1);
     VerifyOnDefaultBook();
-    QCOMPARE(ReadFile(TestTxt()), test);
-    QCOMPARE(ReadFile(Db0()), QByteArray("1a\r\n"));
+    QCOMPARE(ReadFileBytes(TestTxt()), test);
+    QCOMPARE(ReadFileBytes(Db0()), QByteArray("1a\r\n"));
     QCOMPARE(Org().Book.Lines(), inMemory);
   }
 
   void newNoRightAfterStart() {
-    const QByteArray test = ReadFile(TestTxt());
+    const QByteArray test = ReadFileBytes(TestTxt());
     MessageSeam::QueueAnswer(false);
-    form_->Exit1->trigger();
+    window_.Form().Exit1->trigger();
     VerifyOnDefaultBook();
-    QCOMPARE(ReadFile(TestTxt()), test);
-    QCOMPARE(ReadFile(Db0()), QByteArray());
+    QCOMPARE(ReadFileBytes(TestTxt()), test);
+    QCOMPARE(ReadFileBytes(Db0()), QByteArray());
     QCOMPARE(Org().Book.Count(), 0);
   }
 
@@ -158,9 +140,9 @@ private slots:
   // scratch book, so the next Add reports the same error.
   void newWithoutScratchBook() {
     QVERIFY(QFile::remove(Db0()));
-    const QByteArray test = ReadFile(TestTxt());
+    const QByteArray test = ReadFileBytes(TestTxt());
     MessageSeam::QueueAnswer(true);
-    form_->Exit1->trigger();
+    window_.Form().Exit1->trigger();
     const QString error = QStringLiteral("Cannot open file %1.").arg(QDir::toNativeSeparators(Db0()));
     QCOMPARE(MessageSeam::Errors(), QStringList{error});
     QVERIFY(!QFile::exists(Db0()));
@@ -168,7 +150,7 @@ private slots:
     Add(kAnn);
     QCOMPARE(MessageSeam::Errors(), (QStringList{error, error}));
     QVERIFY(!QFile::exists(Db0()));
-    QCOMPARE(ReadFile(TestTxt()), test);
+    QCOMPARE(ReadFileBytes(TestTxt()), test);
   }
 
   // Open a book and Add: the record goes into the opened file. Save As a name without an
@@ -176,10 +158,10 @@ private slots:
   void openAddSaveAs() {
     const QString other = Path(QStringLiteral("other.txt"));
     WriteFile(other, BookWith("3*Bea Other*********#"));
-    const QByteArray test = ReadFile(TestTxt());
+    const QByteArray test = ReadFileBytes(TestTxt());
 
     MessageSeam::QueueFileName(other);
-    form_->Open1->trigger();
+    window_.Form().Open1->trigger();
     const QList<TFileDialogRequest> dialogs = MessageSeam::FileDialogs();
     QCOMPARE(dialogs.size(), 1);
     QCOMPARE(dialogs[0].caption, QStringLiteral("Open"));
@@ -191,11 +173,11 @@ private slots:
 
     Add(kAnn);
     QCOMPARE(FileLines(other).value(1), kAnn);
-    QCOMPARE(ReadFile(TestTxt()), test);
-    const QByteArray otherBytes = ReadFile(other);
+    QCOMPARE(ReadFileBytes(TestTxt()), test);
+    const QByteArray otherBytes = ReadFileBytes(other);
 
     MessageSeam::QueueFileName(Path(QStringLiteral("copy")));
-    form_->SaveAs1->trigger();
+    window_.Form().SaveAs1->trigger();
     QCOMPARE(MessageSeam::Errors(), QStringList());
     QCOMPARE(MessageSeam::FileDialogs().size(), 2);
     const TFileDialogRequest save = MessageSeam::FileDialogs()[1];
@@ -203,13 +185,13 @@ private slots:
     QCOMPARE(save.filter, QStringLiteral("Text(*.txt)"));
     QCOMPARE(save.directory, Org().DataDir);
     QCOMPARE(save.defaultSuffix, QStringLiteral("txt"));
-    QCOMPARE(ReadFile(Path(QStringLiteral("copy.txt"))), otherBytes);
+    QCOMPARE(ReadFileBytes(Path(QStringLiteral("copy.txt"))), otherBytes);
     QVERIFY(!QFile::exists(Path(QStringLiteral("copy"))));
     VerifyOnDefaultBook();
 
     Add(kAdam);
     QCOMPARE(FileLines(TestTxt()).value(1), kAdam);
-    QCOMPARE(ReadFile(other), otherBytes);
+    QCOMPARE(ReadFileBytes(other), otherBytes);
   }
 
   // Cancelling Open after another book was opened sends the work back to "Test.txt".
@@ -217,23 +199,23 @@ private slots:
     const QString other = Path(QStringLiteral("other.txt"));
     WriteFile(other, BookWith("3*Bea Other*********#"));
     MessageSeam::QueueFileName(other);
-    form_->Open1->trigger();
+    window_.Form().Open1->trigger();
     QCOMPARE(Org().BookPath, other);
-    const QByteArray otherBytes = ReadFile(other);
+    const QByteArray otherBytes = ReadFileBytes(other);
 
     MessageSeam::QueueFileName(QString());
-    form_->Open1->trigger();
+    window_.Form().Open1->trigger();
     VerifyOnDefaultBook();
     Add(kAnn);
     QCOMPARE(FileLines(TestTxt()).value(1), kAnn);
-    QCOMPARE(ReadFile(other), otherBytes);
+    QCOMPARE(ReadFileBytes(other), otherBytes);
   }
 
   // A name that does not exist: the open error, no file made, the path keeps that name.
   void openMissingFile() {
     const QString missing = Path(QStringLiteral("missing.txt"));
     MessageSeam::QueueFileName(missing);
-    form_->Open1->trigger();
+    window_.Form().Open1->trigger();
     QCOMPARE(MessageSeam::Errors(),
              QStringList{QStringLiteral("Cannot open file %1.").arg(QDir::toNativeSeparators(missing))});
     QCOMPARE(Org().BookPath, missing);
@@ -253,23 +235,23 @@ private slots:
   void saveAsRightAfterStart() {
     QFETCH(bool, testTxtPresent);
     QFETCH(QString, target);
-    const QByteArray test = ReadFile(TestTxt());
+    const QByteArray test = ReadFileBytes(TestTxt());
     if (!testTxtPresent)
       QVERIFY(QFile::remove(TestTxt()));
     const QByteArray kept = "3*Kept*********#\r\n";
     WriteFile(Path(QStringLiteral("keep.txt")), kept);
 
     MessageSeam::QueueFileName(Path(target));
-    form_->SaveAs1->trigger();
+    window_.Form().SaveAs1->trigger();
     VerifyOnDefaultBook();
     if (testTxtPresent) {
       QCOMPARE(MessageSeam::Errors(), QStringList());
-      QCOMPARE(ReadFile(Path(target)), test);
+      QCOMPARE(ReadFileBytes(Path(target)), test);
     } else {
       QCOMPARE(MessageSeam::Errors(),
                QStringList{QStringLiteral("Cannot open file %1.").arg(QDir::toNativeSeparators(TestTxt()))});
       QCOMPARE(QFile::exists(Path(target)), target == QLatin1String("keep.txt"));
-      QCOMPARE(ReadFile(Path(QStringLiteral("keep.txt"))), kept);
+      QCOMPARE(ReadFileBytes(Path(QStringLiteral("keep.txt"))), kept);
     }
   }
 
@@ -277,10 +259,10 @@ private slots:
   // not what "Test.txt" holds.
   void saveAsWritesTheBookInMemory() {
     MessageSeam::QueueAnswer(true);
-    form_->Exit1->trigger(); // memory: the template from "Db0.txt"
+    window_.Form().Exit1->trigger(); // memory: the template from "Db0.txt"
     WriteFile(TestTxt(), "1a\r\n");
     MessageSeam::QueueFileName(Path(QStringLiteral("fresh.txt")));
-    form_->SaveAs1->trigger();
+    window_.Form().SaveAs1->trigger();
     QCOMPARE(MessageSeam::Errors(), QStringList());
     QCOMPARE(FileLines(Path(QStringLiteral("fresh.txt"))), TRecordBook::TemplateLines());
   }
@@ -296,28 +278,29 @@ private slots:
     QFETCH(QString, typed);
     QFETCH(QString, written);
     MessageSeam::QueueFileName(Path(typed));
-    form_->SaveAs1->trigger();
+    window_.Form().SaveAs1->trigger();
     QCOMPARE(MessageSeam::Errors(), QStringList());
-    QCOMPARE(ReadFile(Path(written)), ReadFile(TestTxt()));
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files).size(), 3); // Test.txt, Db0.txt, the copy
+    QCOMPARE(ReadFileBytes(Path(written)), ReadFileBytes(TestTxt()));
+    // Test.txt, Db0.txt, the copy
+    QCOMPARE(QDir(window_.DataDir()).entryList(QDir::Files).size(), 3);
   }
 
   void saveAsCancelled() {
     const QString other = Path(QStringLiteral("other.txt"));
     WriteFile(other, BookWith("3*Bea Other*********#"));
     MessageSeam::QueueFileName(other);
-    form_->Open1->trigger();
+    window_.Form().Open1->trigger();
     MessageSeam::QueueFileName(QString());
-    form_->SaveAs1->trigger();
+    window_.Form().SaveAs1->trigger();
     VerifyOnDefaultBook();
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files).size(), 3);
+    QCOMPARE(QDir(window_.DataDir()).entryList(QDir::Files).size(), 3);
     QCOMPARE(MessageSeam::Errors(), QStringList());
   }
 
   void saveAsToAPlaceThatCannotBeWritten() {
     const QString target = Path(QStringLiteral("no such folder/book.txt"));
     MessageSeam::QueueFileName(target);
-    form_->SaveAs1->trigger();
+    window_.Form().SaveAs1->trigger();
     QCOMPARE(MessageSeam::Errors(),
              QStringList{QStringLiteral("Cannot create file %1.").arg(QDir::toNativeSeparators(target))});
     VerifyOnDefaultBook();

@@ -3,6 +3,7 @@
 
 #include "about/about_box.h"
 #include "app/main_window.h"
+#include "tests/support/main_window_fixture.h"
 #include "ui/activation.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
@@ -17,34 +18,20 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <memory>
 
 using namespace kel;
 
 class TestMainWindow : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<QTemporaryDir> dir_;
+  testing::TMainWindowFixture window_; // the pointers below are its windows
   TForm3 *form3_ = nullptr;
   TForm2 *form2_ = nullptr;
   QWidget *otherForm_ = nullptr; // stands in for the game window
   int endCalls_ = 0;
 
-  QString DataPath(const QString &name) const { return dir_->path() + QLatin1Char('/') + name; }
-
-  // The program's start: main window, About box visible, then the main window's activation.
-  void Start() {
-    form3_ = new TForm3;
-    Form3 = form3_;
-    form2_ = new TForm2;
-    Form2 = form2_;
-    form2_->show();
-    form3_->show();
-    TActivationTracker::Instance().WindowActivated(form3_);
-  }
+  QString DataPath(const QString &name) const { return window_.DataPath(name); }
 
   TOrganizer &Org() { return form3_->Organizer(); }
   QString Value(int row) const {
@@ -53,28 +40,22 @@ class TestMainWindow : public QObject {
   }
 
 private slots:
+  // The program's start: main window, About box visible, then the main window's activation.
   void init() {
-    MessageSeam::Enable();
-    MessageSeam::Reset();
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    TForm3::SetDataDirOverride(dir_->path());
     endCalls_ = 0;
-    TForm3::EndProgram = [this] { ++endCalls_; };
+    QVERIFY(window_.Prepare([this] { ++endCalls_; }));
     TForm2::AboutPage = 0;
-    otherForm_ = new QWidget;
-    TActivationTracker::Instance().Register(otherForm_, [] {});
-    Start();
+    otherForm_ = window_.OtherForm();
+    window_.Open({.AboutBox = true});
+    form3_ = &window_.Form();
+    form2_ = window_.AboutBox();
   }
 
   void cleanup() {
-    TActivationTracker::Instance().Unregister(otherForm_);
-    delete otherForm_;
-    delete form2_;
-    Form2 = nullptr;
-    delete form3_;
+    window_.Close();
     form3_ = nullptr;
     form2_ = nullptr;
+    otherForm_ = nullptr;
   }
 
   void startSequence() {
@@ -85,7 +66,7 @@ private slots:
     const QString book = QDir::toNativeSeparators(DataPath(QStringLiteral("Test.txt")));
     QCOMPARE(Org().StatusPanel->text(), book);
     QCOMPARE(Org().BookPath, DataPath(QStringLiteral("Test.txt")));
-    QCOMPARE(Org().DataDir, dir_->path() + QLatin1Char('/'));
+    QCOMPARE(Org().DataDir, window_.DataDir() + QLatin1Char('/'));
     QCOMPARE(Org().RecordKind, QByteArray("1"));
     QCOMPARE(Org().Panel2->text(), QStringLiteral("Address Book"));
     QCOMPARE(Org().Label3->text(), QStringLiteral("        Full name"));
@@ -193,7 +174,7 @@ private slots:
   }
 
   void closingWhenScratchBookCannotBeWritten() {
-    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("Db0.txt")));
+    QVERIFY(QDir(window_.DataDir()).mkdir(QStringLiteral("Db0.txt")));
     form3_->close();
     const QString path = QDir::toNativeSeparators(DataPath(QStringLiteral("Db0.txt")));
     QCOMPARE(MessageSeam::Errors(), QStringList{QStringLiteral("Cannot create file %1.").arg(path)});

@@ -5,7 +5,7 @@
 #include "book/field_editor.h"
 #include "calendar/ccalendar.h"
 #include "calendar/today.h"
-#include "ui/activation.h"
+#include "tests/support/main_window_fixture.h"
 #include "ui/messages.h"
 
 #include <QComboBox>
@@ -13,37 +13,23 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-
-#include <memory>
 
 using namespace kel;
 
 class TstCalendarWindow : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<TForm3> form_;
+  testing::TMainWindowFixture window_;
 
   // The program's start on a given day: the window is created, shown and activated.
   void Start(const QDate &today) {
     DateSeam::SetToday(today);
-    form_ = std::make_unique<TForm3>();
-    form_->show();
-    TActivationTracker::Instance().WindowActivated(form_.get());
-  }
-  // Another form was active, and the main window becomes active again.
-  void Reactivate() {
-    QWidget other;
-    TActivationTracker::Instance().Register(&other, [] {});
-    TActivationTracker::Instance().WindowActivated(&other);
-    TActivationTracker::Instance().Unregister(&other);
-    TActivationTracker::Instance().WindowActivated(form_.get());
+    window_.Open();
   }
 
-  TOrganizer &Org() { return form_->Organizer(); }
+  TOrganizer &Org() { return window_.Org(); }
   QString Value(int row) {
     auto *item = Org().StringGrid1->item(row, kValueColumn);
     return item ? item->text() : QString();
@@ -68,16 +54,9 @@ class TstCalendarWindow : public QObject {
   QPoint DayPoint(int day) { return Org().CCalendar1->DayRect(day).center(); }
 
 private slots:
-  void init() {
-    MessageSeam::Enable();
-    MessageSeam::Reset();
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    TForm3::SetDataDirOverride(dir_->path());
-    TForm3::EndProgram = [] {};
-  }
+  void init() { QVERIFY(window_.Prepare()); }
   void cleanup() {
-    form_.reset();
+    window_.Close();
     DateSeam::Reset();
   }
 
@@ -88,7 +67,7 @@ private slots:
     QCOMPARE(calendar->geometry(), QRect(8, 69, 224, 141));
     QCOMPARE(calendar->CalendarDate(), QDate(2006, 3, 5));
     // Panel1 lies over the calendar's weekday row; the day rows below it take the clicks.
-    QWidget *client = form_->Client;
+    QWidget *client = window_.Form().Client;
     QCOMPARE(client->childAt(QPoint(8 + 40, 69 + 8)), Org().Panel1);
     QCOMPARE(client->childAt(QPoint(8, 69) + DayPoint(20)), calendar);
     QCOMPARE(Org().Panel1->text(),
@@ -105,7 +84,7 @@ private slots:
     Press(QStringLiteral("Y> M> M>"));
     QTest::mouseClick(Org().CCalendar1, Qt::LeftButton, {}, DayPoint(9));
     QCOMPARE(ReadOuts(), QStringLiteral("05.05.07|2007|05"));
-    Reactivate();
+    window_.Reactivate(); // another form was active, then the main window again
     QCOMPARE(ReadOuts(), QStringLiteral("9.5.2007|2006|03"));
   }
 

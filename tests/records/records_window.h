@@ -2,11 +2,9 @@
 // Drives the main window's record workflow as a user would: typing into the editor's value
 // cells, clicking the buttons and the row icons, over a book in a temporary data folder.
 
-#include "app/main_window.h"
 #include "book/record_book.h"
 #include "search/result_panel.h"
-#include "ui/activation.h"
-#include "ui/messages.h"
+#include "tests/support/main_window_fixture.h"
 #include "ui/picture.h"
 
 #include <QComboBox>
@@ -15,58 +13,26 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include <memory>
-
 namespace kel::testing {
-
-inline QByteArray ReadFileBytes(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return QByteArray();
-  return file.readAll();
-}
 
 inline QByteArray FixtureBytes(const char *name) {
   return ReadFileBytes(QStringLiteral(KEL_FIXTURES "/") + QLatin1String(name));
 }
 
-class TRecordsWindow {
+class TRecordsWindow : public TMainWindowFixture {
 public:
   // A fresh window over a data folder whose Test.txt holds bookBytes (none when null).
   bool Start(const QByteArray &bookBytes) {
-    MessageSeam::Enable();
-    MessageSeam::Reset();
-    dir_ = std::make_unique<QTemporaryDir>();
-    if (!dir_->isValid())
+    if (!Prepare())
       return false;
     if (!bookBytes.isNull() && !WriteBook(bookBytes))
       return false;
-    TForm3::SetDataDirOverride(dir_->path());
-    TForm3::EndProgram = [] {};
-    other_ = std::make_unique<QWidget>();
-    TActivationTracker::Instance().Register(other_.get(), [] {});
-    form_ = std::make_unique<TForm3>();
-    form_->show();
-    if (!QTest::qWaitForWindowExposed(form_.get()))
-      return false;
-    TActivationTracker::Instance().WindowActivated(form_.get());
-    return true;
+    return Open({.WaitExposed = true});
   }
 
-  ~TRecordsWindow() {
-    if (other_)
-      TActivationTracker::Instance().Unregister(other_.get());
-    form_.reset();
-    TForm3::SetDataDirOverride(QString());
-  }
-
-  TForm3 &Form() { return *form_; }
-  TOrganizer &Org() { return form_->Organizer(); }
-  QString BookPath() const { return dir_->filePath(QStringLiteral("Test.txt")); }
-  QString DataPath(const QString &name) const { return dir_->filePath(name); }
+  QString BookPath() const { return DataPath(QStringLiteral("Test.txt")); }
 
   bool WriteBook(const QByteArray &bytes) {
     QFile file(BookPath());
@@ -75,12 +41,6 @@ public:
   }
   QByteArray BookBytes() const { return ReadFileBytes(BookPath()); }
   QList<QByteArray> BookLines() const { return TRecordBook::ParseLines(BookBytes()); }
-
-  // Another window becomes active, then the main window again (a trip to the game window).
-  void Reactivate() {
-    TActivationTracker::Instance().WindowActivated(other_.get());
-    TActivationTracker::Instance().WindowActivated(form_.get());
-  }
 
   // Double-clicks the value cell of row, replaces its text by typing, and presses Enter unless
   // the editor is to be left open (as when the user clicks a button straight away).
@@ -159,11 +119,6 @@ public:
       count += Icon(n)->isVisible() ? 1 : 0;
     return count;
   }
-
-private:
-  std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<QWidget> other_;
-  std::unique_ptr<TForm3> form_;
 };
 
 } // namespace kel::testing
