@@ -99,23 +99,10 @@ int main() {
       Fail("the add cycle did not file its record");
 
     std::vector<double> baseline, add, walk;
-    // The three cycles take turns in a rotating order, so that none always runs right after
-    // the same other one (the disk is still busy with the last file written).
-    for (int run = 0; run < RepeatsFor(records); ++run) {
-      for (int turn = 0; turn < 3; ++turn) {
-        switch ((run + turn) % 3) {
-        case 0:
-          baseline.push_back(BaselineCycle(path));
-          break;
-        case 1:
-          add.push_back(AddCycle(path, extra.Address('s')));
-          break;
-        default:
-          walk.push_back(WalkCycle(path, walkKey, &walked, &walkedBytes));
-          break;
-        }
-      }
-    }
+    RunInterleaved(RepeatsFor(records),
+                   {[&] { baseline.push_back(BaselineCycle(path)); },
+                    [&] { add.push_back(AddCycle(path, extra.Address('s'))); },
+                    [&] { walk.push_back(WalkCycle(path, walkKey, &walked, &walkedBytes)); }});
     const double b = Median(baseline);
     const double a = Median(add);
     const double w = Median(walk);

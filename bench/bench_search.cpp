@@ -82,35 +82,24 @@ int main(int argc, char **argv) {
       Fail("the search did not show the section");
 
     std::vector<double> baseline, search, next, edit;
-    // The four take turns in a rotating order, so that none always runs right after the same
-    // other one (the disk may still be busy with the file written last).
-    for (int run = 0; run < RepeatsFor(records); ++run) {
-      for (int turn = 0; turn < 4; ++turn) {
-        switch ((run + turn) % 4) {
-        case 0:
-          baseline.push_back(BaselineCycle(path));
-          break;
-        case 1:
-          editor.WriteField(0, name);
-          search.push_back(Time([&] { o.Button7->click(); }));
-          break;
-        case 2:
-          next.push_back(Time([&] { o.Button10->click(); }));
-          break;
-        default:
-          // Search again (not timed) and pick row 1, the first record of the section; filed
-          // unchanged, it stays the first, so the book does not change.
-          editor.WriteField(0, name);
-          o.Button7->click();
-          kel::TResultPanel(o).Image4Click();
-          edit.push_back(Time([&] { o.Button13->click(); }));
-          if (o.RecordSelected || !kel::MessageSeam::Errors().isEmpty() ||
-              !kel::MessageSeam::Notices().isEmpty())
-            Fail("the edit did not go through");
-          break;
-        }
-      }
-    }
+    // Search again (not timed) and pick row 1, the first record of the section; filed
+    // unchanged, it stays the first, so the book does not change.
+    const auto editTurn = [&] {
+      editor.WriteField(0, name);
+      o.Button7->click();
+      kel::TResultPanel(o).Image4Click();
+      edit.push_back(Time([&] { o.Button13->click(); }));
+      if (o.RecordSelected || !kel::MessageSeam::Errors().isEmpty() ||
+          !kel::MessageSeam::Notices().isEmpty())
+        Fail("the edit did not go through");
+    };
+    RunInterleaved(RepeatsFor(records),
+                   {[&] { baseline.push_back(BaselineCycle(path)); },
+                    [&] {
+                      editor.WriteField(0, name);
+                      search.push_back(Time([&] { o.Button7->click(); }));
+                    },
+                    [&] { next.push_back(Time([&] { o.Button10->click(); })); }, editTurn});
     if (ReadAll(path) != before)
       Fail("an unchanged edit changed the book");
     const double b = Median(baseline);

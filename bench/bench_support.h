@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <vector>
@@ -39,6 +41,17 @@ template <class F> double Time(F &&run) {
   timer.start();
   run();
   return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// Calls each of turns runs times, in a rotating order, so that none always runs right after the
+// same other one (the disk may still be busy with the file written last).
+inline void RunInterleaved(int runs, std::initializer_list<std::function<void()>> turns) {
+  const std::vector<std::function<void()>> order(turns);
+  const int count = static_cast<int>(order.size());
+  for (int run = 0; run < runs; ++run) {
+    for (int turn = 0; turn < count; ++turn)
+      order[static_cast<std::size_t>((run + turn) % count)]();
+  }
 }
 
 inline QByteArray ReadAll(const QString &path) {
@@ -76,9 +89,9 @@ inline const char *const kStreets[] = {"Main Street", "Elm Road",      "Harbour 
 inline const char *const kCities[] = {"Springfield", "Riverton",   "Lakeside",   "Oakham",
                                       "Westbury",    "Northfield", "Brookhaven", "Kingsport"};
 inline const char *const kNoteWords[] = {
-    "call",  "about", "the",    "order",  "meeting", "room",   "bring",  "papers",
-    "lunch", "with",  "team",   "review", "draft",   "budget", "send",   "copy",
-    "ticket", "train", "before", "noon",  "garden",  "invoice", "paid"};
+    "call",   "about", "the",    "order",  "meeting", "room",    "bring", "papers",
+    "lunch",  "with",  "team",   "review", "draft",   "budget",  "send",  "copy",
+    "ticket", "train", "before", "noon",   "garden",  "invoice", "paid"};
 inline const char *const kNoteTopics[] = {"agenda",  "birthday", "call back", "dentist",
                                           "errands", "flight",   "groceries", "holiday",
                                           "invoice", "journal",  "kickoff",   "lecture"};
