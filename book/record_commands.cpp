@@ -6,6 +6,19 @@
 
 namespace kel {
 
+namespace {
+
+// Delete and Edit go on only with a record picked and the user's Yes to question.
+bool ConfirmPickedRecord(const TOrganizer &org, const QString &question, const QString &caption) {
+  if (!org.RecordSelected) {
+    ShowNotice(QString::fromLatin1(kChooseRecordNotice));
+    return false;
+  }
+  return AskQuestion(question, caption);
+}
+
+} // namespace
+
 QString ForbiddenCharacters(const TRecordFields &fields) {
   bool star = false, hash = false, cr = false, lf = false;
   for (const QByteArray &field : fields) {
@@ -86,22 +99,14 @@ bool TRecordCommands::RemoveSelectedLine() {
 }
 
 void TRecordCommands::Button12Click() {
-  if (!org_.RecordSelected) {
-    ShowNotice(QString::fromLatin1(kChooseRecordNotice));
-    return;
-  }
-  if (!AskQuestion(QStringLiteral("Delete?"), QStringLiteral("Delete record")))
+  if (!ConfirmPickedRecord(org_, QStringLiteral("Delete?"), QStringLiteral("Delete record")))
     return;
   if (RemoveSelectedLine())
     org_.RecordSelected = false;
 }
 
 void TRecordCommands::Button13Click() {
-  if (!org_.RecordSelected) {
-    ShowNotice(QString::fromLatin1(kChooseRecordNotice));
-    return;
-  }
-  if (!AskQuestion(QStringLiteral("Edit?"), QStringLiteral("Edit record")))
+  if (!ConfirmPickedRecord(org_, QStringLiteral("Edit?"), QStringLiteral("Edit record")))
     return;
   const TRecordFields fields = editor_.ReadRecordFields();
   const std::optional<QByteArray> key = CheckRecord(org_.RecordKind, fields);

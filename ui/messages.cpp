@@ -36,6 +36,13 @@ struct TDialogScope {
 
 QWidget *DialogParent() { return QApplication::activeWindow(); }
 
+// A box with the program's title and an OK button, shown modally.
+void ShowOkBox(QMessageBox::Icon icon, const QString &text) {
+  TDialogScope scope;
+  QMessageBox box(icon, QString::fromLatin1(kAppTitle), text, QMessageBox::Ok, DialogParent());
+  box.exec();
+}
+
 QString SeamFileName(const TFileDialogRequest &request) {
   TSeam &seam = Seam();
   seam.dialogs.append(request);
@@ -53,10 +60,7 @@ void ShowNotice(const QString &text) {
     Seam().notices.append(text);
     return;
   }
-  TDialogScope scope;
-  QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kAppTitle), text, QMessageBox::Ok,
-                  DialogParent());
-  box.exec();
+  ShowOkBox(QMessageBox::NoIcon, text);
 }
 
 bool AskQuestion(const QString &text, const QString &caption) {
@@ -76,10 +80,7 @@ void ShowRaisedError(const QString &text) {
     Seam().errors.append(shown);
     return;
   }
-  TDialogScope scope;
-  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kAppTitle), shown, QMessageBox::Ok,
-                  DialogParent());
-  box.exec();
+  ShowOkBox(QMessageBox::Critical, shown);
 }
 
 QString AskOpenFileName(QWidget *parent, const TFileDialogRequest &request) {
