@@ -208,10 +208,10 @@ void TForm3::CreateControls() {
   o.Label16 = MakeLabel(c, "Label16", QStringLiteral("Year"), 72, 41, bold13);
   o.Label17 = MakeLabel(c, "Label17", QStringLiteral("Month"), 128, 41, bold13);
   o.Edit2 = Place(new QLineEdit(c), "Edit2", 176, 40, 57, 21);
-  // CCalendar1 (8,69, 224 x 141) is created by the calendar's part; Panel1 lies over its top row.
   o.Panel1 = MakePanel(c, "Panel1",
                        QStringLiteral(" San    Mon    Tue   Wed    Thu      Fri      Sat"), 8, 66,
                        225, 25, Qt::AlignLeft, regular);
+  CreateCalendar(o); // CCalendar1 at 8,69, 224 x 141; Panel1 lies over its top row
   o.Button16 = MakeButton(c, "Button16", QStringLiteral("Today"), 8, 221, 73, 20, true);
   o.Label2 = MakeLabel(c, "Label2", QString(), 96, 224, bold16, 121, 20);
   o.Label18 = MakeLabel(c, "Label18", QStringLiteral("Time:"), 8, 248, bold13);
@@ -308,11 +308,7 @@ void TForm3::ConnectHandlers() {
   connect(About1, &QAction::triggered, this, Guarded([this] { About1Click(); }));
   connect(o.Button14, &QPushButton::clicked, this, Guarded([this] { Button14Click(); }));
 
-  // --- record kinds, field editor, Add/Edit/Delete, search and result panel ---
   ConnectRecordHandlers(o, this);
-
-  // --- calendar, clock, "Date" button and the File menu's book commands ---
-  CreateCalendar(o);
   ConnectCalendarHandlers(o, this);
   ConnectFileCommands(*this);
 }
@@ -335,17 +331,14 @@ void TForm3::FormCreate() {
 void TForm3::FormActivate() {
   CloseAbout();
   org_.RecordKind = kAddressKind;
-  // --- field editor labels for the record kind ---
   TFieldEditor(org_).SetKindLabels();
-
-  // --- today's date into the year and month edits, the calendar's date into the date label ---
+  // Today's year and month into the edits, the calendar's date into the date label.
   TCalendarNav(org_).FormActivate();
 
   org_.Panel2->setText(QStringLiteral("Address Book"));
   org_.Label48->setText(QStringLiteral("Home. Fhone"));
   org_.Label49->setText(QStringLiteral("Pers. Fhone"));
   org_.RecordSelected = false;
-  // --- the result panel drawn afresh and emptied ---
   TResultPanel(org_).DrawPanelGrid();
   TResultPanel(org_).ClearPanel();
 }
