@@ -3,6 +3,7 @@
 
 #include "game/game.h"
 
+#include <QList>
 #include <QPoint>
 #include <QString>
 
@@ -47,6 +48,22 @@ inline TGame MakePosition(TCellOwner fill, std::initializer_list<TGreenPlacement
     game.Pictures[green.Piece] = {PictureLeft(green.X), PictureTop(green.Y), true};
   }
   return game;
+}
+
+// Puts green pieces 2, 3, ... on the listed squares, in order, with their pictures.
+inline void PlaceGreens(TGame &game, const QList<QPoint> &squares) {
+  int piece = kFirstGreenPicture;
+  for (const QPoint &square : squares) {
+    game.Board.Owner[square.x()][square.y()] = coGreen;
+    game.Board.PieceId[square.x()][square.y()] = piece;
+    game.Pictures[piece++] = {PictureLeft(square.x()), PictureTop(square.y()), true};
+  }
+}
+
+// Gives the listed squares one owner code.
+inline void SetOwners(TGame &game, const QList<QPoint> &squares, TCellOwner owner) {
+  for (const QPoint &square : squares)
+    game.Board.Owner[square.x()][square.y()] = owner;
 }
 
 // The opponent's part of one computer turn, without the end test.

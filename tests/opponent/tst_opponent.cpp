@@ -255,14 +255,8 @@ private slots:
     QFETCH(QPoint, from);
     QFETCH(QPoint, to);
     TGame game = MakePosition(coEmpty, {});
-    int piece = kFirstGreenPicture;
-    for (const QPoint &square : greens) {
-      game.Board.Owner[square.x()][square.y()] = coGreen;
-      game.Board.PieceId[square.x()][square.y()] = piece;
-      game.Pictures[piece++] = {PictureLeft(square.x()), PictureTop(square.y()), true};
-    }
-    for (const QPoint &square : taken)
-      game.Board.Owner[square.x()][square.y()] = coRed;
+    PlaceGreens(game, greens);
+    SetOwners(game, taken, coRed);
     const TGame before = game;
 
     FillRedCorner(game);
@@ -313,14 +307,8 @@ private slots:
     QFETCH(QPoint, to);
     QFETCH(int, line);
     TGame game = MakePosition(coEmpty, {});
-    int piece = kFirstGreenPicture;
-    for (const QPoint &square : greens) {
-      game.Board.Owner[square.x()][square.y()] = coGreen;
-      game.Board.PieceId[square.x()][square.y()] = piece;
-      game.Pictures[piece++] = {PictureLeft(square.x()), PictureTop(square.y()), true};
-    }
-    for (const QPoint &square : taken)
-      game.Board.Owner[square.x()][square.y()] = coRed;
+    PlaceGreens(game, greens);
+    SetOwners(game, taken, coRed);
     const TGame before = game;
 
     JumpIntoRedCorner(game);
@@ -387,15 +375,9 @@ private slots:
     QFETCH(QList<QPoint>, free);
     QFETCH(QList<TExpectedTurn>, turns);
     TGame game = MakePosition(coRed, {});
-    for (const QPoint &square : free)
-      game.Board.Owner[square.x()][square.y()] = coEmpty;
+    SetOwners(game, free, coEmpty);
     // Piece 2 is tried last in a game's rotation: the first listed piece is 2, the next 3.
-    int piece = kFirstGreenPicture;
-    for (const QPoint &square : greens) {
-      game.Board.Owner[square.x()][square.y()] = coGreen;
-      game.Board.PieceId[square.x()][square.y()] = piece;
-      game.Pictures[piece++] = {PictureLeft(square.x()), PictureTop(square.y()), true};
-    }
+    PlaceGreens(game, greens);
 
     for (int t = 0; t < turns.size(); ++t) {
       const TExpectedTurn &expected = turns[t];
@@ -445,14 +427,8 @@ private slots:
     QFETCH(int, route);
     QFETCH(int, step);
     TGame game = MakePosition(coRed, {});
-    for (const QPoint &square : free)
-      game.Board.Owner[square.x()][square.y()] = coEmpty;
-    int piece = kFirstGreenPicture;
-    for (const QPoint &square : greens) {
-      game.Board.Owner[square.x()][square.y()] = coGreen;
-      game.Board.PieceId[square.x()][square.y()] = piece;
-      game.Pictures[piece++] = {PictureLeft(square.x()), PictureTop(square.y()), true};
-    }
+    SetOwners(game, free, coEmpty);
+    PlaceGreens(game, greens);
     PlayManeuvers(game);
     QVERIFY(game.Opponent.GreenMoveMade);
     for (int r = 1; r <= kRouteCount; ++r)
