@@ -363,6 +363,7 @@ void TForm3::FormClose() {
   org_.Book.SaveBook(org_.BookPath);
 }
 
+// Nothing to release by hand: the row pictures and every control belong to the window.
 void TForm3::FormDestroy() {}
 
 void TForm3::Exit2Click() { close(); }

@@ -22,7 +22,6 @@ public:
   // What a WindowActivate event of a registered form leads to; tests call it directly, since
   // an offscreen platform does not move the focus between windows.
   void WindowActivated(QWidget *form);
-  QWidget *LastForm() const { return lastForm_; }
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;

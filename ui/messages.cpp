@@ -26,19 +26,10 @@ TSeam &Seam() {
   return seam;
 }
 
-int g_dialogDepth = 0;
-
-// Marks a program dialog as open for the activation tracker while it runs.
-struct TDialogScope {
-  TDialogScope() { ++g_dialogDepth; }
-  ~TDialogScope() { --g_dialogDepth; }
-};
-
 QWidget *DialogParent() { return QApplication::activeWindow(); }
 
 // A box with the program's title and an OK button, shown modally.
 void ShowOkBox(QMessageBox::Icon icon, const QString &text) {
-  TDialogScope scope;
   QMessageBox box(icon, QString::fromLatin1(kAppTitle), text, QMessageBox::Ok, DialogParent());
   box.exec();
 }
@@ -68,7 +59,6 @@ bool AskQuestion(const QString &text, const QString &caption) {
     Seam().questions.append(caption + QLatin1Char('|') + text);
     return Seam().answers.isEmpty() ? true : Seam().answers.dequeue();
   }
-  TDialogScope scope;
   QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                   DialogParent());
   return box.exec() != QMessageBox::No;
@@ -86,7 +76,6 @@ void ShowRaisedError(const QString &text) {
 QString AskOpenFileName(QWidget *parent, const TFileDialogRequest &request) {
   if (Seam().enabled)
     return SeamFileName(request);
-  TDialogScope scope;
   QFileDialog dialog(parent, request.caption, request.directory, request.filter);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   // A typed name of a file that does not exist is accepted once the user agrees to create it.
@@ -106,7 +95,6 @@ QString AskOpenFileName(QWidget *parent, const TFileDialogRequest &request) {
 QString AskSaveFileName(QWidget *parent, const TFileDialogRequest &request) {
   if (Seam().enabled)
     return SeamFileName(request);
-  TDialogScope scope;
   QFileDialog dialog(parent, request.caption, request.directory, request.filter);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
@@ -116,8 +104,6 @@ QString AskSaveFileName(QWidget *parent, const TFileDialogRequest &request) {
     return QString();
   return dialog.selectedFiles().constFirst();
 }
-
-bool ProgramDialogOpen() { return g_dialogDepth > 0; }
 
 namespace MessageSeam {
 void Enable() { Seam().enabled = true; }

@@ -31,8 +31,6 @@ struct TFileDialogRequest {
 QString AskOpenFileName(QWidget *parent, const TFileDialogRequest &request);
 QString AskSaveFileName(QWidget *parent, const TFileDialogRequest &request);
 
-// True while a message box or file dialog opened by the program is on screen.
-bool ProgramDialogOpen();
 
 // Test seam.
 namespace MessageSeam {
