@@ -3,10 +3,10 @@
 // until the main window is active) and the game window (hidden).
 
 #include "about/about_box.h"
-#include "app/main_window.h"
-#include "game/game_window.h"
+#include "organizer/main_window.h"
+#include "game_window/game_window.h"
 #include "ui/messages.h"
-#include "ui/raised_error.h"
+#include "core/raised_error.h"
 #include "ui/screen.h"
 
 #include <QApplication>

@@ -18,6 +18,7 @@
 using kel::TRecordBook;
 using kel::TRecordFields;
 using namespace kel::bench;
+using namespace kel::test;
 
 namespace {
 

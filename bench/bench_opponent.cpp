@@ -11,7 +11,7 @@
 
 #include "game/game.h"
 #include "game/opponent/opponent.h"
-#include "tests/opponent/random_player.h"
+#include "tests/support/random_player.h"
 #include "ui/messages.h"
 
 #include <algorithm>

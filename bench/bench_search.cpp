@@ -13,11 +13,11 @@
 // Each is repeated, the runs interleaved, and the median is printed with its ratio to the
 // baseline. Target: every ratio at most 1.5 at 100 000 records.
 
-#include "app/main_window.h"
+#include "organizer/main_window.h"
 #include "bench/bench_support.h"
-#include "book/field_editor.h"
+#include "organizer/field_editor.h"
 #include "book/record_book.h"
-#include "search/result_panel.h"
+#include "organizer/result_panel.h"
 #include "ui/messages.h"
 
 #include <QApplication>
@@ -30,6 +30,7 @@
 
 using kel::TRecordBook;
 using namespace kel::bench;
+using namespace kel::test;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "book/record_book.h"
 
-#include "ui/raised_error.h"
+#include "core/raised_error.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // error box shows it, and the program goes on with whatever state the handler had reached.
 
 #include "ui/messages.h"
-#include "ui/raised_error.h"
+#include "core/raised_error.h"
 
 #include <type_traits>
 #include <utility>

@@ -1,8 +1,8 @@
 // The File menu's New, Open and Save As in the real main window over a temporary data folder:
 // which file the record operations use afterwards, what each command writes, and their errors.
 
-#include "app/main_window.h"
-#include "book/field_editor.h"
+#include "organizer/main_window.h"
+#include "organizer/field_editor.h"
 #include "book/record_book.h"
 #include "tests/support/main_window_fixture.h"
 #include "ui/messages.h"

@@ -2,7 +2,7 @@
 // box, driven offscreen over a temporary data folder.
 
 #include "about/about_box.h"
-#include "app/main_window.h"
+#include "organizer/main_window.h"
 #include "tests/support/main_window_fixture.h"
 #include "ui/activation.h"
 #include "ui/guard.h"

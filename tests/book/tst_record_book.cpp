@@ -2,7 +2,7 @@
 // keys, record lines, the line operations and the failures of loading and saving.
 
 #include "book/record_book.h"
-#include "ui/raised_error.h"
+#include "core/raised_error.h"
 
 #include <QDir>
 #include <QFile>

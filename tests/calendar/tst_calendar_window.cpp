@@ -1,9 +1,9 @@
 // The calendar, the clock and the "Date" button in the real main window, driven offscreen with
 // today's date and the time of day fixed.
 
-#include "app/main_window.h"
-#include "book/field_editor.h"
-#include "calendar/ccalendar.h"
+#include "organizer/main_window.h"
+#include "organizer/field_editor.h"
+#include "organizer/ccalendar.h"
 #include "calendar/today.h"
 #include "tests/support/main_window_fixture.h"
 #include "ui/messages.h"

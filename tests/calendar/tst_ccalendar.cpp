@@ -1,9 +1,9 @@
 // The month grid on its own: date steps and their limits, the grid's layout of a month, what
 // clicks, double clicks and arrow keys do, and what it draws.
 
-#include "calendar/ccalendar.h"
+#include "organizer/ccalendar.h"
 #include "calendar/today.h"
-#include "ui/raised_error.h"
+#include "core/raised_error.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -2,7 +2,7 @@
 // on the board, the result counters and the window's life.
 
 #include "about/about_box.h"
-#include "game/game_window.h"
+#include "game_window/game_window.h"
 #include "ui/activation.h"
 #include "ui/messages.h"
 #include "ui/picture.h"

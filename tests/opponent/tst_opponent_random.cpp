@@ -7,7 +7,7 @@
 #include "game/opponent/opponent.h"
 #include "game/opponent/opponent_tables.h"
 #include "opponent_fixture.h"
-#include "random_player.h"
+#include "tests/support/random_player.h"
 #include "ui/messages.h"
 
 #include <QTest>

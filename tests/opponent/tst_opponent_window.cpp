@@ -2,9 +2,9 @@
 // the board with the mouse, the computer answers from the window's timer, and the game ends in
 // a result that is announced once and counted.
 
-#include "game/game_window.h"
+#include "game_window/game_window.h"
 #include "opponent_fixture.h"
-#include "random_player.h"
+#include "tests/support/random_player.h"
 #include "ui/activation.h"
 #include "ui/messages.h"
 #include "ui/picture.h"

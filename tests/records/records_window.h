@@ -3,7 +3,7 @@
 // cells, clicking the buttons and the row icons, over a book in a temporary data folder.
 
 #include "book/record_book.h"
-#include "search/result_panel.h"
+#include "organizer/result_panel.h"
 #include "tests/support/main_window_fixture.h"
 #include "ui/picture.h"
 

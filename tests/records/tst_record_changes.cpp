@@ -1,7 +1,7 @@
 // The record kinds and the commands that change the book (Add, Delete, Edit), driven through
 // the main window as a user would, with the book file checked after every step.
 
-#include "book/record_commands.h"
+#include "organizer/record_commands.h"
 #include "records_window.h"
 
 #include <QDir>

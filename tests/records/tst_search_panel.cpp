@@ -1,7 +1,7 @@
 // Search, Next and the result panel, driven through the main window: which rows are shown,
 // what is picked automatically or by a click, and what becomes of the book file.
 
-#include "book/record_commands.h"
+#include "organizer/record_commands.h"
 #include "records_window.h"
 
 #include <QDir>

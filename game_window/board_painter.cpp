@@ -1,4 +1,4 @@
-#include "game/board_painter.h"
+#include "game_window/board_painter.h"
 
 #include <QPainter>
 

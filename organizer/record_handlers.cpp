@@ -1,9 +1,9 @@
-#include "search/record_handlers.h"
+#include "organizer/record_handlers.h"
 
-#include "book/field_editor.h"
-#include "book/record_commands.h"
-#include "search/result_panel.h"
-#include "search/search.h"
+#include "organizer/field_editor.h"
+#include "organizer/record_commands.h"
+#include "organizer/result_panel.h"
+#include "organizer/search.h"
 #include "ui/guard.h"
 #include "ui/picture.h"
 

@@ -2,8 +2,8 @@
 // The commands that change records: "Add" (Button6), "Delete" (Button12) and "Edit" (Button13).
 // Each is one change cycle on the book file: load, change the lines, save atomically.
 
-#include "book/field_editor.h"
-#include "book/organizer.h"
+#include "organizer/field_editor.h"
+#include "organizer/organizer.h"
 #include "book/record_book.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
-#include "search/result_panel.h"
+#include "organizer/result_panel.h"
 
 #include "ui/picture.h"
-#include "ui/text.h"
+#include "core/text.h"
 
 #include <QLabel>
 #include <QPainter>

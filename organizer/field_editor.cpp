@@ -1,6 +1,6 @@
-#include "book/field_editor.h"
+#include "organizer/field_editor.h"
 
-#include "ui/text.h"
+#include "core/text.h"
 
 #include <QAbstractItemDelegate>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "search/search.h"
+#include "organizer/search.h"
 
-#include "book/record_commands.h"
+#include "organizer/record_commands.h"
 #include "ui/messages.h"
 
 namespace kel {

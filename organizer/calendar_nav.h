@@ -4,7 +4,7 @@
 // the clock (Timer1 into Label19) and the "Date" button, which writes the date label and the
 // hour and minute boxes into the field editor.
 
-#include "book/organizer.h"
+#include "organizer/organizer.h"
 
 #include <QDate>
 #include <QString>

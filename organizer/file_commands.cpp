@@ -1,6 +1,6 @@
-#include "app/file_commands.h"
+#include "organizer/file_commands.h"
 
-#include "app/main_window.h"
+#include "organizer/main_window.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
 

@@ -1,4 +1,4 @@
-#include "book/record_commands.h"
+#include "organizer/record_commands.h"
 
 #include "ui/messages.h"
 

@@ -1,7 +1,7 @@
-#include "calendar/ccalendar.h"
+#include "organizer/ccalendar.h"
 
 #include "calendar/today.h"
-#include "ui/raised_error.h"
+#include "core/raised_error.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

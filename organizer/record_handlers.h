@@ -2,7 +2,7 @@
 // Connects the main window's record controls to their handlers: the mode buttons, Add, Delete,
 // Edit, Search, Next and the twelve row icons of the result panel.
 
-#include "book/organizer.h"
+#include "organizer/organizer.h"
 
 class QObject;
 

@@ -3,7 +3,7 @@
 // bar, and what happens when it is created, activated and closed. The record editor, the result
 // panel, the calendar and the File commands work on its controls through the shared TOrganizer.
 
-#include "book/organizer.h"
+#include "organizer/organizer.h"
 
 #include <QMainWindow>
 

@@ -3,9 +3,9 @@
 // editor row 0, newest first, in the result panel; "Next  >" (Button10) moves the shown window
 // one record further down the section.
 
-#include "book/field_editor.h"
-#include "book/organizer.h"
-#include "search/result_panel.h"
+#include "organizer/field_editor.h"
+#include "organizer/organizer.h"
+#include "organizer/result_panel.h"
 
 namespace kel {
 

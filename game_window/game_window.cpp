@@ -1,7 +1,7 @@
-#include "game/game_window.h"
+#include "game_window/game_window.h"
 
 #include "about/about_box.h"
-#include "game/board_painter.h"
+#include "game_window/board_painter.h"
 #include "ui/activation.h"
 #include "ui/guard.h"
 #include "ui/picture.h"

@@ -1,7 +1,7 @@
-#include "calendar/calendar_nav.h"
+#include "organizer/calendar_nav.h"
 
-#include "book/field_editor.h"
-#include "calendar/ccalendar.h"
+#include "organizer/field_editor.h"
+#include "organizer/ccalendar.h"
 #include "calendar/today.h"
 #include "ui/guard.h"
 

@@ -1,4 +1,4 @@
-#include "book/organizer.h"
+#include "organizer/organizer.h"
 
 #include <QLabel>
 

@@ -3,8 +3,8 @@
 // icon and three labels (F0, F1, F2 of a record). A click on a row's icon picks its record into
 // the field editor; Delete and Edit then act on it.
 
-#include "book/field_editor.h"
-#include "book/organizer.h"
+#include "organizer/field_editor.h"
+#include "organizer/organizer.h"
 
 #include <QByteArray>
 #include <QImage>
