@@ -3,6 +3,7 @@
 // until the main window is active) and the game window (hidden).
 
 #include "about/about_box.h"
+#include "app/windows.h"
 #include "organizer/main_window.h"
 #include "game_window/game_window.h"
 #include "ui/messages.h"
@@ -23,6 +24,7 @@ int main(int argc, char **argv) {
     kel::CenterOnScreen(kel::Form2);
     kel::Form2->show();
     kel::Form1 = new kel::TForm1;
+    kel::ConnectWindows(*kel::Form3, kel::Form1);
 
     kel::CenterOnScreen(kel::Form3);
     kel::Form3->show();

@@ -53,7 +53,7 @@ int main(int argc, char **argv) {
   kel::TForm3 form;
   kel::TOrganizer &o = form.Organizer();
   kel::TFieldEditor editor(o);
-  const QString path = o.BookPath;
+  const QString path = o.Session.BookPath;
 
   std::printf("Record workflow through the main window, median of 15 to 41 interleaved runs each"
               " (ms); ratio = run / baseline\n");
@@ -78,7 +78,7 @@ int main(int argc, char **argv) {
     const QByteArray before = ReadAll(path);
     editor.WriteField(0, name);
     o.Button7->click();
-    if (ReadAll(path) != before || o.SelectedLine != marker + 5 ||
+    if (ReadAll(path) != before || o.Session.SelectedLine != marker + 5 ||
         o.NameLabels[11]->text().isEmpty() || !kel::MessageSeam::Errors().isEmpty())
       Fail("the search did not show the section");
 
@@ -88,9 +88,9 @@ int main(int argc, char **argv) {
     const auto editTurn = [&] {
       editor.WriteField(0, name);
       o.Button7->click();
-      kel::TResultPanel(o).Image4Click();
+      kel::TResultPanel(o).ImageClick(1);
       edit.push_back(Time([&] { o.Button13->click(); }));
-      if (o.RecordSelected || !kel::MessageSeam::Errors().isEmpty() ||
+      if (o.Session.RecordSelected || !kel::MessageSeam::Errors().isEmpty() ||
           !kel::MessageSeam::Notices().isEmpty())
         Fail("the edit did not go through");
     };

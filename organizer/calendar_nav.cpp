@@ -2,6 +2,7 @@
 
 #include "organizer/field_editor.h"
 #include "organizer/ccalendar.h"
+#include "calendar/dates.h"
 #include "calendar/today.h"
 #include "ui/guard.h"
 
@@ -12,29 +13,6 @@
 #include <QTimer>
 
 namespace kel {
-namespace {
-
-QString TwoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
-QString FourDigits(int n) { return QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')); }
-
-} // namespace
-
-QString DateDdMmYy(const QDate &date) {
-  return TwoDigits(date.day()) + QLatin1Char('.') + TwoDigits(date.month()) + QLatin1Char('.') +
-         TwoDigits(date.year() % 100);
-}
-
-QString DateDdMmYyyy(const QDate &date) {
-  return TwoDigits(date.day()) + QLatin1Char('.') + TwoDigits(date.month()) + QLatin1Char('.') +
-         FourDigits(date.year());
-}
-
-QString DateNoZeros(const QDate &date) {
-  return QStringLiteral("%1.%2.%3").arg(date.day()).arg(date.month()).arg(date.year());
-}
-
-QString ClockText(const QTime &time) { return time.toString(QStringLiteral("HH:mm:ss")); }
-
 void TCalendarNav::ShowCalendarDate(int edits) {
   // The date is built from the calendar's own parts, so no regional setting can change it.
   const TCCalendar &calendar = *org_.CCalendar1;

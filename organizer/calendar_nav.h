@@ -13,12 +13,6 @@ class QObject;
 
 namespace kel {
 
-// Date texts, day first with "." whatever the system's regional settings.
-QString DateDdMmYy(const QDate &date);   // 05.03.06
-QString DateDdMmYyyy(const QDate &date); // 05.03.2006
-QString DateNoZeros(const QDate &date);  // 5.3.2006
-QString ClockText(const QTime &time);    // 14:05:09
-
 class TCalendarNav {
 public:
   explicit TCalendarNav(TOrganizer &organizer) : org_(organizer) {}

@@ -1,7 +1,7 @@
 #include "organizer/ccalendar.h"
 
+#include "calendar/dates.h"
 #include "calendar/today.h"
-#include "core/raised_error.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -21,8 +21,6 @@ const QColor kText(0, 0, 0);
 const char *const kDayNames[TCCalendar::kColumns] = {"Sun", "Mon", "Tue", "Wed",
                                                       "Thu", "Fri", "Sat"};
 
-[[noreturn]] void RaiseDateEncode() { RaiseError(QStringLiteral("Invalid argument to date encode")); }
-
 } // namespace
 
 TCCalendar::TCCalendar(QWidget *parent) : QWidget(parent), date_(TodayDate()) {
@@ -32,9 +30,7 @@ TCCalendar::TCCalendar(QWidget *parent) : QWidget(parent), date_(TodayDate()) {
     date_ = QDate(2000, 1, 1);
 }
 
-bool TCCalendar::InRange(const QDate &date) {
-  return date.isValid() && date >= QDate(1, 1, 1) && date <= QDate(9999, 12, 31);
-}
+bool TCCalendar::InRange(const QDate &date) { return InCalendarRange(date); }
 
 int TCCalendar::GetDateElement(int index) const {
   switch (index) {
@@ -52,28 +48,16 @@ int TCCalendar::GetDateElement(int index) const {
 void TCCalendar::SetCalendarDate(const QDate &date) { Step(date); }
 
 void TCCalendar::Step(const QDate &target) {
-  if (!InRange(target))
-    RaiseDateEncode();
-  if (target == date_)
+  if (CheckedDate(target) == date_)
     return;
   date_ = target;
   update();
 }
 
-// QDate clamps the day to the end of the target month for both kinds of step. Year 0 does not
-// exist in QDate's calendar, so the steps back from year 1 land outside the range and raise.
-void TCCalendar::NextMonth() { Step(date_.addMonths(1)); }
-void TCCalendar::PrevMonth() {
-  if (date_.year() == 1 && date_.month() == 1)
-    RaiseDateEncode();
-  Step(date_.addMonths(-1));
-}
-void TCCalendar::NextYear() { Step(date_.addYears(1)); }
-void TCCalendar::PrevYear() {
-  if (date_.year() == 1)
-    RaiseDateEncode();
-  Step(date_.addYears(-1));
-}
+void TCCalendar::NextMonth() { Step(MonthOn(date_)); }
+void TCCalendar::PrevMonth() { Step(MonthBack(date_)); }
+void TCCalendar::NextYear() { Step(YearOn(date_)); }
+void TCCalendar::PrevYear() { Step(YearBack(date_)); }
 
 int TCCalendar::ColumnWidth() const { return (width() - (kColumns - 1) * kLine) / kColumns; }
 int TCCalendar::RowHeight() const { return (height() - (kRows - 1) * kLine) / kRows; }

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QTableWidget>
 
-#include <array>
 
 namespace kel {
 namespace {
@@ -15,24 +14,13 @@ namespace {
 // The original bytes of a value that came from the book.
 constexpr int kBytesRole = Qt::UserRole + 1;
 
-const std::array<const char *, kFieldCount> kAddressLabels = {
-    " Full Name", " Home Fhone", " Personal Fhone", " Business Fhone", " Str. Addres",
-    " City",      " Fax",        " e-mail",         " Web page"};
-const std::array<const char *, kFieldCount> kNoteLabels = {" Title", " Date", " Time", " ", " ",
-                                                           " ",      " ",     " ",     " "};
+} // namespace
 
-void SetLabel(QLabel *label, const QString &text) {
+void SetSizedText(QLabel *label, const QString &text) {
   if (!label)
     return;
   label->setText(text);
   label->adjustSize();
-}
-
-} // namespace
-
-QString FieldLabel(const QByteArray &kind, int row) {
-  const auto &labels = kind == kNoteKind ? kNoteLabels : kAddressLabels;
-  return QString::fromLatin1(labels.at(static_cast<size_t>(row)));
 }
 
 QTableWidgetItem *TFieldEditor::Cell(int row, int column) {
@@ -67,7 +55,7 @@ void TFieldEditor::CommitOpenEditor() {
 
 void TFieldEditor::SetKindLabels() {
   for (int row = 0; row < kFieldCount; ++row)
-    Cell(row, kLabelColumn)->setText(FieldLabel(org_.RecordKind, row));
+    Cell(row, kLabelColumn)->setText(FieldLabel(org_.Session.RecordKind, row));
 }
 
 void TFieldEditor::ClearFieldValues() {
@@ -116,26 +104,30 @@ void TFieldEditor::WriteRecordFields(const TRecordFields &fields) {
 }
 
 void TFieldEditor::SetHeaders(const QString &name, const QString &second, const QString &third) {
-  SetLabel(org_.Label3, name);
-  SetLabel(org_.Label48, second);
-  SetLabel(org_.Label49, third);
+  SetSizedText(org_.Label3, name);
+  SetSizedText(org_.Label48, second);
+  SetSizedText(org_.Label49, third);
+}
+
+void TFieldEditor::SetAddressHeaders() {
+  SetHeaders(QStringLiteral("        Full name"), QStringLiteral("Home. Fhone"),
+             QStringLiteral("Pers. Fhone"));
 }
 
 void TFieldEditor::Button1Click() {
   ClearFieldValues();
   org_.Panel2->setText(QStringLiteral("Address Book"));
-  org_.RecordKind = kAddressKind;
+  org_.Session.RecordKind = kAddressKind;
   SetKindLabels();
   org_.ShowStatus(QStringLiteral("Address Book"));
   WriteFieldText(0, org_.ComboBox4->currentText());
-  SetHeaders(QStringLiteral("        Full name"), QStringLiteral("Home. Fhone"),
-             QStringLiteral("Pers. Fhone"));
+  SetAddressHeaders();
 }
 
 void TFieldEditor::Button9Click() {
   ClearFieldValues();
   org_.Panel2->setText(QStringLiteral("Notes"));
-  org_.RecordKind = kNoteKind;
+  org_.Session.RecordKind = kNoteKind;
   SetKindLabels();
   WriteFieldText(0, org_.ComboBox4->currentText());
   // The second and third headers are the labels of rows 1 and 2 as they now stand.

@@ -7,11 +7,13 @@
 // the same whatever its encoding; typed text is stored as UTF-8.
 
 #include "organizer/organizer.h"
+#include "book/book_session.h"
 #include "book/record_book.h"
 
 #include <QByteArray>
 #include <QString>
 
+class QLabel;
 class QTableWidgetItem;
 
 namespace kel {
@@ -46,14 +48,17 @@ public:
   // Commits and closes a cell editor that is open in the value column.
   void CommitOpenEditor();
 
+  // The result panel's three headers, each label sized to its whole text.
+  void SetHeaders(const QString &name, const QString &second, const QString &third);
+  void SetAddressHeaders();
+
 private:
   QTableWidgetItem *Cell(int row, int column);
-  void SetHeaders(const QString &name, const QString &second, const QString &third);
 
   TOrganizer &org_;
 };
 
-// The label of row 0 to 8 in column 0 for a record kind ("1" or "3").
-QString FieldLabel(const QByteArray &kind, int row);
+// Sets a label's text and sizes the label to it, as the window's self-sizing labels do.
+void SetSizedText(QLabel *label, const QString &text);
 
 } // namespace kel

@@ -19,28 +19,33 @@ QString WithDefaultSuffix(const QString &path, const QString &suffix) {
 
 } // namespace
 
+template <class F> void TFileCommands::ThenShowBookPath(F &&command) {
+  // The status bar names the book that record operations use from now on, also when the
+  // command failed after choosing it.
+  try {
+    command();
+  } catch (...) {
+    form_.ShowBookPath();
+    throw;
+  }
+  form_.ShowBookPath();
+}
+
 void TFileCommands::Exit1Click() {
-  TOrganizer &o = form_.Organizer();
   form_.ResetBookPath();
   if (!AskQuestion(QStringLiteral("New"), QStringLiteral("New address book ?")))
     return;
-  o.BookPath = o.DataDir + QStringLiteral("Db0.txt");
-  o.Book.LoadBook(o.BookPath);
-  o.BookLoadedThisRun = true;
-  o.Book.AppendTemplate();
-  o.Book.SaveBook(o.BookPath);
+  ThenShowBookPath([this] { form_.Organizer().Session.NewBook(); });
 }
 
 void TFileCommands::Open1Click() {
   TOrganizer &o = form_.Organizer();
   form_.ResetBookPath();
   const QString path = AskOpenFileName(
-      o.Form, {QStringLiteral("Open"), QStringLiteral("Text(*txt)"), o.DataDir, QString()});
+      o.Form, {QStringLiteral("Open"), QStringLiteral("Text(*txt)"), o.Session.DataDir, QString()});
   if (path.isEmpty())
     return;
-  o.BookPath = path;
-  o.Book.LoadBook(o.BookPath);
-  o.BookLoadedThisRun = true;
+  ThenShowBookPath([&o, &path] { o.Session.OpenBook(path); });
 }
 
 void TFileCommands::SaveAs1Click() {
@@ -48,16 +53,10 @@ void TFileCommands::SaveAs1Click() {
   form_.ResetBookPath();
   const QString chosen =
       AskSaveFileName(o.Form, {QStringLiteral("Save  As"), QStringLiteral("Text(*.txt)"),
-                               o.DataDir, QStringLiteral("txt")});
+                               o.Session.DataDir, QStringLiteral("txt")});
   if (chosen.isEmpty())
     return;
-  // Right after start the book in memory is empty; writing that would wipe the chosen file.
-  // The default book is loaded first, and if it cannot be, nothing is written.
-  if (!o.BookLoadedThisRun) {
-    o.Book.LoadBook(o.BookPath);
-    o.BookLoadedThisRun = true;
-  }
-  o.Book.SaveBook(WithDefaultSuffix(chosen, QStringLiteral("txt")));
+  o.Session.SaveBookAs(WithDefaultSuffix(chosen, QStringLiteral("txt")));
 }
 
 void ConnectFileCommands(TForm3 &form) {

@@ -18,6 +18,8 @@ public:
   void SaveAs1Click(); // File, "Save As"
 
 private:
+  template <class F> void ThenShowBookPath(F &&command);
+
   TForm3 &form_;
 };
 

@@ -1,13 +1,14 @@
 #include "organizer/main_window.h"
 
-#include "about/about_box.h"
-#include "organizer/file_commands.h"
 #include "organizer/calendar_nav.h"
-#include "game_window/game_window.h"
+#include "organizer/ccalendar.h"
 #include "organizer/field_editor.h"
-#include "organizer/record_handlers.h"
+#include "organizer/file_commands.h"
+#include "organizer/record_commands.h"
 #include "organizer/result_panel.h"
+#include "organizer/string_grid.h"
 #include "ui/activation.h"
+#include "ui/controls.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
 #include "ui/picture.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -39,60 +41,6 @@ TForm3 *Form3 = nullptr;
 namespace {
 
 QString g_dataDirOverride;
-
-QFont FormFont(int pixels, bool bold) {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
-
-template <class W> W *Place(W *widget, const char *name, int left, int top, int width, int height) {
-  widget->setObjectName(QString::fromLatin1(name));
-  widget->setGeometry(left, top, width, height);
-  return widget;
-}
-
-QPushButton *MakeButton(QWidget *parent, const char *name, const QString &caption, int left,
-                        int top, int width, int height, bool bold13 = false) {
-  auto *button = Place(new QPushButton(caption, parent), name, left, top, width, height);
-  if (bold13)
-    button->setFont(FormFont(13, true));
-  return button;
-}
-
-// A label that is as wide as its text at the start; labels whose text changes get room up to
-// the next column.
-QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, int left, int top,
-                  const QFont &font, int width = 0, int height = 0) {
-  auto *label = new QLabel(text, parent);
-  label->setFont(font);
-  label->setObjectName(QString::fromLatin1(name));
-  const QSize hint = label->sizeHint();
-  label->setGeometry(left, top, width > 0 ? width : hint.width(), height > 0 ? height : hint.height());
-  return label;
-}
-
-QLabel *MakePanel(QWidget *parent, const char *name, const QString &caption, int left, int top,
-                  int width, int height, Qt::Alignment alignment, const QFont &font) {
-  auto *panel = Place(new QLabel(caption, parent), name, left, top, width, height);
-  panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  panel->setLineWidth(1);
-  panel->setAlignment(alignment | Qt::AlignVCenter);
-  panel->setAutoFillBackground(true);
-  panel->setBackgroundRole(QPalette::Button);
-  panel->setFont(font);
-  return panel;
-}
-
-QComboBox *MakeComboBox(QWidget *parent, const char *name, const QStringList &items, int left,
-                        int top, int width, int height) {
-  auto *box = Place(new QComboBox(parent), name, left, top, width, height);
-  box->setEditable(true);
-  box->setInsertPolicy(QComboBox::NoInsert);
-  box->addItems(items);
-  return box;
-}
 
 // Hands the file to the desktop's default handler. On freedesktop systems xdg-open tells by its
 // exit code whether any handler took the file; elsewhere the system answers at once.
@@ -167,20 +115,23 @@ TForm3::~TForm3() {
 }
 
 void TForm3::CreateMenus() {
-  QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
-  Exit1 = file->addAction(QStringLiteral("New"));
-  Open1 = file->addAction(QStringLiteral("Open"));
-  SaveAs1 = file->addAction(QStringLiteral("Save As"));
-  Exit2 = file->addAction(QStringLiteral("Exit"));
-  QMenu *info = menuBar()->addMenu(QStringLiteral("Info"));
-  Help2 = info->addAction(QStringLiteral("Help"));
-  About1 = info->addAction(QStringLiteral("About"));
-  Exit1->setObjectName(QStringLiteral("Exit1"));
-  Open1->setObjectName(QStringLiteral("Open1"));
-  SaveAs1->setObjectName(QStringLiteral("SaveAs1"));
-  Exit2->setObjectName(QStringLiteral("Exit2"));
-  Help2->setObjectName(QStringLiteral("Help2"));
-  About1->setObjectName(QStringLiteral("About1"));
+  // Captions keep their text; the "&" only underlines the mnemonic letter.
+  const auto addItem = [](QMenu *menu, const char *name, const QString &caption,
+                          const QKeySequence &shortcut) {
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(shortcut);
+    return action;
+  };
+  QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+  Exit1 = addItem(file, "Exit1", QStringLiteral("&New"), QKeySequence::New);
+  Open1 = addItem(file, "Open1", QStringLiteral("&Open"), QKeySequence::Open);
+  SaveAs1 = addItem(file, "SaveAs1", QStringLiteral("Save &As"),
+                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  Exit2 = addItem(file, "Exit2", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  QMenu *info = menuBar()->addMenu(QStringLiteral("&Info"));
+  Help2 = addItem(info, "Help2", QStringLiteral("&Help"), QKeySequence(Qt::Key_F1));
+  About1 = addItem(info, "About1", QStringLiteral("&About"), QKeySequence());
 }
 
 void TForm3::CreateControls() {
@@ -191,19 +142,41 @@ void TForm3::CreateControls() {
   Client->setFixedSize(785, 443);
   setFixedSize(785, 443 + menuBar()->sizeHint().height());
 
-  QWidget *c = Client;
+  CreateCalendarGroup(Client);
+  CreateLeftButtons(Client);
+  CreateEditorGroup(Client);
+  CreateResultPanel(Client);
+  CreateStatusBar(Client);
+  SetTabOrder();
+
+  org_.Timer1 = new QTimer(this);
+  org_.Timer1->setObjectName(QStringLiteral("Timer1"));
+  org_.Timer1->setInterval(1000);
+
+  org_.Button1->setFocus();
+}
+
+// Calendar, clock and time boxes: the upper left of the window.
+void TForm3::CreateCalendarGroup(QWidget *c) {
   TOrganizer &o = org_;
   const QFont bold13 = FormFont(13, true);
   const QFont bold16 = FormFont(16, true);
-  const QFont bold11 = FormFont(11, true);
   const QFont regular = FormFont(11, false);
 
-  // Calendar, clock and time boxes.
-  o.Button4 = MakeButton(c, "Button4", QStringLiteral("<"), 8, 8, 25, 25, true);
-  o.Button5 = MakeButton(c, "Button5", QStringLiteral(">"), 40, 8, 25, 25, true);
-  o.Button15 = MakeButton(c, "Button15", QStringLiteral("Date"), 85, 13, 75, 17);
-  o.Button3 = MakeButton(c, "Button3", QStringLiteral("<"), 176, 8, 25, 25, true);
-  o.Button2 = MakeButton(c, "Button2", QStringLiteral(">"), 208, 8, 25, 25, true);
+  o.Button4 = MakeButton(c, "Button4", QStringLiteral("<"), 8, 8, 25, 25, &bold13);
+  o.Button5 = MakeButton(c, "Button5", QStringLiteral(">"), 40, 8, 25, 25, &bold13);
+  o.Button15 = MakeButton(c, "Button15", QStringLiteral("Da&te"), 85, 13, 75, 17);
+  o.Button3 = MakeButton(c, "Button3", QStringLiteral("<"), 176, 8, 25, 25, &bold13);
+  o.Button2 = MakeButton(c, "Button2", QStringLiteral(">"), 208, 8, 25, 25, &bold13);
+  // The step buttons have no letter to underline: they take the usual calendar keys.
+  o.Button3->setShortcut(QKeySequence(Qt::ALT | Qt::Key_PageUp));
+  o.Button2->setShortcut(QKeySequence(Qt::ALT | Qt::Key_PageDown));
+  o.Button4->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_PageUp));
+  o.Button5->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_PageDown));
+  o.Button3->setToolTip(QStringLiteral("Month back (Alt+PgUp)"));
+  o.Button2->setToolTip(QStringLiteral("Month on (Alt+PgDown)"));
+  o.Button4->setToolTip(QStringLiteral("Year back (Ctrl+Alt+PgUp)"));
+  o.Button5->setToolTip(QStringLiteral("Year on (Ctrl+Alt+PgDown)"));
   o.Edit1 = Place(new QLineEdit(c), "Edit1", 8, 40, 57, 21);
   o.Label16 = MakeLabel(c, "Label16", QStringLiteral("Year"), 72, 41, bold13);
   o.Label17 = MakeLabel(c, "Label17", QStringLiteral("Month"), 128, 41, bold13);
@@ -212,16 +185,16 @@ void TForm3::CreateControls() {
                        QStringLiteral(" San    Mon    Tue   Wed    Thu      Fri      Sat"), 8, 66,
                        225, 25, Qt::AlignLeft, regular);
   CreateCalendar(o); // CCalendar1 at 8,69, 224 x 141; Panel1 lies over its top row
-  o.Button16 = MakeButton(c, "Button16", QStringLiteral("Today"), 8, 221, 73, 20, true);
+  o.Button16 = MakeButton(c, "Button16", QStringLiteral("Toda&y"), 8, 221, 73, 20, &bold13);
   o.Label2 = MakeLabel(c, "Label2", QString(), 96, 224, bold16, 121, 20);
   o.Label18 = MakeLabel(c, "Label18", QStringLiteral("Time:"), 8, 248, bold13);
   o.Label19 = MakeLabel(c, "Label19", QString(), 96, 248, bold16, 120, 20);
-  o.Label20 = MakeLabel(c, "Label20", QStringLiteral("hour"), 8, 272, regular);
+  o.Label20 = MakeLabel(c, "Label20", QStringLiteral("hour"), 8, 272, bold13);
   QStringList hours;
   for (int h = 0; h < 24; ++h)
     hours << QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0'));
   o.ComboBox1 = MakeComboBox(c, "ComboBox1", hours, 56, 272, 41, 21);
-  o.Label21 = MakeLabel(c, "Label21", QStringLiteral(" min"), 144, 272, regular);
+  o.Label21 = MakeLabel(c, "Label21", QStringLiteral(" min"), 144, 272, bold13);
   QStringList minutes;
   for (int m = 0; m < 60; m += 5)
     minutes << QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
@@ -232,16 +205,25 @@ void TForm3::CreateControls() {
     letters << QString(QLatin1Char(letter));
   o.ComboBox4 = MakeComboBox(c, "ComboBox4", letters, 56, 304, 41, 24);
   o.ComboBox4->setFont(bold13);
+}
 
-  o.Button1 = MakeButton(c, "Button1", QStringLiteral("Address Book"), 8, 336, 225, 25, true);
-  o.Button9 = MakeButton(c, "Button9", QStringLiteral("Notes"), 8, 368, 225, 25, true);
-  o.Button14 = MakeButton(c, "Button14", QStringLiteral("Game"), 8, 400, 225, 25, true);
+// The record kinds and the game: the lower left of the window.
+void TForm3::CreateLeftButtons(QWidget *c) {
+  const QFont bold13 = FormFont(13, true);
+  org_.Button1 =
+      MakeButton(c, "Button1", QStringLiteral("Address &Book"), 8, 336, 225, 25, &bold13);
+  org_.Button9 = MakeButton(c, "Button9", QStringLiteral("N&otes"), 8, 368, 225, 25, &bold13);
+  org_.Button14 = MakeButton(c, "Button14", QStringLiteral("&Game"), 8, 400, 225, 25, &bold13);
+}
 
-  // Field editor and its commands.
-  o.Button7 = MakeButton(c, "Button7", QStringLiteral("Search"), 400, 5, 75, 17);
-  o.Button10 = MakeButton(c, "Button10", QStringLiteral("Next  >"), 496, 5, 75, 17);
-  o.Panel2 = MakePanel(c, "Panel2", QString(), 248, 24, 441, 17, Qt::AlignHCenter, bold13);
-  auto *grid = Place(new QTableWidget(9, 2, c), "StringGrid1", 248, 40, 441, 113);
+// The field editor with Search and Next above it and Add, Delete and Edit beside it.
+void TForm3::CreateEditorGroup(QWidget *c) {
+  TOrganizer &o = org_;
+  o.Button7 = MakeButton(c, "Button7", QStringLiteral("&Search"), 400, 5, 75, 17);
+  o.Button10 = MakeButton(c, "Button10", QStringLiteral("&Next  >"), 496, 5, 75, 17);
+  o.Panel2 = MakePanel(c, "Panel2", QString(), 248, 24, 441, 17, Qt::AlignHCenter,
+                       FormFont(13, true));
+  auto *grid = Place(new TStringGrid(9, 2, c), "StringGrid1", 248, 40, 441, 113);
   grid->horizontalHeader()->hide();
   grid->verticalHeader()->hide();
   grid->verticalHeader()->setMinimumSectionSize(18);
@@ -260,15 +242,21 @@ void TForm3::CreateControls() {
     grid->setItem(row, 0, label);
     grid->setItem(row, 1, new QTableWidgetItem);
   }
+  grid->setCurrentCell(0, TStringGrid::kValueColumn);
   o.StringGrid1 = grid;
-  o.Button6 = MakeButton(c, "Button6", QStringLiteral("Add"), 696, 64, 75, 17);
-  o.Button12 = MakeButton(c, "Button12", QStringLiteral("Delete"), 696, 88, 75, 17);
-  o.Button13 = MakeButton(c, "Button13", QStringLiteral("Edit"), 696, 112, 75, 17);
+  o.Button6 = MakeButton(c, "Button6", QStringLiteral("&Add"), 696, 64, 75, 17);
+  o.Button12 = MakeButton(c, "Button12", QStringLiteral("&Delete"), 696, 88, 75, 17);
+  o.Button13 = MakeButton(c, "Button13", QStringLiteral("&Edit"), 696, 112, 75, 17);
+}
 
-  // Result panel: the ruled picture first, so that the icons and labels lie above it.
+// The result panel: the ruled picture first, so that the icons and labels lie above it.
+void TForm3::CreateResultPanel(QWidget *c) {
+  TOrganizer &o = org_;
+  const QFont bold11 = FormFont(11, true);
+  const QFont regular = FormFont(11, false);
   o.Image1 = Place(new TPicture(c), "Image1", 248, 160, 529, 263);
   o.Image3 = Place(new TPicture(c), "Image3", 256, 166, 17, 15);
-  o.Label3 = MakeLabel(c, "Label3", QString(), 304, 166, bold13, 280, 16);
+  o.Label3 = MakeLabel(c, "Label3", QString(), 304, 166, FormFont(13, true), 280, 16);
   o.Label3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   o.Label48 = MakeLabel(c, "Label48", QString(), 600, 168, bold11, 90, 14);
   o.Label49 = MakeLabel(c, "Label49", QString(), 696, 168, bold11, 78, 14);
@@ -281,24 +269,33 @@ void TForm3::CreateControls() {
     o.RowIcons[n] = Place(new TPicture(c), icon.constData(), 256, top, 17, 17);
     o.RowIcons[n]->hide();
     o.NameLabels[n] = MakeLabel(c, name.constData(), QString(), 280, top + 2, regular, 316, 15);
-    o.Col2Labels[n] = MakeLabel(c, col2.constData(), QString(), 600, top + 2, regular, 92, 15);
-    o.Col3Labels[n] = MakeLabel(c, col3.constData(), QString(), 696, top + 2, regular, 78, 15);
+    o.Col2Labels[n] = MakeLabel(c, col2.constData(), QString(), 600, top + 2, regular, 88, 15);
+    o.Col3Labels[n] = MakeLabel(c, col3.constData(), QString(), 696, top + 2, regular, 80, 15);
   }
+}
 
-  // Status bar with its one panel.
+// The status bar with its one panel.
+void TForm3::CreateStatusBar(QWidget *c) {
   StatusBar1 = Place(new QStatusBar(c), "StatusBar1", 0, 424, 785, 19);
   StatusBar1->setSizeGripEnabled(false);
-  StatusBar1->setFont(regular);
-  o.StatusPanel = new QLabel(StatusBar1);
-  o.StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
-  o.StatusPanel->setMinimumWidth(50);
-  StatusBar1->addWidget(o.StatusPanel, 1);
+  StatusBar1->setFont(FormFont(11, false));
+  org_.StatusPanel = new QLabel(StatusBar1);
+  org_.StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+  org_.StatusPanel->setMinimumWidth(50);
+  StatusBar1->addWidget(org_.StatusPanel, 1);
+}
 
-  o.Timer1 = new QTimer(this);
-  o.Timer1->setObjectName(QStringLiteral("Timer1"));
-  o.Timer1->setInterval(1000);
-
-  o.Button1->setFocus();
+// The keyboard goes through the window from top left to bottom right: the calendar column,
+// then the editor column.
+void TForm3::SetTabOrder() {
+  TOrganizer &o = org_;
+  const QList<QWidget *> order = {
+      o.Button4,   o.Button5,   o.Button15, o.Button3,  o.Button2,  o.Edit1,
+      o.Edit2,     o.CCalendar1, o.Button16, o.ComboBox1, o.ComboBox2, o.ComboBox4,
+      o.Button1,   o.Button9,   o.Button14, o.Button7,  o.Button10, o.StringGrid1,
+      o.Button6,   o.Button12,  o.Button13};
+  for (qsizetype k = 1; k < order.size(); ++k)
+    QWidget::setTabOrder(order[k - 1], order[k]);
 }
 
 void TForm3::ConnectHandlers() {
@@ -314,10 +311,11 @@ void TForm3::ConnectHandlers() {
 }
 
 void TForm3::ResetBookPath() {
-  org_.DataDir = ProgramDataDir();
-  org_.ShowStatus(QDir::toNativeSeparators(org_.DataDir + QStringLiteral("Test.txt")));
-  org_.BookPath = org_.DataDir + QStringLiteral("Test.txt");
+  org_.Session.ResetBookPath(ProgramDataDir());
+  ShowBookPath();
 }
+
+void TForm3::ShowBookPath() { org_.ShowStatus(QDir::toNativeSeparators(org_.Session.BookPath)); }
 
 void TForm3::FormCreate() {
   ResetBookPath();
@@ -329,16 +327,16 @@ void TForm3::FormCreate() {
 }
 
 void TForm3::FormActivate() {
-  CloseAbout();
-  org_.RecordKind = kAddressKind;
+  emit Activated();
+  org_.Session.RecordKind = kAddressKind;
   TFieldEditor(org_).SetKindLabels();
   // Today's year and month into the edits, the calendar's date into the date label.
   TCalendarNav(org_).FormActivate();
 
   org_.Panel2->setText(QStringLiteral("Address Book"));
-  org_.Label48->setText(QStringLiteral("Home. Fhone"));
-  org_.Label49->setText(QStringLiteral("Pers. Fhone"));
-  org_.RecordSelected = false;
+  SetSizedText(org_.Label48, QStringLiteral("Home. Fhone"));
+  SetSizedText(org_.Label49, QStringLiteral("Pers. Fhone"));
+  org_.Session.RecordSelected = false;
   TResultPanel(org_).DrawPanelGrid();
   TResultPanel(org_).ClearPanel();
 }
@@ -358,9 +356,7 @@ void TForm3::closeEvent(QCloseEvent *event) {
 void TForm3::FormClose() {
   // The scratch book is emptied whenever the program ends. Should it not be writable, the error
   // is shown and the program ends all the same: nothing in it has to survive.
-  org_.BookPath = org_.DataDir + QStringLiteral("Db0.txt");
-  org_.Book.Clear();
-  org_.Book.SaveBook(org_.BookPath);
+  org_.Session.CloseBook();
 }
 
 // Nothing to release by hand: the row pictures and every control belong to the window.
@@ -389,15 +385,11 @@ void TForm3::ShowHelpText(const QString &path) {
   viewer->show();
 }
 
-void TForm3::About1Click() { ShowAbout(); }
+void TForm3::About1Click() { emit AboutRequested(); }
 
 void TForm3::Button14Click() {
   org_.ShowStatus(QStringLiteral("Game"));
-  if (!Form1)
-    return;
-  Form1->show();
-  Form1->raise();
-  Form1->activateWindow();
+  emit GameRequested();
 }
 
 } // namespace kel

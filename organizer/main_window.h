@@ -1,7 +1,9 @@
 #pragma once
 // The main window: the organizer's frame, its controls at their places, the menus and the status
 // bar, and what happens when it is created, activated and closed. The record editor, the result
-// panel, the calendar and the File commands work on its controls through the shared TOrganizer.
+// panel, the calendar and the File commands work on its controls through the shared TOrganizer;
+// the book session below it does the record work. The game window and the About box are other
+// windows: the program's start-up wires them to this one's signals.
 
 #include "organizer/organizer.h"
 
@@ -32,7 +34,10 @@ public:
   void FormCreate();
   void FormActivate();
   void FormDestroy();
+  // DataDir and BookPath back to the data folder and "Test.txt"; the status bar shows the path.
   void ResetBookPath();
+  // The status bar shows the book that record operations use now.
+  void ShowBookPath();
   void Exit2Click();
   void Help2Click();
   void About1Click();
@@ -49,12 +54,24 @@ public:
   using TSystemOpener = std::function<void(const QString &path, std::function<void()> cannotOpen)>;
   static TSystemOpener OpenWithSystem;
 
+signals:
+  void Activated();     // the window became the program's active form (the About box closes)
+  void AboutRequested(); // Info, "About"
+  void GameRequested();  // "Game"
+
 protected:
   void closeEvent(QCloseEvent *event) override;
 
 private:
-  void CreateControls();
   void CreateMenus();
+  // The controls, one group at a time, each at its place.
+  void CreateControls();
+  void CreateCalendarGroup(QWidget *client);
+  void CreateLeftButtons(QWidget *client);
+  void CreateEditorGroup(QWidget *client);
+  void CreateResultPanel(QWidget *client);
+  void CreateStatusBar(QWidget *client);
+  void SetTabOrder();
   void ConnectHandlers();
   void FormClose();
   void ShowHelpText(const QString &path);

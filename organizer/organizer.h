@@ -1,10 +1,10 @@
 #pragma once
-// What the main window's parts share for the whole run: the record book, the book path, the
-// record kind, the result rows and the pick, and the main window's controls. The main window
-// creates the controls; each part (field editor, records, search and panel, calendar, file
-// commands) works on them through this one object.
+// What the main window's parts share for the whole run: the book session below the windows
+// (book, book path, record kind, pick, search state, result rows) and the main window's
+// controls. The main window creates the controls; each part (field editor, record commands,
+// result panel, calendar, file commands) works on them through this one object.
 
-#include "book/record_book.h"
+#include "book/book_session.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,30 +24,9 @@ namespace kel {
 class TPicture;
 class TCCalendar;
 
-inline constexpr int kPanelRows = 12;
-
-// One row of the result panel.
-struct TPanelRow {
-  bool Filled = false;
-  int LineIndex = 0;
-  QByteArray LineText;
-};
-
 struct TOrganizer {
-  // The one record book; every record operation loads BookPath into it.
-  TRecordBook Book;
-  QString DataDir;  // with its trailing separator
-  QString BookPath; // the book file record operations load and save
-  QByteArray RecordKind; // "1" address entries, "3" notes
-  bool RecordSelected = false;
-  int SelectedLine = 0;
-  // The picked record line as the search read it: Delete and Edit remove SelectedLine only
-  // while the book still holds this line there.
-  QByteArray SelectedText;
-  int ResumeLine = 0;
-  QByteArray SearchName;
-  std::array<TPanelRow, kPanelRows> PanelRows;
-  bool BookLoadedThisRun = false; // some operation has loaded a book since start
+  // The organizer's logic state and commands.
+  TBookSession Session;
 
   // The main window, parent of the dialogs it opens.
   QWidget *Form = nullptr;

@@ -1,125 +1,90 @@
 #include "organizer/record_commands.h"
 
+#include "organizer/field_editor.h"
+#include "organizer/result_panel.h"
+#include "ui/controls.h"
+#include "ui/guard.h"
 #include "ui/messages.h"
+#include "ui/picture.h"
 
-#include <QStringList>
+#include <QLabel>
+#include <QPushButton>
 
 namespace kel {
-
 namespace {
 
-// Delete and Edit go on only with a record picked and the user's Yes to question.
-bool ConfirmPickedRecord(const TOrganizer &org, const QString &question, const QString &caption) {
-  if (!org.RecordSelected) {
-    ShowNotice(QString::fromLatin1(kChooseRecordNotice));
+void ShowNoticeIfAny(const QString &notice) {
+  if (!notice.isEmpty())
+    ShowNotice(notice);
+}
+
+} // namespace
+
+bool TRecordCommands::ConfirmPickedRecord(const QString &question, const QString &caption) {
+  // A pick the book no longer holds is reported before the question, whose Yes could not be
+  // carried out.
+  const QString notice = org_.Session.CheckPick();
+  if (!notice.isEmpty()) {
+    ShowNotice(notice);
     return false;
   }
   return AskQuestion(question, caption);
 }
 
-} // namespace
-
-QString ForbiddenCharacters(const TRecordFields &fields) {
-  bool star = false, hash = false, cr = false, lf = false;
-  for (const QByteArray &field : fields) {
-    star = star || field.contains('*');
-    hash = hash || field.contains('#');
-    cr = cr || field.contains('\r');
-    lf = lf || field.contains('\n');
-  }
-  QStringList found;
-  if (star)
-    found << QStringLiteral("\"*\"");
-  if (hash)
-    found << QStringLiteral("\"#\"");
-  if (cr)
-    found << QStringLiteral("CR (line break)");
-  if (lf)
-    found << QStringLiteral("LF (line break)");
-  if (found.isEmpty())
-    return QString();
-  return found.join(QStringLiteral(", "));
-}
-
-std::optional<QByteArray> TRecordCommands::CheckRecord(const QByteArray &kind,
-                                                       const TRecordFields &fields) {
-  const std::optional<QByteArray> key = TRecordBook::SectionKey(kind, fields[0]);
-  if (!key) {
-    ShowNotice(QString::fromLatin1(kNoKeyNotice));
-    return std::nullopt;
-  }
-  const QString forbidden = ForbiddenCharacters(fields);
-  if (!forbidden.isEmpty()) {
-    ShowNotice(QStringLiteral("A field cannot hold these characters: %1. Nothing was filed.")
-                   .arg(forbidden));
-    return std::nullopt;
-  }
-  return key;
-}
-
-void TRecordCommands::FileRecord(const QByteArray &kind, const TRecordFields &fields) {
-  const std::optional<QByteArray> key = CheckRecord(kind, fields);
-  if (!key)
-    return;
-  org_.Book.LoadBook(org_.BookPath);
-  org_.BookLoadedThisRun = true;
-  org_.Book.InsertRecord(*key, TRecordBook::MakeRecordLine(fields));
-  org_.Book.SaveBook(org_.BookPath);
-}
-
 void TRecordCommands::Button6Click() {
-  const TRecordFields fields = editor_.ReadRecordFields();
-  if (fields[0].isEmpty()) {
-    ShowNotice(QString::fromLatin1(kNoKeyNotice));
-    return;
-  }
-  FileRecord(org_.RecordKind, fields);
-}
-
-bool TRecordCommands::LoadPickedBook() {
-  org_.Book.LoadBook(org_.BookPath);
-  org_.BookLoadedThisRun = true;
-  const int index = org_.SelectedLine;
-  // An Add, a File command or a later search may have moved the lines since the pick: the
-  // index then names another line, which must not be touched.
-  if (index < 0 || index >= org_.Book.Count() || org_.Book.Line(index) != org_.SelectedText) {
-    org_.RecordSelected = false;
-    ShowNotice(QString::fromLatin1(kChooseRecordNotice));
-    return false;
-  }
-  return true;
-}
-
-bool TRecordCommands::RemoveSelectedLine() {
-  if (!LoadPickedBook())
-    return false;
-  org_.Book.DeleteLine(org_.SelectedLine);
-  org_.Book.SaveBook(org_.BookPath);
-  return true;
+  ShowNoticeIfAny(org_.Session.AddRecord(TFieldEditor(org_).ReadRecordFields()));
 }
 
 void TRecordCommands::Button12Click() {
-  if (!ConfirmPickedRecord(org_, QStringLiteral("Delete?"), QStringLiteral("Delete record")))
-    return;
-  if (RemoveSelectedLine())
-    org_.RecordSelected = false;
+  if (ConfirmPickedRecord(QStringLiteral("Delete?"), QStringLiteral("Delete record")))
+    ShowNoticeIfAny(org_.Session.DeletePicked());
 }
 
 void TRecordCommands::Button13Click() {
-  if (!ConfirmPickedRecord(org_, QStringLiteral("Edit?"), QStringLiteral("Edit record")))
-    return;
-  const TRecordFields fields = editor_.ReadRecordFields();
-  const std::optional<QByteArray> key = CheckRecord(org_.RecordKind, fields);
-  if (!key)
-    return;
-  // One change cycle: the old line goes and the new one is filed in the same save, so a
-  // failing save can never leave the record deleted and not filed again.
-  if (!LoadPickedBook())
-    return;
-  org_.Book.DeleteLine(org_.SelectedLine);
-  org_.Book.InsertRecord(*key, TRecordBook::MakeRecordLine(fields));
-  org_.Book.SaveBook(org_.BookPath);
-  org_.RecordSelected = false;
+  if (ConfirmPickedRecord(QStringLiteral("Edit?"), QStringLiteral("Edit record")))
+    ShowNoticeIfAny(org_.Session.EditPicked(TFieldEditor(org_).ReadRecordFields()));
+}
+
+void TRecordCommands::ShowSearch(const TSearchOutcome &outcome) {
+  TResultPanel(org_).ShowSearch(outcome);
+  ShowNoticeIfAny(outcome.Notice);
+  if (!outcome.Error.isEmpty())
+    RaiseError(outcome.Error);
+}
+
+void TRecordCommands::Button7Click() {
+  ShowSearch(org_.Session.Search(TFieldEditor(org_).ReadField(0)));
+}
+
+void TRecordCommands::Button10Click() {
+  ShowSearch(org_.Session.Next(TFieldEditor(org_).ReadField(0)));
+}
+
+void ConnectRecordHandlers(TOrganizer &o, QObject *context) {
+  TOrganizer *org = &o;
+  const auto connectButton = [org, context](QPushButton *button, auto handler) {
+    QObject::connect(button, &QPushButton::clicked, context, Guarded([org, handler] {
+                       handler(*org);
+                     }));
+  };
+  connectButton(o.Button1, [](TOrganizer &x) { TFieldEditor(x).Button1Click(); });
+  connectButton(o.Button9, [](TOrganizer &x) { TFieldEditor(x).Button9Click(); });
+  connectButton(o.Button6, [](TOrganizer &x) { TRecordCommands(x).Button6Click(); });
+  connectButton(o.Button12, [](TOrganizer &x) { TRecordCommands(x).Button12Click(); });
+  connectButton(o.Button13, [](TOrganizer &x) { TRecordCommands(x).Button13Click(); });
+  connectButton(o.Button7, [](TOrganizer &x) { TRecordCommands(x).Button7Click(); });
+  connectButton(o.Button10, [](TOrganizer &x) { TRecordCommands(x).Button10Click(); });
+
+  // Image4Click .. Image15Click; a click on a row's text picks it as its icon does.
+  for (int n = 1; n <= kPanelRows; ++n) {
+    const size_t r = static_cast<size_t>(n - 1);
+    const auto pick = [org, n] { TResultPanel(*org).ImageClick(n); };
+    QObject::connect(o.RowIcons[r], &TPicture::Clicked, context, Guarded(pick));
+    for (QLabel *label : {o.NameLabels[r], o.Col2Labels[r], o.Col3Labels[r]})
+      OnClicks(label, pick, n == 1 ? std::function<void()>(pick) : std::function<void()>());
+  }
+  QObject::connect(o.RowIcons[0], &TPicture::DoubleClicked, context,
+                   Guarded([org] { TResultPanel(*org).Image4DblClick(); }));
 }
 
 } // namespace kel

@@ -31,9 +31,15 @@ const QImage &ShownPickedPicture() {
   return picture;
 }
 
-void SetRowLabel(QLabel *label, const QString &text) {
-  label->setText(text);
-  label->adjustSize();
+// The right edges of the table's three text columns, client-area pixels: a row label sizes
+// itself to its text but never reaches over its cell's right rule.
+constexpr int kColumnRight[3] = {248 + 350, 248 + 440, 248 + 528};
+
+void SetRowLabel(QLabel *label, const QString &text, int column) {
+  SetSizedText(label, text);
+  const int room = kColumnRight[column] - label->x();
+  if (label->width() > room)
+    label->resize(room, label->height());
 }
 
 } // namespace
@@ -46,15 +52,6 @@ QImage TResultPanel::RecordPicture() {
 QImage TResultPanel::PickedPicture() {
   static const QImage picture(QStringLiteral(":/pictures/record_picked.xpm"));
   return picture;
-}
-
-QByteArray TResultPanel::TrimName(const QByteArray &name) {
-  qsizetype begin = 0, end = name.size();
-  while (begin < end && static_cast<unsigned char>(name[begin]) <= 32)
-    ++begin;
-  while (end > begin && static_cast<unsigned char>(name[end - 1]) <= 32)
-    --end;
-  return name.mid(begin, end - begin);
 }
 
 void TResultPanel::DrawPanelGrid() {
@@ -88,42 +85,34 @@ void TResultPanel::ShowRecord(const QByteArray &line) {
   editor_.WriteRecordFields(TRecordBook::ReadRecordLine(line));
 }
 
-void TResultPanel::FillRow(int n, const QByteArray &line, int index, const QByteArray &name) {
-  if (n < 1 || n > kPanelRows)
-    return;
+void TResultPanel::ShowRow(int n) {
   const size_t r = static_cast<size_t>(n - 1);
-  const TRecordFields fields = TRecordBook::ReadRecordLine(line);
-  SetRowLabel(org_.NameLabels[r], LeftChars(DecodeBytes(fields[0]), kNameChars));
-  SetRowLabel(org_.Col2Labels[r], LeftChars(DecodeBytes(fields[1]), kPhoneChars));
-  SetRowLabel(org_.Col3Labels[r], LeftChars(DecodeBytes(fields[2]), kPhoneChars));
-  TPanelRow &row = org_.PanelRows[r];
-  row.Filled = true;
-  row.LineText = line;
-  row.LineIndex = index;
+  const TPanelRow &row = org_.Session.PanelRows[r];
+  const TRecordFields fields = TRecordBook::ReadRecordLine(row.LineText);
+  SetRowLabel(org_.NameLabels[r], LeftChars(DecodeBytes(fields[0]), kNameChars), 0);
+  SetRowLabel(org_.Col2Labels[r], LeftChars(DecodeBytes(fields[1]), kPhoneChars), 1);
+  SetRowLabel(org_.Col3Labels[r], LeftChars(DecodeBytes(fields[2]), kPhoneChars), 2);
   TPicture *icon = org_.RowIcons[r];
-  icon->SetCanvas(ShownRecordPicture());
+  icon->SetCanvas(row.Marked ? ShownPickedPicture() : ShownRecordPicture());
   icon->show();
-  if (fields[0] == TrimName(name)) {
-    // The automatic pick: the record is shown and marked, but not picked by the user.
-    org_.SelectedLine = index;
-    org_.SelectedText = line;
-    ShowRecord(line);
-    icon->SetCanvas(ShownPickedPicture());
+}
+
+void TResultPanel::ShowSearch(const TSearchOutcome &outcome) {
+  ClearPanel();
+  for (int n = 1; n <= kPanelRows; ++n) {
+    if (org_.Session.PanelRows[static_cast<size_t>(n - 1)].Filled)
+      ShowRow(n);
   }
+  if (outcome.RecordShown)
+    ShowRecord(*outcome.RecordShown);
 }
 
 void TResultPanel::PickRow(int n) {
-  if (n < 1 || n > kPanelRows)
+  const std::optional<QByteArray> line = org_.Session.PickRow(n);
+  if (!line)
     return;
-  const size_t r = static_cast<size_t>(n - 1);
-  const TPanelRow &row = org_.PanelRows[r];
-  if (!row.Filled)
-    return;
-  org_.RecordSelected = true;
-  org_.SelectedLine = row.LineIndex;
-  org_.SelectedText = row.LineText;
-  ShowRecord(row.LineText);
-  org_.RowIcons[r]->SetCanvas(ShownPickedPicture());
+  ShowRecord(*line);
+  org_.RowIcons[static_cast<size_t>(n - 1)]->SetCanvas(ShownPickedPicture());
 }
 
 } // namespace kel

@@ -1,10 +1,52 @@
 #include "ui/controls.h"
 
+#include "ui/guard.h"
+
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 
 namespace kel {
+namespace {
+
+class TClickFilter : public QObject {
+public:
+  TClickFilter(QWidget *widget, std::function<void()> click, std::function<void()> doubleClick)
+      : QObject(widget), click_(std::move(click)), doubleClick_(std::move(doubleClick)) {}
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    auto *widget = static_cast<QWidget *>(watched);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      pressed_ = true;
+      return true;
+    case QEvent::MouseButtonDblClick:
+      pressed_ = false;
+      if (doubleClick_)
+        RunGuarded(doubleClick_);
+      return true;
+    case QEvent::MouseButtonRelease: {
+      const bool inside =
+          widget->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint());
+      if (pressed_ && inside && click_)
+        RunGuarded(click_);
+      pressed_ = false;
+      return true;
+    }
+    default:
+      return false;
+    }
+  }
+
+private:
+  std::function<void()> click_;
+  std::function<void()> doubleClick_;
+  bool pressed_ = false;
+};
+
+} // namespace
 
 QFont FormFont(int pixels, bool bold) {
   QFont font(QStringLiteral("MS Sans Serif"));
@@ -49,6 +91,10 @@ QComboBox *MakeComboBox(QWidget *parent, const char *name, const QStringList &it
   box->setInsertPolicy(QComboBox::NoInsert);
   box->addItems(items);
   return box;
+}
+
+void OnClicks(QWidget *widget, std::function<void()> click, std::function<void()> doubleClick) {
+  widget->installEventFilter(new TClickFilter(widget, std::move(click), std::move(doubleClick)));
 }
 
 } // namespace kel

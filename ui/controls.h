@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <Qt>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -41,5 +43,11 @@ QLabel *MakePanel(QWidget *parent, const char *name, const QString &caption, int
 // An editable drop-down box that never adds typed texts to its list.
 QComboBox *MakeComboBox(QWidget *parent, const char *name, const QStringList &items, int left,
                         int top, int width, int height);
+
+// Makes a widget that has no click signal of its own (a label) report clicks: click runs on the
+// release of a press inside it, doubleClick (when given) on the second press of a double
+// click, whose release then runs nothing. Both run guarded; the widget owns the filter.
+void OnClicks(QWidget *widget, std::function<void()> click,
+              std::function<void()> doubleClick = {});
 
 } // namespace kel

@@ -60,7 +60,7 @@ class TstFileCommands : public QObject {
   }
   // The book path is the default book and the status bar shows it.
   void VerifyOnDefaultBook() {
-    QCOMPARE(Org().BookPath, TestTxt());
+    QCOMPARE(Org().Session.BookPath, TestTxt());
     QCOMPARE(Org().StatusPanel->text(), QDir::toNativeSeparators(TestTxt()));
   }
 
@@ -90,8 +90,9 @@ private slots:
     QCOMPARE(MessageSeam::Questions(), QStringList{QStringLiteral("New address book ?|New")});
     QCOMPARE(MessageSeam::Errors(), QStringList());
     QCOMPARE(ReadFileBytes(Db0()), oldDb0 + TRecordBook::Serialize(TRecordBook::TemplateLines()));
-    QCOMPARE(Org().BookPath, Db0());
-    QCOMPARE(Org().StatusPanel->text(), QDir::toNativeSeparators(TestTxt()));
+    QCOMPARE(Org().Session.BookPath, Db0());
+    // The status bar names the book that record operations now use.
+    QCOMPARE(Org().StatusPanel->text(), QDir::toNativeSeparators(Db0()));
 
     // Add files into the scratch book, under the first "1a" it holds.
     Add(kAnn);
@@ -113,8 +114,8 @@ private slots:
     WriteFile(Db0(), "1a\r\n");
     MessageSeam::QueueFileName(other);
     window_.Form().Open1->trigger();
-    QCOMPARE(Org().BookPath, other);
-    const QList<QByteArray> inMemory = Org().Book.Lines();
+    QCOMPARE(Org().Session.BookPath, other);
+    const QList<QByteArray> inMemory = Org().Session.Book.Lines();
     const QByteArray test = ReadFileBytes(TestTxt());
 
     MessageSeam::QueueAnswer(false);
@@ -123,7 +124,7 @@ private slots:
     VerifyOnDefaultBook();
     QCOMPARE(ReadFileBytes(TestTxt()), test);
     QCOMPARE(ReadFileBytes(Db0()), QByteArray("1a\r\n"));
-    QCOMPARE(Org().Book.Lines(), inMemory);
+    QCOMPARE(Org().Session.Book.Lines(), inMemory);
   }
 
   void newNoRightAfterStart() {
@@ -133,7 +134,7 @@ private slots:
     VerifyOnDefaultBook();
     QCOMPARE(ReadFileBytes(TestTxt()), test);
     QCOMPARE(ReadFileBytes(Db0()), QByteArray());
-    QCOMPARE(Org().Book.Count(), 0);
+    QCOMPARE(Org().Session.Book.Count(), 0);
   }
 
   // New with no "Db0.txt": the open error, no file made, and the path stays on the missing
@@ -146,7 +147,7 @@ private slots:
     const QString error = QStringLiteral("Cannot open file %1.").arg(QDir::toNativeSeparators(Db0()));
     QCOMPARE(MessageSeam::Errors(), QStringList{error});
     QVERIFY(!QFile::exists(Db0()));
-    QCOMPARE(Org().BookPath, Db0());
+    QCOMPARE(Org().Session.BookPath, Db0());
     Add(kAnn);
     QCOMPARE(MessageSeam::Errors(), (QStringList{error, error}));
     QVERIFY(!QFile::exists(Db0()));
@@ -166,10 +167,10 @@ private slots:
     QCOMPARE(dialogs.size(), 1);
     QCOMPARE(dialogs[0].caption, QStringLiteral("Open"));
     QCOMPARE(dialogs[0].filter, QStringLiteral("Text(*txt)"));
-    QCOMPARE(dialogs[0].directory, Org().DataDir);
-    QCOMPARE(Org().BookPath, other);
-    QCOMPARE(Org().StatusPanel->text(), QDir::toNativeSeparators(TestTxt()));
-    QCOMPARE(Org().Book.Lines(), FileLines(other));
+    QCOMPARE(dialogs[0].directory, Org().Session.DataDir);
+    QCOMPARE(Org().Session.BookPath, other);
+    QCOMPARE(Org().StatusPanel->text(), QDir::toNativeSeparators(other));
+    QCOMPARE(Org().Session.Book.Lines(), FileLines(other));
 
     Add(kAnn);
     QCOMPARE(FileLines(other).value(1), kAnn);
@@ -183,7 +184,7 @@ private slots:
     const TFileDialogRequest save = MessageSeam::FileDialogs()[1];
     QCOMPARE(save.caption, QStringLiteral("Save  As"));
     QCOMPARE(save.filter, QStringLiteral("Text(*.txt)"));
-    QCOMPARE(save.directory, Org().DataDir);
+    QCOMPARE(save.directory, Org().Session.DataDir);
     QCOMPARE(save.defaultSuffix, QStringLiteral("txt"));
     QCOMPARE(ReadFileBytes(Path(QStringLiteral("copy.txt"))), otherBytes);
     QVERIFY(!QFile::exists(Path(QStringLiteral("copy"))));
@@ -200,7 +201,7 @@ private slots:
     WriteFile(other, BookWith("3*Bea Other*********#"));
     MessageSeam::QueueFileName(other);
     window_.Form().Open1->trigger();
-    QCOMPARE(Org().BookPath, other);
+    QCOMPARE(Org().Session.BookPath, other);
     const QByteArray otherBytes = ReadFileBytes(other);
 
     MessageSeam::QueueFileName(QString());
@@ -218,7 +219,7 @@ private slots:
     window_.Form().Open1->trigger();
     QCOMPARE(MessageSeam::Errors(),
              QStringList{QStringLiteral("Cannot open file %1.").arg(QDir::toNativeSeparators(missing))});
-    QCOMPARE(Org().BookPath, missing);
+    QCOMPARE(Org().Session.BookPath, missing);
     QVERIFY(!QFile::exists(missing));
   }
 

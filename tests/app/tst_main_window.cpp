@@ -21,6 +21,7 @@
 #include <QtTest>
 
 using namespace kel;
+using kel::testing::Caption;
 
 class TestMainWindow : public QObject {
   Q_OBJECT
@@ -65,9 +66,9 @@ private slots:
     QCOMPARE(form3_->Client->size(), QSize(785, 443));
     const QString book = QDir::toNativeSeparators(DataPath(QStringLiteral("Test.txt")));
     QCOMPARE(Org().StatusPanel->text(), book);
-    QCOMPARE(Org().BookPath, DataPath(QStringLiteral("Test.txt")));
-    QCOMPARE(Org().DataDir, window_.DataDir() + QLatin1Char('/'));
-    QCOMPARE(Org().RecordKind, QByteArray("1"));
+    QCOMPARE(Org().Session.BookPath, DataPath(QStringLiteral("Test.txt")));
+    QCOMPARE(Org().Session.DataDir, window_.DataDir() + QLatin1Char('/'));
+    QCOMPARE(Org().Session.RecordKind, QByteArray("1"));
     QCOMPARE(Org().Panel2->text(), QStringLiteral("Address Book"));
     QCOMPARE(Org().Label3->text(), QStringLiteral("        Full name"));
     QCOMPARE(Org().Label48->text(), QStringLiteral("Home. Fhone"));
@@ -112,7 +113,7 @@ private slots:
     QVERIFY2(widget, qPrintable(name));
     QCOMPARE(widget->geometry(), place);
     if (auto *button = qobject_cast<QPushButton *>(widget))
-      QCOMPARE(button->text(), caption);
+      QCOMPARE(Caption(button->text()), caption);
     if (auto *label = qobject_cast<QLabel *>(widget); label && !caption.isEmpty())
       QCOMPARE(label->text(), caption);
   }
@@ -120,40 +121,40 @@ private slots:
   void menus() {
     const QList<QAction *> menus = form3_->menuBar()->actions();
     QCOMPARE(menus.size(), 2);
-    QCOMPARE(menus[0]->text(), QStringLiteral("File"));
+    QCOMPARE(Caption(menus[0]->text()), QStringLiteral("File"));
     QStringList file;
     for (QAction *item : menus[0]->menu()->actions())
-      file << item->text();
+      file << Caption(item->text());
     QCOMPARE(file, QStringList({"New", "Open", "Save As", "Exit"}));
     QStringList info;
     for (QAction *item : menus[1]->menu()->actions())
-      info << item->text();
-    QCOMPARE(menus[1]->text(), QStringLiteral("Info"));
+      info << Caption(item->text());
+    QCOMPARE(Caption(menus[1]->text()), QStringLiteral("Info"));
     QCOMPARE(info, QStringList({"Help", "About"}));
   }
 
   // Coming back from another form resets the kind and the read-outs, not the typed values;
   // coming back from the window's own dialog is no activation.
   void activationResetsKindButKeepsValues() {
-    Org().RecordKind = "3";
+    Org().Session.RecordKind = "3";
     Org().Panel2->setText(QStringLiteral("Notes"));
     Org().Label48->setText(QStringLiteral(" Date"));
     Org().Label3->setText(QStringLiteral("        Title"));
-    Org().RecordSelected = true;
+    Org().Session.RecordSelected = true;
     Org().StringGrid1->item(0, 1)->setText(QStringLiteral("Meeting"));
     Org().ShowStatus(QStringLiteral("Notes"));
 
     // A message box of its own closes: no activation.
     TActivationTracker::Instance().WindowActivated(form3_);
-    QCOMPARE(Org().RecordKind, QByteArray("3"));
+    QCOMPARE(Org().Session.RecordKind, QByteArray("3"));
     QCOMPARE(Org().Panel2->text(), QStringLiteral("Notes"));
 
     TActivationTracker::Instance().WindowActivated(otherForm_);
     TActivationTracker::Instance().WindowActivated(form3_);
-    QCOMPARE(Org().RecordKind, QByteArray("1"));
+    QCOMPARE(Org().Session.RecordKind, QByteArray("1"));
     QCOMPARE(Org().Panel2->text(), QStringLiteral("Address Book"));
     QCOMPARE(Org().Label48->text(), QStringLiteral("Home. Fhone"));
-    QVERIFY(!Org().RecordSelected);
+    QVERIFY(!Org().Session.RecordSelected);
     QCOMPARE(Value(0), QStringLiteral("Meeting"));
     QCOMPARE(Org().Label3->text(), QStringLiteral("        Title"));
     QCOMPARE(Org().StatusPanel->text(), QStringLiteral("Notes"));
@@ -170,7 +171,7 @@ private slots:
     QVERIFY(QFileInfo::exists(DataPath(QStringLiteral("Db0.txt"))));
     QCOMPARE(endCalls_, 1);
     QVERIFY(MessageSeam::Errors().isEmpty());
-    QCOMPARE(Org().Book.Count(), 0);
+    QCOMPARE(Org().Session.Book.Count(), 0);
   }
 
   void closingWhenScratchBookCannotBeWritten() {
@@ -233,11 +234,11 @@ private slots:
       handed = path;
       cannotOpen();
     };
-    const QString bookPath = Org().BookPath;
+    const QString bookPath = Org().Session.BookPath;
     form3_->Help2->trigger();
     QCOMPARE(handed, DataPath(QStringLiteral("Help.hlp")));
     QCOMPARE(Org().StatusPanel->text(), QDir::toNativeSeparators(handed));
-    QCOMPARE(Org().BookPath, bookPath);
+    QCOMPARE(Org().Session.BookPath, bookPath);
     QPlainTextEdit *viewer = nullptr;
     for (QWidget *window : QApplication::topLevelWidgets()) {
       if (auto *edit = qobject_cast<QPlainTextEdit *>(window); edit && edit->isVisible())

@@ -213,7 +213,7 @@ private slots:
     QCOMPARE(Value(3), QString());
     for (int row : {0, 4, 5, 6, 7, 8})
       QCOMPARE(Value(row), QStringLiteral("v%1").arg(row));
-    QCOMPARE(Org().RecordKind, notes ? QByteArray("3") : QByteArray("1"));
+    QCOMPARE(Org().Session.RecordKind, notes ? QByteArray("3") : QByteArray("1"));
     QCOMPARE(Org().StringGrid1->item(1, 0)->text(), notes ? QStringLiteral(" Date") : QStringLiteral(" Home Fhone"));
   }
 

@@ -94,7 +94,7 @@ private slots:
     const QString title = notes ? QStringLiteral("Notes") : QStringLiteral("Address Book");
     QCOMPARE(o.Panel2->text(), title);
     QCOMPARE(o.StatusPanel->text(), title);
-    QCOMPARE(o.RecordKind, notes ? kNoteKind : kAddressKind);
+    QCOMPARE(o.Session.RecordKind, notes ? kNoteKind : kAddressKind);
     QCOMPARE((QStringList{o.Label3->text(), o.Label48->text(), o.Label49->text()}), headers);
     // The label column is not editable.
     QVERIFY(!(o.StringGrid1->item(0, kLabelColumn)->flags() & Qt::ItemIsEditable));
@@ -107,7 +107,7 @@ private slots:
     w_->Type(0, QStringLiteral("Meeting"));
     w_->Type(1, QStringLiteral("5.3.2006"));
     w_->Reactivate();
-    QCOMPARE(w_->Org().RecordKind, kAddressKind);
+    QCOMPARE(w_->Org().Session.RecordKind, kAddressKind);
     QCOMPARE(w_->Label(0), QStringLiteral(" Full Name"));
     QCOMPARE(w_->Value(1), QStringLiteral("5.3.2006"));
     QCOMPARE(w_->Org().Label3->text(), QStringLiteral("        Title"));
@@ -251,7 +251,7 @@ private slots:
     QCOMPARE(MessageSeam::Notices(), QStringList{"A field cannot hold these characters: " + named +
                                                  ". Nothing was filed."});
     QCOMPARE(w_->BookBytes(), before);
-    QCOMPARE(w_->Org().RecordSelected, edit); // a refused Edit keeps the pick
+    QCOMPARE(w_->Org().Session.RecordSelected, edit); // a refused Edit keeps the pick
   }
 
   void deletePickedRecord() {
@@ -281,7 +281,7 @@ private slots:
     MessageSeam::QueueAnswer(false);
     edit ? w_->Edit() : w_->Delete();
     QCOMPARE(w_->BookBytes(), before);
-    QVERIFY(w_->Org().RecordSelected);
+    QVERIFY(w_->Org().Session.RecordSelected);
     // The pick stays, so the next Yes goes ahead.
     edit ? w_->Edit() : w_->Delete();
     const QString question =
@@ -298,7 +298,7 @@ private slots:
   void automaticPickIsNoChoice() {
     w_->SearchFor(QStringLiteral("Ann Lee"));
     QVERIFY(w_->RowPicked(2));
-    QVERIFY(!w_->Org().RecordSelected);
+    QVERIFY(!w_->Org().Session.RecordSelected);
     w_->Delete();
     w_->Edit();
     QCOMPARE(MessageSeam::Notices(), (QStringList{kChooseRecordNotice, kChooseRecordNotice}));
@@ -311,7 +311,7 @@ private slots:
   void automaticPickMovesTheSelection() {
     QVERIFY(PickByName(QStringLiteral("a"), QStringLiteral("Adam Ross")));
     w_->SearchFor(QStringLiteral("Ann Lee"));
-    QVERIFY(w_->Org().RecordSelected);
+    QVERIFY(w_->Org().Session.RecordSelected);
     w_->Delete();
     QCOMPARE(w_->BookLines(), Without(SampleLines(), kAnnLee));
   }
@@ -355,7 +355,7 @@ private slots:
     expected.SetLines(Without(SampleLines(), kAnnLee));
     expected.InsertRecord(key, line);
     QCOMPARE(w_->BookLines(), expected.Lines());
-    QVERIFY(!w_->Org().RecordSelected);
+    QVERIFY(!w_->Org().Session.RecordSelected);
     w_->Edit();
     QCOMPARE(MessageSeam::Notices(), QStringList{kChooseRecordNotice});
   }
@@ -367,7 +367,7 @@ private slots:
     QCOMPARE(MessageSeam::Questions(), QStringList{"Edit record|Edit?"});
     QCOMPARE(MessageSeam::Notices(), QStringList{kNoKeyNotice});
     QCOMPARE(w_->BookLines(), SampleLines());
-    QVERIFY(w_->Org().RecordSelected);
+    QVERIFY(w_->Org().Session.RecordSelected);
   }
 
   // Notes listed, then the address kind chosen: the picked note is filed as an address entry.
@@ -407,7 +407,7 @@ private slots:
   void stalePickTouchesNothing() {
     QFETCH(bool, edit);
     QVERIFY(PickByName(QStringLiteral("a"), QStringLiteral("Ann Lee")));
-    const int picked = w_->Org().SelectedLine;
+    const int picked = w_->Org().Session.SelectedLine;
     w_->Type(0, QStringLiteral("Amy Day"));
     w_->Add();
     const QByteArray afterAdd = w_->BookBytes();
@@ -415,7 +415,7 @@ private slots:
     edit ? w_->Edit() : w_->Delete();
     QCOMPARE(MessageSeam::Notices(), QStringList{kChooseRecordNotice});
     QCOMPARE(w_->BookBytes(), afterAdd);
-    QVERIFY(!w_->Org().RecordSelected);
+    QVERIFY(!w_->Org().Session.RecordSelected);
   }
 
   // A pick whose index lies past the end of a smaller book opened since.
@@ -435,7 +435,7 @@ private slots:
     QCOMPARE(MessageSeam::Errors(),
              QStringList{"Cannot open file " + QDir::toNativeSeparators(w_->BookPath()) + "."});
     QVERIFY(!QFile::exists(w_->BookPath()));
-    QVERIFY(w_->Org().RecordSelected);
+    QVERIFY(w_->Org().Session.RecordSelected);
   }
 };
 

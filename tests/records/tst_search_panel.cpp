@@ -4,6 +4,9 @@
 #include "organizer/record_commands.h"
 #include "records_window.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+
 #include <QDir>
 
 using namespace kel;
@@ -147,7 +150,7 @@ private slots:
     QFETCH(bool, noKey);
     if (notes)
       w_->Notes();
-    w_->Org().SelectedLine = -7;
+    w_->Org().Session.SelectedLine = -7;
     w_->SearchFor(name);
     QCOMPARE(w_->ShownNames(), shown);
     QCOMPARE(w_->ShownIcons(), shown.size());
@@ -155,16 +158,16 @@ private slots:
     QCOMPARE(MessageSeam::Errors(), QStringList());
     for (int n = 1; n <= shown.size(); ++n)
       QCOMPARE(w_->RowPicked(n), n == autoPicked);
-    QVERIFY(!w_->Org().RecordSelected);
+    QVERIFY(!w_->Org().Session.RecordSelected);
     if (autoPicked) {
-      const TPanelRow &row = w_->Org().PanelRows[static_cast<size_t>(autoPicked - 1)];
-      QCOMPARE(w_->Org().SelectedLine, row.LineIndex);
+      const TPanelRow &row = w_->Org().Session.PanelRows[static_cast<size_t>(autoPicked - 1)];
+      QCOMPARE(w_->Org().Session.SelectedLine, row.LineIndex);
       QCOMPARE(SampleLines().at(row.LineIndex), row.LineText);
       const TRecordFields fields = TRecordBook::ReadRecordLine(row.LineText);
       for (int k = 0; k < kFieldCount; ++k)
         QCOMPARE(w_->Value(k), QString::fromUtf8(fields[static_cast<size_t>(k)]));
     } else {
-      QCOMPARE(w_->Org().SelectedLine, -7);
+      QCOMPARE(w_->Org().Session.SelectedLine, -7);
       QCOMPARE(w_->Value(0), name);
     }
     // The book is written back as it was.
@@ -176,21 +179,21 @@ private slots:
     QVERIFY(w_->WriteBook(TRecordBook::Serialize(lines)));
     w_->SearchFor(QStringLiteral("c"));
     QCOMPARE(w_->ShownNames(), Names(1, 12));
-    QCOMPARE(w_->Org().ResumeLine, static_cast<int>(lines.indexOf(Line(1))));
+    QCOMPARE(w_->Org().Session.ResumeLine, static_cast<int>(lines.indexOf(Line(1))));
     // A pick is dropped by Next.
     QVERIFY(w_->ClickRow(4));
-    QVERIFY(w_->Org().RecordSelected);
+    QVERIFY(w_->Org().Session.RecordSelected);
     for (int first = 2; first <= 15; ++first) {
       w_->Next();
       QCOMPARE(w_->ShownNames(), Names(first, qMin(first + 11, 15)));
-      QVERIFY(!w_->Org().RecordSelected);
+      QVERIFY(!w_->Org().Session.RecordSelected);
     }
-    const int resume = w_->Org().ResumeLine;
+    const int resume = w_->Org().Session.ResumeLine;
     QCOMPARE(resume, static_cast<int>(lines.indexOf(Line(15))));
     for (int press = 0; press < 2; ++press) {
       w_->Next();
       QCOMPARE(w_->ShownNames(), QStringList());
-      QCOMPARE(w_->Org().ResumeLine, resume);
+      QCOMPARE(w_->Org().Session.ResumeLine, resume);
     }
     QCOMPARE(MessageSeam::Notices(), QStringList());
     QCOMPARE(w_->BookLines(), lines);
@@ -209,10 +212,10 @@ private slots:
   void nextAfterEmptySearchWalksFromLineOne() {
     w_->SearchFor(QStringLiteral("b"));
     QCOMPARE(w_->ShownNames(), QStringList());
-    QCOMPARE(w_->Org().ResumeLine, 0);
+    QCOMPARE(w_->Org().Session.ResumeLine, 0);
     w_->Next();
     QCOMPARE(w_->ShownNames(), QStringList{"Idea"});
-    QCOMPARE(w_->Org().ResumeLine, 1);
+    QCOMPARE(w_->Org().Session.ResumeLine, 1);
   }
 
   void nextWithoutKey() {
@@ -221,7 +224,7 @@ private slots:
     w_->Next();
     QCOMPARE(MessageSeam::Notices(), QStringList{kNoKeyNotice});
     QCOMPARE(w_->ShownIcons(), 0);
-    QCOMPARE(w_->Org().ResumeLine, 3);
+    QCOMPARE(w_->Org().Session.ResumeLine, 3);
   }
 
   void rowTextsCut() {
@@ -248,14 +251,14 @@ private slots:
     QVERIFY(w_->WriteBook(TRecordBook::Serialize(lines)));
     w_->SearchFor(QStringLiteral("c"));
     QVERIFY(w_->ClickRow(12));
-    QVERIFY(w_->Org().RecordSelected);
-    QCOMPARE(w_->Org().SelectedLine, static_cast<int>(lines.indexOf(Line(12))));
+    QVERIFY(w_->Org().Session.RecordSelected);
+    QCOMPARE(w_->Org().Session.SelectedLine, static_cast<int>(lines.indexOf(Line(12))));
     QCOMPARE(w_->Value(0), Name(12));
     QVERIFY(w_->ClickRow(3));
     QVERIFY(w_->ClickRow(5));
     QCOMPARE(w_->Value(0), Name(5));
     QCOMPARE(w_->Value(1), QStringLiteral("555 0005"));
-    QCOMPARE(w_->Org().SelectedLine, static_cast<int>(lines.indexOf(Line(5))));
+    QCOMPARE(w_->Org().Session.SelectedLine, static_cast<int>(lines.indexOf(Line(5))));
     for (int n = 1; n <= 12; ++n)
       QCOMPARE(w_->RowPicked(n), n == 3 || n == 5 || n == 12);
     // Row 1 also picks on a double click.
@@ -290,13 +293,18 @@ private slots:
                                          "3*Bob Stone*555 0404********#\r\n"));
   }
 
-  // A search writes the book back with CR LF line ends and otherwise the same lines.
-  void lineEndsRewritten() {
+  // Search and Next change nothing, so they never write the book: its LF line ends stay and
+  // the file is not touched.
+  void searchAndNextNeverWrite() {
     const QByteArray unclosed = FixtureBytes("records_unclosed.txt");
     QVERIFY(w_->WriteBook(unclosed));
+    const QDateTime written = QFileInfo(w_->BookPath()).lastModified();
     w_->SearchFor(QStringLiteral("a"));
     QCOMPARE(w_->ShownNames(), QStringList{"Ann Lee"});
-    QCOMPARE(w_->BookBytes(), QByteArray(unclosed).replace("\n", "\r\n"));
+    w_->Org().Button10->click();
+    QCOMPARE(MessageSeam::Errors(), QStringList());
+    QCOMPARE(w_->BookBytes(), unclosed);
+    QCOMPARE(QFileInfo(w_->BookPath()).lastModified(), written);
   }
 
   // A search that cannot load the book leaves the old rows on screen, but they cannot be picked.
@@ -309,7 +317,7 @@ private slots:
              QStringList{"Cannot open file " + QDir::toNativeSeparators(w_->BookPath()) + "."});
     QCOMPARE(w_->ShownNames(), (QStringList{"Adam Ross", "Ann Lee"}));
     QVERIFY(w_->ClickRow(2));
-    QVERIFY(!w_->Org().RecordSelected);
+    QVERIFY(!w_->Org().Session.RecordSelected);
     QCOMPARE(w_->Value(0), QStringLiteral("m"));
     QVERIFY(!w_->RowPicked(2));
     QVERIFY(!QFile::exists(w_->BookPath()));

@@ -4,6 +4,7 @@
 // replaced, and the window is created, shown and activated.
 
 #include "about/about_box.h"
+#include "app/windows.h"
 #include "organizer/main_window.h"
 #include "ui/activation.h"
 #include "ui/messages.h"
@@ -24,6 +25,9 @@ inline QByteArray ReadFileBytes(const QString &path) {
     return QByteArray();
   return file.readAll();
 }
+
+// A caption as the user reads it: the mnemonic's "&" only underlines its letter.
+inline QString Caption(QString text) { return text.remove(QLatin1Char('&')); }
 
 // How TMainWindowFixture::Open starts the window.
 struct TOpenOptions {
@@ -56,6 +60,7 @@ public:
   bool Open(TOpenOptions options = {}) {
     form_ = std::make_unique<TForm3>();
     Form3 = form_.get();
+    ConnectWindows(*form_, nullptr);
     if (options.AboutBox) {
       about_ = std::make_unique<TForm2>();
       Form2 = about_.get();
