@@ -160,6 +160,29 @@ private slots:
     QCOMPARE(Org().StatusPanel->text(), QStringLiteral("Notes"));
   }
 
+  // Notes narrows the phone headers to " Date" and " Time"; coming back from another form puts
+  // the address headers back whole, each label as wide as its text.
+  void headersWholeAfterActivation() {
+    QTest::mouseClick(Org().Button9, Qt::LeftButton);
+    TActivationTracker::Instance().WindowActivated(otherForm_);
+    TActivationTracker::Instance().WindowActivated(form3_);
+    for (QLabel *label : {Org().Label48, Org().Label49}) {
+      QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+      QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
+    }
+    QCOMPARE(Org().Label48->text(), QStringLiteral("Home. Fhone"));
+  }
+
+  // The time box labels are drawn in the bold 13-pixel font.
+  void timeLabelsBold() {
+    for (QLabel *label : {Org().Label20, Org().Label21}) {
+      QVERIFY(label->font().bold());
+      QCOMPARE(label->font().pixelSize(), 13);
+    }
+    QCOMPARE(Org().Label20->text(), QStringLiteral("hour"));
+    QCOMPARE(Org().Label21->text(), QStringLiteral(" min"));
+  }
+
   void closingEmptiesScratchBook() {
     QFile db0(DataPath(QStringLiteral("Db0.txt")));
     QVERIFY(db0.open(QIODevice::WriteOnly));

@@ -4,6 +4,16 @@
 #include "organizer/record_commands.h"
 #include "records_window.h"
 
+#include <QTableWidget>
+
+#include <QPushButton>
+
+#include <QAction>
+
+#include <QMenuBar>
+
+#include <QApplication>
+
 #include <QDir>
 
 using namespace kel;
@@ -42,6 +52,11 @@ class TestRecordChanges : public QObject {
   bool StartWith(const QByteArray &book) {
     w_ = std::make_unique<TRecordsWindow>();
     return w_->Start(book);
+  }
+  // Keys as the user types them: each goes to whatever widget has the focus by then.
+  static void TypeKeys(const QString &text) {
+    for (const QChar ch : text)
+      QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
   }
   // Search by a first letter and click the row showing name.
   bool PickByName(const QString &letter, const QString &name) {
@@ -414,6 +429,8 @@ private slots:
     QCOMPARE(w_->BookLines().at(picked), kAdamRoss);
     edit ? w_->Edit() : w_->Delete();
     QCOMPARE(MessageSeam::Notices(), QStringList{kChooseRecordNotice});
+    // The stale pick is found before the question, whose Yes could not be carried out.
+    QCOMPARE(MessageSeam::Questions(), QStringList());
     QCOMPARE(w_->BookBytes(), afterAdd);
     QVERIFY(!w_->Org().Session.RecordSelected);
   }
@@ -424,6 +441,7 @@ private slots:
     QVERIFY(w_->WriteBook("1a\r\n"));
     w_->Delete();
     QCOMPARE(MessageSeam::Notices(), QStringList{kChooseRecordNotice});
+    QCOMPARE(MessageSeam::Questions(), QStringList());
     QCOMPARE(MessageSeam::Errors(), QStringList());
     QCOMPARE(w_->BookBytes(), QByteArray("1a\r\n"));
   }
@@ -436,6 +454,71 @@ private slots:
              QStringList{"Cannot open file " + QDir::toNativeSeparators(w_->BookPath()) + "."});
     QVERIFY(!QFile::exists(w_->BookPath()));
     QVERIFY(w_->Org().Session.RecordSelected);
+  }
+
+  // The keyboard: Enter commits a value and moves down a row, Tab walks the value cells only and
+  // leaves the grid after the last one, and Alt+A is Add.
+  void keyboardInTheFieldEditor() {
+    QWidget &form = w_->Form();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTableWidget *grid = w_->Org().StringGrid1;
+    grid->setFocus();
+    grid->setCurrentCell(0, kValueColumn);
+    TypeKeys(QStringLiteral("Zed Ray")); // typing starts editing
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents(); // the view commits the value from its event loop
+    QCOMPARE(w_->Value(0), QStringLiteral("Zed Ray"));
+    QCOMPARE(grid->currentRow(), 1);
+    QCOMPARE(grid->currentColumn(), kValueColumn);
+    TypeKeys(QStringLiteral("555 9"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // commits, next value cell
+    QCOMPARE(w_->Value(1), QStringLiteral("555 9"));
+    QCOMPARE(grid->currentRow(), 2);
+    QCOMPARE(grid->currentColumn(), kValueColumn);
+    QTest::keyClick(grid, Qt::Key_Backtab);
+    QCOMPARE(grid->currentRow(), 1);
+    QCOMPARE(grid->currentColumn(), kValueColumn);
+    for (int row = 1; row < kFieldCount - 1; ++row)
+      QTest::keyClick(grid, Qt::Key_Tab);
+    QCOMPARE(grid->currentRow(), kFieldCount - 1);
+    QVERIFY(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_Tab); // from the last value cell on to the next control
+    QCOMPARE(QApplication::focusWidget(), w_->Org().Button6);
+
+    QCOMPARE(QApplication::activeWindow(), &form);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    // A mnemonic presses its button the way a click does, after the button's short animation.
+    QTRY_COMPARE(w_->BookLines().value(w_->BookLines().indexOf("1z") + 1),
+                 QByteArray("3*Zed Ray*555 9********#"));
+    QCOMPARE(MessageSeam::Notices(), QStringList());
+  }
+
+  // Every button and menu of the window has its own mnemonic letter.
+  void mnemonicsDoNotClash() {
+    QStringList letters;
+    QStringList names;
+    const auto take = [&](const QString &text, const QString &name) {
+      const qsizetype at = text.indexOf(QLatin1Char('&'));
+      if (at >= 0 && at + 1 < text.size()) {
+        letters << text.at(at + 1).toLower();
+        names << name;
+      }
+    };
+    for (QPushButton *button : w_->Form().findChildren<QPushButton *>()) {
+      const bool arrow = button->text() == QStringLiteral("<") || button->text() == QStringLiteral(">");
+      QVERIFY2(arrow ? !button->shortcut().isEmpty() : button->text().contains(QLatin1Char('&')),
+               qPrintable(button->objectName()));
+      take(button->text(), button->objectName());
+    }
+    for (QAction *menu : w_->Form().menuBar()->actions())
+      take(menu->text(), menu->text());
+    for (const QString &letter : letters)
+      QVERIFY2(letters.count(letter) == 1, qPrintable(letter + " in " + names.join(u',')));
+    for (const QString &letter : {QStringLiteral("a"), QStringLiteral("s"), QStringLiteral("n"),
+                                  QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("f"),
+                                  QStringLiteral("i")})
+      QVERIFY2(letters.contains(letter), qPrintable(letter));
   }
 };
 

@@ -4,6 +4,8 @@
 #include "organizer/record_commands.h"
 #include "records_window.h"
 
+#include <QLabel>
+
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -244,6 +246,16 @@ private slots:
     // The editor gets the whole record when picked.
     QVERIFY(w_->ClickRow(3));
     QCOMPARE(w_->Value(0), QString::fromLatin1(longName));
+    // Each text stays inside its cell: the table's rules stand at client x 598, 688 and 776.
+    const int rightRule[3] = {598, 688, 776};
+    for (int n = 1; n <= 3; ++n) {
+      const size_t r = static_cast<size_t>(n - 1);
+      const QLabel *labels[3] = {w_->Org().NameLabels[r], w_->Org().Col2Labels[r],
+                                 w_->Org().Col3Labels[r]};
+      for (int column = 0; column < 3; ++column)
+        QVERIFY2(labels[column]->geometry().right() < rightRule[column],
+                 qPrintable(QStringLiteral("row %1 column %2").arg(n).arg(column + 1)));
+    }
   }
 
   void pickRows() {
@@ -265,6 +277,17 @@ private slots:
     QTest::mouseDClick(w_->Icon(1), Qt::LeftButton);
     QCOMPARE(w_->Value(0), Name(1));
     QVERIFY(w_->RowPicked(1));
+    // A click on a row's text picks it as its icon does; a double click on row 1's text too.
+    QTest::mouseClick(w_->Org().Col2Labels[6], Qt::LeftButton);
+    QCOMPARE(w_->Value(0), Name(7));
+    QVERIFY(w_->RowPicked(7));
+    QCOMPARE(w_->Org().Session.SelectedLine, static_cast<int>(lines.indexOf(Line(7))));
+    QTest::mouseClick(w_->Org().NameLabels[8], Qt::LeftButton);
+    QCOMPARE(w_->Value(0), Name(9));
+    w_->Org().Session.RecordSelected = false;
+    QTest::mouseDClick(w_->Org().NameLabels[0], Qt::LeftButton);
+    QCOMPARE(w_->Value(0), Name(1));
+    QVERIFY(w_->Org().Session.RecordSelected);
   }
 
   // A value half typed into row 0 does not come back over the picked record's name.
