@@ -25,7 +25,8 @@ const char *const kHeader[] = {
 };
 } // namespace
 
-TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+TForm2::TForm2(QWidget *parent)
+    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QString::fromLatin1(kAppTitle));
   setFixedSize(496, 405);

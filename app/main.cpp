@@ -4,10 +4,10 @@
 
 #include "about/about_box.h"
 #include "app/windows.h"
-#include "organizer/main_window.h"
-#include "game_window/game_window.h"
-#include "ui/messages.h"
 #include "core/raised_error.h"
+#include "game_window/game_window.h"
+#include "organizer/main_window.h"
+#include "ui/messages.h"
 #include "ui/screen.h"
 
 #include <QApplication>

@@ -13,10 +13,10 @@
 // Each is repeated, the runs interleaved, and the median is printed with its ratio to the
 // baseline. Target: every ratio at most 1.5 at 100 000 records.
 
-#include "organizer/main_window.h"
 #include "bench/bench_support.h"
-#include "organizer/field_editor.h"
 #include "book/record_book.h"
+#include "organizer/field_editor.h"
+#include "organizer/main_window.h"
 #include "organizer/result_panel.h"
 #include "ui/messages.h"
 

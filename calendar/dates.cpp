@@ -5,7 +5,9 @@
 namespace kel {
 namespace {
 
-[[noreturn]] void RaiseDateEncode() { RaiseError(QStringLiteral("Invalid argument to date encode")); }
+[[noreturn]] void RaiseDateEncode() {
+  RaiseError(QStringLiteral("Invalid argument to date encode"));
+}
 
 } // namespace
 

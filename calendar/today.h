@@ -11,9 +11,9 @@ QDate TodayDate();
 QTime TimeOfDay();
 
 namespace DateSeam {
-void SetToday(const QDate &date);  // TodayDate() returns date from now on
+void SetToday(const QDate &date);     // TodayDate() returns date from now on
 void SetTimeOfDay(const QTime &time); // TimeOfDay() returns time from now on
-void Reset();                      // back to the system clock
+void Reset();                         // back to the system clock
 } // namespace DateSeam
 
 } // namespace kel

@@ -1,9 +1,9 @@
 #include "organizer/calendar_nav.h"
 
-#include "organizer/field_editor.h"
-#include "organizer/ccalendar.h"
 #include "calendar/dates.h"
 #include "calendar/today.h"
+#include "organizer/ccalendar.h"
+#include "organizer/field_editor.h"
 #include "ui/guard.h"
 
 #include <QComboBox>
@@ -16,8 +16,7 @@ namespace kel {
 void TCalendarNav::ShowCalendarDate(int edits) {
   // The date is built from the calendar's own parts, so no regional setting can change it.
   const TCCalendar &calendar = *org_.CCalendar1;
-  const QDate d(calendar.GetDateElement(1), calendar.GetDateElement(2),
-                calendar.GetDateElement(3));
+  const QDate d(calendar.GetDateElement(1), calendar.GetDateElement(2), calendar.GetDateElement(3));
   org_.Label2->setText(DateDdMmYy(d));
   if (edits & edYear)
     org_.Edit1->setText(FourDigits(d.year()));
@@ -73,8 +72,8 @@ void TCalendarNav::FormActivate() {
   org_.Edit1->setText(today.mid(6, 4));
   org_.Edit2->setText(today.mid(3, 2));
   const TCCalendar &calendar = *org_.CCalendar1;
-  org_.Label2->setText(DateNoZeros(QDate(calendar.GetDateElement(1), calendar.GetDateElement(2),
-                                         calendar.GetDateElement(3))));
+  org_.Label2->setText(DateNoZeros(
+      QDate(calendar.GetDateElement(1), calendar.GetDateElement(2), calendar.GetDateElement(3))));
 }
 
 void CreateCalendar(TOrganizer &organizer) {

@@ -23,10 +23,10 @@ public:
   // Label2 := the calendar's date as dd.mm.yy; then the year and/or month edit as asked.
   void ShowCalendarDate(int edits);
 
-  void Button2Click(); // ">" month on
-  void Button3Click(); // "<" month back
-  void Button4Click(); // "<" year back
-  void Button5Click(); // ">" year on
+  void Button2Click();  // ">" month on
+  void Button3Click();  // "<" month back
+  void Button4Click();  // "<" year back
+  void Button5Click();  // ">" year on
   void Button16Click(); // "Today"
   void CCalendar1DblClick();
 

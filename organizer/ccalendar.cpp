@@ -19,7 +19,7 @@ const QColor kHighlight(0, 0, 128);
 const QColor kHighlightText(255, 255, 255);
 const QColor kText(0, 0, 0);
 const char *const kDayNames[TCCalendar::kColumns] = {"Sun", "Mon", "Tue", "Wed",
-                                                      "Thu", "Fri", "Sat"};
+                                                     "Thu", "Fri", "Sat"};
 
 } // namespace
 
@@ -109,8 +109,8 @@ void TCCalendar::paintEvent(QPaintEvent *) {
     painter.fillRect(column * (ColumnWidth() + kLine) - kLine, 0, kLine,
                      kRows * (RowHeight() + kLine) - kLine, kGridLine);
   for (int row = 1; row < kRows; ++row)
-    painter.fillRect(0, row * (RowHeight() + kLine) - kLine, kColumns * (ColumnWidth() + kLine) - kLine,
-                     kLine, kGridLine);
+    painter.fillRect(0, row * (RowHeight() + kLine) - kLine,
+                     kColumns * (ColumnWidth() + kLine) - kLine, kLine, kGridLine);
 
   for (int column = 0; column < kColumns; ++column) {
     const QRect cell = CellRect(column, 0);

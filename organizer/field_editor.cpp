@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QTableWidget>
 
-
 namespace kel {
 namespace {
 

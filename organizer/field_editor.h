@@ -6,9 +6,9 @@
 // as long as the user leaves its text alone, so a record read back unchanged is byte for byte
 // the same whatever its encoding; typed text is stored as UTF-8.
 
-#include "organizer/organizer.h"
 #include "book/book_session.h"
 #include "book/record_book.h"
+#include "organizer/organizer.h"
 
 #include <QByteArray>
 #include <QString>

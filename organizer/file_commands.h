@@ -13,8 +13,8 @@ class TFileCommands {
 public:
   explicit TFileCommands(TForm3 &form) : form_(form) {}
 
-  void Exit1Click();  // File, "New"
-  void Open1Click();  // File, "Open"
+  void Exit1Click();   // File, "New"
+  void Open1Click();   // File, "Open"
   void SaveAs1Click(); // File, "Save As"
 
 private:

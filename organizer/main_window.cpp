@@ -85,7 +85,8 @@ std::function<void()> TForm3::EndProgram = QuitApplication;
 TForm3::TSystemOpener TForm3::OpenWithSystem = OpenWithDefaultHandler;
 
 QString TForm3::ProgramDataDir() {
-  QString dir = g_dataDirOverride.isEmpty() ? QCoreApplication::applicationDirPath() : g_dataDirOverride;
+  QString dir =
+      g_dataDirOverride.isEmpty() ? QCoreApplication::applicationDirPath() : g_dataDirOverride;
   if (!dir.endsWith(QLatin1Char('/')))
     dir += QLatin1Char('/');
   return dir;
@@ -181,9 +182,9 @@ void TForm3::CreateCalendarGroup(QWidget *c) {
   o.Label16 = MakeLabel(c, "Label16", QStringLiteral("Year"), 72, 41, bold13);
   o.Label17 = MakeLabel(c, "Label17", QStringLiteral("Month"), 128, 41, bold13);
   o.Edit2 = Place(new QLineEdit(c), "Edit2", 176, 40, 57, 21);
-  o.Panel1 = MakePanel(c, "Panel1",
-                       QStringLiteral(" San    Mon    Tue   Wed    Thu      Fri      Sat"), 8, 66,
-                       225, 25, Qt::AlignLeft, regular);
+  o.Panel1 =
+      MakePanel(c, "Panel1", QStringLiteral(" San    Mon    Tue   Wed    Thu      Fri      Sat"), 8,
+                66, 225, 25, Qt::AlignLeft, regular);
   CreateCalendar(o); // CCalendar1 at 8,69, 224 x 141; Panel1 lies over its top row
   o.Button16 = MakeButton(c, "Button16", QStringLiteral("Toda&y"), 8, 221, 73, 20, &bold13);
   o.Label2 = MakeLabel(c, "Label2", QString(), 96, 224, bold16, 121, 20);
@@ -221,8 +222,8 @@ void TForm3::CreateEditorGroup(QWidget *c) {
   TOrganizer &o = org_;
   o.Button7 = MakeButton(c, "Button7", QStringLiteral("&Search"), 400, 5, 75, 17);
   o.Button10 = MakeButton(c, "Button10", QStringLiteral("&Next  >"), 496, 5, 75, 17);
-  o.Panel2 = MakePanel(c, "Panel2", QString(), 248, 24, 441, 17, Qt::AlignHCenter,
-                       FormFont(13, true));
+  o.Panel2 =
+      MakePanel(c, "Panel2", QString(), 248, 24, 441, 17, Qt::AlignHCenter, FormFont(13, true));
   auto *grid = Place(new TStringGrid(9, 2, c), "StringGrid1", 248, 40, 441, 113);
   grid->horizontalHeader()->hide();
   grid->verticalHeader()->hide();
@@ -290,10 +291,9 @@ void TForm3::CreateStatusBar(QWidget *c) {
 void TForm3::SetTabOrder() {
   TOrganizer &o = org_;
   const QList<QWidget *> order = {
-      o.Button4,   o.Button5,   o.Button15, o.Button3,  o.Button2,  o.Edit1,
-      o.Edit2,     o.CCalendar1, o.Button16, o.ComboBox1, o.ComboBox2, o.ComboBox4,
-      o.Button1,   o.Button9,   o.Button14, o.Button7,  o.Button10, o.StringGrid1,
-      o.Button6,   o.Button12,  o.Button13};
+      o.Button4,    o.Button5,  o.Button15,  o.Button3,     o.Button2,   o.Edit1,    o.Edit2,
+      o.CCalendar1, o.Button16, o.ComboBox1, o.ComboBox2,   o.ComboBox4, o.Button1,  o.Button9,
+      o.Button14,   o.Button7,  o.Button10,  o.StringGrid1, o.Button6,   o.Button12, o.Button13};
   for (qsizetype k = 1; k < order.size(); ++k)
     QWidget::setTabOrder(order[k - 1], order[k]);
 }

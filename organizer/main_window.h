@@ -55,7 +55,7 @@ public:
   static TSystemOpener OpenWithSystem;
 
 signals:
-  void Activated();     // the window became the program's active form (the About box closes)
+  void Activated();      // the window became the program's active form (the About box closes)
   void AboutRequested(); // Info, "About"
   void GameRequested();  // "Game"
 

@@ -56,10 +56,10 @@ struct TOrganizer {
   TPicture *Image1 = nullptr; // the ruled table
   TPicture *Image3 = nullptr; // header icon
   QLabel *Label3 = nullptr, *Label48 = nullptr, *Label49 = nullptr;
-  std::array<TPicture *, kPanelRows> RowIcons{};   // Image4 .. Image15
-  std::array<QLabel *, kPanelRows> NameLabels{};   // Label4 .. Label15
-  std::array<QLabel *, kPanelRows> Col2Labels{};   // Label23 .. Label34
-  std::array<QLabel *, kPanelRows> Col3Labels{};   // Label35 .. Label46
+  std::array<TPicture *, kPanelRows> RowIcons{}; // Image4 .. Image15
+  std::array<QLabel *, kPanelRows> NameLabels{}; // Label4 .. Label15
+  std::array<QLabel *, kPanelRows> Col2Labels{}; // Label23 .. Label34
+  std::array<QLabel *, kPanelRows> Col3Labels{}; // Label35 .. Label46
 
   // Status bar's one panel.
   QLabel *StatusPanel = nullptr;

@@ -63,9 +63,8 @@ void TRecordCommands::Button10Click() {
 void ConnectRecordHandlers(TOrganizer &o, QObject *context) {
   TOrganizer *org = &o;
   const auto connectButton = [org, context](QPushButton *button, auto handler) {
-    QObject::connect(button, &QPushButton::clicked, context, Guarded([org, handler] {
-                       handler(*org);
-                     }));
+    QObject::connect(button, &QPushButton::clicked, context,
+                     Guarded([org, handler] { handler(*org); }));
   };
   connectButton(o.Button1, [](TOrganizer &x) { TFieldEditor(x).Button1Click(); });
   connectButton(o.Button9, [](TOrganizer &x) { TFieldEditor(x).Button9Click(); });

@@ -1,7 +1,7 @@
 #include "organizer/result_panel.h"
 
-#include "ui/picture.h"
 #include "core/text.h"
+#include "ui/picture.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -21,8 +21,7 @@ bool TStringGrid::GoToValueRow(int row) {
 bool TStringGrid::focusNextPrevChild(bool next) {
   // Inside the grid Tab walks the value cells only; past the last (or before the first) the
   // focus goes on to the window's next (or previous) control.
-  if (state() != EditingState && hasFocus() &&
-      GoToValueRow(currentRow() + (next ? 1 : -1)))
+  if (state() != EditingState && hasFocus() && GoToValueRow(currentRow() + (next ? 1 : -1)))
     return true;
   return QWidget::focusNextPrevChild(next);
 }

@@ -31,16 +31,15 @@ struct TFileDialogRequest {
 QString AskOpenFileName(QWidget *parent, const TFileDialogRequest &request);
 QString AskSaveFileName(QWidget *parent, const TFileDialogRequest &request);
 
-
 // Test seam.
 namespace MessageSeam {
-void Enable();                      // no modal loop opens from now on
-void Reset();                       // forget what was shown and queued
-void QueueAnswer(bool yes);         // answer to the next question
+void Enable();                           // no modal loop opens from now on
+void Reset();                            // forget what was shown and queued
+void QueueAnswer(bool yes);              // answer to the next question
 void QueueFileName(const QString &path); // answer to the next file dialog ("" = cancel)
 QStringList Notices();
-QStringList Errors();               // texts as shown, "." included
-QStringList Questions();            // "caption|text"
+QStringList Errors();    // texts as shown, "." included
+QStringList Questions(); // "caption|text"
 QList<TFileDialogRequest> FileDialogs();
 } // namespace MessageSeam
 

@@ -1,9 +1,9 @@
 // The File menu's New, Open and Save As in the real main window over a temporary data folder:
 // which file the record operations use afterwards, what each command writes, and their errors.
 
-#include "organizer/main_window.h"
-#include "organizer/field_editor.h"
 #include "book/record_book.h"
+#include "organizer/field_editor.h"
+#include "organizer/main_window.h"
 #include "tests/support/main_window_fixture.h"
 #include "ui/messages.h"
 
@@ -144,7 +144,8 @@ private slots:
     const QByteArray test = ReadFileBytes(TestTxt());
     MessageSeam::QueueAnswer(true);
     window_.Form().Exit1->trigger();
-    const QString error = QStringLiteral("Cannot open file %1.").arg(QDir::toNativeSeparators(Db0()));
+    const QString error =
+        QStringLiteral("Cannot open file %1.").arg(QDir::toNativeSeparators(Db0()));
     QCOMPARE(MessageSeam::Errors(), QStringList{error});
     QVERIFY(!QFile::exists(Db0()));
     QCOMPARE(Org().Session.BookPath, Db0());
@@ -217,8 +218,9 @@ private slots:
     const QString missing = Path(QStringLiteral("missing.txt"));
     MessageSeam::QueueFileName(missing);
     window_.Form().Open1->trigger();
-    QCOMPARE(MessageSeam::Errors(),
-             QStringList{QStringLiteral("Cannot open file %1.").arg(QDir::toNativeSeparators(missing))});
+    QCOMPARE(
+        MessageSeam::Errors(),
+        QStringList{QStringLiteral("Cannot open file %1.").arg(QDir::toNativeSeparators(missing))});
     QCOMPARE(Org().Session.BookPath, missing);
     QVERIFY(!QFile::exists(missing));
   }
@@ -249,8 +251,10 @@ private slots:
       QCOMPARE(MessageSeam::Errors(), QStringList());
       QCOMPARE(ReadFileBytes(Path(target)), test);
     } else {
-      QCOMPARE(MessageSeam::Errors(),
-               QStringList{QStringLiteral("Cannot open file %1.").arg(QDir::toNativeSeparators(TestTxt()))});
+      QCOMPARE(
+          MessageSeam::Errors(),
+          QStringList{
+              QStringLiteral("Cannot open file %1.").arg(QDir::toNativeSeparators(TestTxt()))});
       QCOMPARE(QFile::exists(Path(target)), target == QLatin1String("keep.txt"));
       QCOMPARE(ReadFileBytes(Path(QStringLiteral("keep.txt"))), kept);
     }
@@ -271,9 +275,12 @@ private slots:
   void saveAsNames_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("written");
-    QTest::newRow("no extension") << "notes" << "notes.txt";
-    QTest::newRow("with .txt") << "notes.txt" << "notes.txt";
-    QTest::newRow("another extension") << "book.dat" << "book.dat";
+    QTest::newRow("no extension") << "notes"
+                                  << "notes.txt";
+    QTest::newRow("with .txt") << "notes.txt"
+                               << "notes.txt";
+    QTest::newRow("another extension") << "book.dat"
+                                       << "book.dat";
   }
   void saveAsNames() {
     QFETCH(QString, typed);
@@ -303,7 +310,8 @@ private slots:
     MessageSeam::QueueFileName(target);
     window_.Form().SaveAs1->trigger();
     QCOMPARE(MessageSeam::Errors(),
-             QStringList{QStringLiteral("Cannot create file %1.").arg(QDir::toNativeSeparators(target))});
+             QStringList{
+                 QStringLiteral("Cannot create file %1.").arg(QDir::toNativeSeparators(target))});
     VerifyOnDefaultBook();
   }
 };

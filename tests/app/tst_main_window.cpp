@@ -201,15 +201,18 @@ private slots:
     QVERIFY(QDir(window_.DataDir()).mkdir(QStringLiteral("Db0.txt")));
     form3_->close();
     const QString path = QDir::toNativeSeparators(DataPath(QStringLiteral("Db0.txt")));
-    QCOMPARE(MessageSeam::Errors(), QStringList{QStringLiteral("Cannot create file %1.").arg(path)});
+    QCOMPARE(MessageSeam::Errors(),
+             QStringList{QStringLiteral("Cannot create file %1.").arg(path)});
     QCOMPARE(endCalls_, 1);
   }
 
   void raisedErrorShowsBoxAndGoesOn_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("dot added") << "Cannot open file x" << "Cannot open file x.";
-    QTest::newRow("dot kept") << "List index out of bounds (3)." << "List index out of bounds (3).";
+    QTest::newRow("dot added") << "Cannot open file x"
+                               << "Cannot open file x.";
+    QTest::newRow("dot kept") << "List index out of bounds (3)."
+                              << "List index out of bounds (3).";
   }
   void raisedErrorShowsBoxAndGoesOn() {
     QFETCH(QString, text);

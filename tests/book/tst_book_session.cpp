@@ -97,22 +97,22 @@ private slots:
     const QString noKey = QString::fromLatin1(kNoKeyNotice);
     QTest::newRow("address") << kAddressKind << QByteArray("Ann Lee") << QByteArray("555 0101")
                              << QByteArray("1a") << QString();
-    QTest::newRow("capital Z") << kAddressKind << QByteArray("Zoe") << QByteArray() << QByteArray("1z")
-                               << QString();
+    QTest::newRow("capital Z") << kAddressKind << QByteArray("Zoe") << QByteArray()
+                               << QByteArray("1z") << QString();
     QTest::newRow("note") << kNoteKind << QByteArray("Meeting") << QByteArray("5.3.2006")
                           << QByteArray("1m1") << QString();
     QTest::newRow("letter i") << kNoteKind << QByteArray("Idea") << QByteArray() << QByteArray()
                               << QString();
     QTest::newRow("empty name") << kAddressKind << QByteArray() << QByteArray("1") << QByteArray()
                                 << noKey;
-    QTest::newRow("leading blank") << kAddressKind << QByteArray(" Ann") << QByteArray()
-                                   << QByteArray() << noKey;
+    QTest::newRow("leading blank")
+        << kAddressKind << QByteArray(" Ann") << QByteArray() << QByteArray() << noKey;
     QTest::newRow("digit") << kAddressKind << QByteArray("1st") << QByteArray() << QByteArray()
                            << noKey;
-    QTest::newRow("star and hash") << kAddressKind << QByteArray("Ann*") << QByteArray("#5")
-                                   << QByteArray()
-                                   << "A field cannot hold these characters: \"*\", \"#\". "
-                                      "Nothing was filed.";
+    QTest::newRow("star and hash")
+        << kAddressKind << QByteArray("Ann*") << QByteArray("#5") << QByteArray()
+        << "A field cannot hold these characters: \"*\", \"#\". "
+           "Nothing was filed.";
     QTest::newRow("line break and NUL")
         << kAddressKind << QByteArray("Ann\nLee") << QByteArray("555\0 1", 5) << QByteArray()
         << "A field cannot hold these characters: LF (line break), NUL (zero byte). Nothing was "
@@ -194,7 +194,8 @@ private slots:
   // A section that runs off the end of the book: the rows met so far stay and can be picked,
   // and the index error is reported.
   void searchOffTheEnd() {
-    const QByteArray book = "1a\r\n3*Ann Lee*1********#\r\n1b\r\n3*Bob*2********#\r\n3*Bea*3********#\r\n";
+    const QByteArray book =
+        "1a\r\n3*Ann Lee*1********#\r\n1b\r\n3*Bob*2********#\r\n3*Bea*3********#\r\n";
     Start(book);
     const TSearchOutcome outcome = s_.Search("b");
     QCOMPARE(outcome.Error, QStringLiteral("List index out of bounds (5)"));

@@ -1,10 +1,10 @@
 // The calendar, the clock and the "Date" button in the real main window, driven offscreen with
 // today's date and the time of day fixed.
 
-#include "organizer/main_window.h"
-#include "organizer/field_editor.h"
-#include "organizer/ccalendar.h"
 #include "calendar/today.h"
+#include "organizer/ccalendar.h"
+#include "organizer/field_editor.h"
+#include "organizer/main_window.h"
 #include "tests/support/main_window_fixture.h"
 #include "ui/messages.h"
 
@@ -94,17 +94,28 @@ private slots:
     QTest::addColumn<QString>("readOuts");
     QTest::addColumn<QDate>("calendar");
 
-    QTest::newRow("31 Jan, month on") << QDate(2006, 1, 31) << "M>" << "28.02.06|2006|02" << QDate(2006, 2, 28);
-    QTest::newRow("31 Jan, month on and back") << QDate(2006, 1, 31) << "M> M<" << "28.01.06|2006|01" << QDate(2006, 1, 28);
-    QTest::newRow("29 Feb, year on") << QDate(2008, 2, 29) << "Y>" << "28.02.09|2009|02" << QDate(2009, 2, 28);
-    QTest::newRow("29 Feb, year back") << QDate(2008, 2, 29) << "Y<" << "28.02.07|2007|02" << QDate(2007, 2, 28);
+    QTest::newRow("31 Jan, month on") << QDate(2006, 1, 31) << "M>"
+                                      << "28.02.06|2006|02" << QDate(2006, 2, 28);
+    QTest::newRow("31 Jan, month on and back") << QDate(2006, 1, 31) << "M> M<"
+                                               << "28.01.06|2006|01" << QDate(2006, 1, 28);
+    QTest::newRow("29 Feb, year on") << QDate(2008, 2, 29) << "Y>"
+                                     << "28.02.09|2009|02" << QDate(2009, 2, 28);
+    QTest::newRow("29 Feb, year back") << QDate(2008, 2, 29) << "Y<"
+                                       << "28.02.07|2007|02" << QDate(2007, 2, 28);
     // Month buttons write only the month edit, so the year edit keeps the old year.
-    QTest::newRow("15 Dec, month on") << QDate(2006, 12, 15) << "M>" << "15.01.07|2006|01" << QDate(2007, 1, 15);
-    QTest::newRow("15 Dec, month and year on") << QDate(2006, 12, 15) << "M> Y>" << "15.01.08|2008|01" << QDate(2008, 1, 15);
-    QTest::newRow("5 Jan, year back then month back") << QDate(2006, 1, 5) << "Y< M<" << "05.12.04|2005|12" << QDate(2004, 12, 5);
-    QTest::newRow("Today from February of another year") << QDate(2006, 3, 30) << "Y> M<" << "28.02.07|2007|02" << QDate(2007, 2, 28);
-    QTest::newRow("Today lands on the 30th") << QDate(2006, 3, 30) << "Y> M< T" << "30.03.06|2006|03" << QDate(2006, 3, 30);
-    QTest::newRow("years keep four digits") << QDate(5, 6, 7) << "Y< Y<" << "07.06.03|0003|06" << QDate(3, 6, 7);
+    QTest::newRow("15 Dec, month on") << QDate(2006, 12, 15) << "M>"
+                                      << "15.01.07|2006|01" << QDate(2007, 1, 15);
+    QTest::newRow("15 Dec, month and year on") << QDate(2006, 12, 15) << "M> Y>"
+                                               << "15.01.08|2008|01" << QDate(2008, 1, 15);
+    QTest::newRow("5 Jan, year back then month back") << QDate(2006, 1, 5) << "Y< M<"
+                                                      << "05.12.04|2005|12" << QDate(2004, 12, 5);
+    QTest::newRow("Today from February of another year")
+        << QDate(2006, 3, 30) << "Y> M<"
+        << "28.02.07|2007|02" << QDate(2007, 2, 28);
+    QTest::newRow("Today lands on the 30th") << QDate(2006, 3, 30) << "Y> M< T"
+                                             << "30.03.06|2006|03" << QDate(2006, 3, 30);
+    QTest::newRow("years keep four digits") << QDate(5, 6, 7) << "Y< Y<"
+                                            << "07.06.03|0003|06" << QDate(3, 6, 7);
   }
   void buttons() {
     QFETCH(QDate, today);
@@ -131,7 +142,8 @@ private slots:
     QCOMPARE(ReadOuts(), QStringLiteral("31.12.99|9999|12"));
     Org().Edit1->setText(QStringLiteral("typed"));
     Press(steps);
-    QCOMPARE(MessageSeam::Errors(), QStringList{QStringLiteral("Invalid argument to date encode.")});
+    QCOMPARE(MessageSeam::Errors(),
+             QStringList{QStringLiteral("Invalid argument to date encode.")});
     QCOMPARE(ReadOuts(), QStringLiteral("31.12.99|typed|12"));
     QCOMPARE(Org().CCalendar1->CalendarDate(), QDate(9999, 12, 31));
   }
@@ -186,11 +198,31 @@ private slots:
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("time");
-    QTest::newRow("at start, address mode") << false << "00" << "00" << "" << "5.3.2006" << "00:00";
-    QTest::newRow("after a month step") << false << "00" << "00" << "M>" << "05.04.06" << "00:00";
-    QTest::newRow("23:55, notes") << true << "23" << "55" << "" << "5.3.2006" << "23:55";
-    QTest::newRow("09 and a typed 7") << true << "09" << "7" << "Y<" << "05.03.05" << "09:7";
-    QTest::newRow("anything typed") << false << "x" << "" << "T" << "05.03.06" << "x:";
+    QTest::newRow("at start, address mode") << false << "00"
+                                            << "00"
+                                            << ""
+                                            << "5.3.2006"
+                                            << "00:00";
+    QTest::newRow("after a month step") << false << "00"
+                                        << "00"
+                                        << "M>"
+                                        << "05.04.06"
+                                        << "00:00";
+    QTest::newRow("23:55, notes") << true << "23"
+                                  << "55"
+                                  << ""
+                                  << "5.3.2006"
+                                  << "23:55";
+    QTest::newRow("09 and a typed 7") << true << "09"
+                                      << "7"
+                                      << "Y<"
+                                      << "05.03.05"
+                                      << "09:7";
+    QTest::newRow("anything typed") << false << "x"
+                                    << ""
+                                    << "T"
+                                    << "05.03.06"
+                                    << "x:";
   }
   void dateButton() {
     QFETCH(bool, notes);
@@ -214,7 +246,8 @@ private slots:
     for (int row : {0, 4, 5, 6, 7, 8})
       QCOMPARE(Value(row), QStringLiteral("v%1").arg(row));
     QCOMPARE(Org().Session.RecordKind, notes ? QByteArray("3") : QByteArray("1"));
-    QCOMPARE(Org().StringGrid1->item(1, 0)->text(), notes ? QStringLiteral(" Date") : QStringLiteral(" Home Fhone"));
+    QCOMPARE(Org().StringGrid1->item(1, 0)->text(),
+             notes ? QStringLiteral(" Date") : QStringLiteral(" Home Fhone"));
   }
 
   // A value still being typed into row 3 must not come back over the emptied row.

@@ -1,9 +1,9 @@
 // The month grid on its own: date steps and their limits, the grid's layout of a month, what
 // clicks, double clicks and arrow keys do, and what it draws.
 
-#include "organizer/ccalendar.h"
 #include "calendar/today.h"
 #include "core/raised_error.h"
+#include "organizer/ccalendar.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -43,18 +43,27 @@ private slots:
     QTest::addColumn<QDate>("expected");
     QTest::addColumn<bool>("fails");
 
-    QTest::newRow("31 Jan, month on and back") << QDate(2006, 1, 31) << "M+ M-" << QDate(2006, 1, 28) << false;
+    QTest::newRow("31 Jan, month on and back")
+        << QDate(2006, 1, 31) << "M+ M-" << QDate(2006, 1, 28) << false;
     QTest::newRow("31 Jan, month on") << QDate(2006, 1, 31) << "M+" << QDate(2006, 2, 28) << false;
-    QTest::newRow("31 Jan leap year, month on") << QDate(2008, 1, 31) << "M+" << QDate(2008, 2, 29) << false;
-    QTest::newRow("31 Mar, month back") << QDate(2006, 3, 31) << "M-" << QDate(2006, 2, 28) << false;
-    QTest::newRow("31 Oct, month on") << QDate(2006, 10, 31) << "M+" << QDate(2006, 11, 30) << false;
-    QTest::newRow("15 Dec, month on over the year") << QDate(2006, 12, 15) << "M+" << QDate(2007, 1, 15) << false;
-    QTest::newRow("15 Jan, month back over the year") << QDate(2007, 1, 15) << "M-" << QDate(2006, 12, 15) << false;
+    QTest::newRow("31 Jan leap year, month on")
+        << QDate(2008, 1, 31) << "M+" << QDate(2008, 2, 29) << false;
+    QTest::newRow("31 Mar, month back")
+        << QDate(2006, 3, 31) << "M-" << QDate(2006, 2, 28) << false;
+    QTest::newRow("31 Oct, month on")
+        << QDate(2006, 10, 31) << "M+" << QDate(2006, 11, 30) << false;
+    QTest::newRow("15 Dec, month on over the year")
+        << QDate(2006, 12, 15) << "M+" << QDate(2007, 1, 15) << false;
+    QTest::newRow("15 Jan, month back over the year")
+        << QDate(2007, 1, 15) << "M-" << QDate(2006, 12, 15) << false;
     QTest::newRow("29 Feb, year on") << QDate(2008, 2, 29) << "Y+" << QDate(2009, 2, 28) << false;
     QTest::newRow("29 Feb, year back") << QDate(2008, 2, 29) << "Y-" << QDate(2007, 2, 28) << false;
-    QTest::newRow("28 Feb, year on stays 28") << QDate(2007, 2, 28) << "Y+" << QDate(2008, 2, 28) << false;
-    QTest::newRow("12 months on") << QDate(2006, 5, 20) << "M+ M+ M+ M+ M+ M+ M+ M+ M+ M+ M+ M+" << QDate(2007, 5, 20) << false;
-    QTest::newRow("last month of range") << QDate(9999, 11, 30) << "M+" << QDate(9999, 12, 30) << false;
+    QTest::newRow("28 Feb, year on stays 28")
+        << QDate(2007, 2, 28) << "Y+" << QDate(2008, 2, 28) << false;
+    QTest::newRow("12 months on") << QDate(2006, 5, 20) << "M+ M+ M+ M+ M+ M+ M+ M+ M+ M+ M+ M+"
+                                  << QDate(2007, 5, 20) << false;
+    QTest::newRow("last month of range")
+        << QDate(9999, 11, 30) << "M+" << QDate(9999, 12, 30) << false;
     QTest::newRow("month past 9999") << QDate(9999, 12, 31) << "M+" << QDate(9999, 12, 31) << true;
     QTest::newRow("year past 9999") << QDate(9999, 1, 1) << "Y+" << QDate(9999, 1, 1) << true;
     QTest::newRow("first month of range") << QDate(1, 2, 1) << "M-" << QDate(1, 1, 1) << false;
@@ -179,7 +188,8 @@ private slots:
   void gridLineIsNoCell() {
     auto calendar = MakeCalendar(QDate(2006, 3, 5));
     const QRect day15 = calendar->DayRect(15);
-    QTest::mouseClick(calendar.get(), Qt::LeftButton, {}, QPoint(day15.right() + 1, day15.center().y()));
+    QTest::mouseClick(calendar.get(), Qt::LeftButton, {},
+                      QPoint(day15.right() + 1, day15.center().y()));
     QCOMPARE(calendar->CalendarDate(), QDate(2006, 3, 5));
   }
 
@@ -191,10 +201,14 @@ private slots:
     QTest::newRow("left") << QDate(2006, 3, 5) << int(Qt::Key_Left) << QDate(2006, 3, 4);
     QTest::newRow("down") << QDate(2006, 3, 5) << int(Qt::Key_Down) << QDate(2006, 3, 12);
     QTest::newRow("up") << QDate(2006, 3, 12) << int(Qt::Key_Up) << QDate(2006, 3, 5);
-    QTest::newRow("left from day 1 stays") << QDate(2006, 3, 1) << int(Qt::Key_Left) << QDate(2006, 3, 1);
-    QTest::newRow("up in the first week stays") << QDate(2006, 3, 4) << int(Qt::Key_Up) << QDate(2006, 3, 4);
-    QTest::newRow("right from the last day stays") << QDate(2006, 3, 31) << int(Qt::Key_Right) << QDate(2006, 3, 31);
-    QTest::newRow("down in the last week stays") << QDate(2006, 3, 27) << int(Qt::Key_Down) << QDate(2006, 3, 27);
+    QTest::newRow("left from day 1 stays")
+        << QDate(2006, 3, 1) << int(Qt::Key_Left) << QDate(2006, 3, 1);
+    QTest::newRow("up in the first week stays")
+        << QDate(2006, 3, 4) << int(Qt::Key_Up) << QDate(2006, 3, 4);
+    QTest::newRow("right from the last day stays")
+        << QDate(2006, 3, 31) << int(Qt::Key_Right) << QDate(2006, 3, 31);
+    QTest::newRow("down in the last week stays")
+        << QDate(2006, 3, 27) << int(Qt::Key_Down) << QDate(2006, 3, 27);
   }
   void arrowKeys() {
     QFETCH(QDate, start);

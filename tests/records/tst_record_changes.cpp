@@ -506,7 +506,8 @@ private slots:
       }
     };
     for (QPushButton *button : w_->Form().findChildren<QPushButton *>()) {
-      const bool arrow = button->text() == QStringLiteral("<") || button->text() == QStringLiteral(">");
+      const bool arrow =
+          button->text() == QStringLiteral("<") || button->text() == QStringLiteral(">");
       QVERIFY2(arrow ? !button->shortcut().isEmpty() : button->text().contains(QLatin1Char('&')),
                qPrintable(button->objectName()));
       take(button->text(), button->objectName());
@@ -515,9 +516,9 @@ private slots:
       take(menu->text(), menu->text());
     for (const QString &letter : letters)
       QVERIFY2(letters.count(letter) == 1, qPrintable(letter + " in " + names.join(u',')));
-    for (const QString &letter : {QStringLiteral("a"), QStringLiteral("s"), QStringLiteral("n"),
-                                  QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("f"),
-                                  QStringLiteral("i")})
+    for (const QString &letter :
+         {QStringLiteral("a"), QStringLiteral("s"), QStringLiteral("n"), QStringLiteral("d"),
+          QStringLiteral("e"), QStringLiteral("f"), QStringLiteral("i")})
       QVERIFY2(letters.contains(letter), qPrintable(letter));
   }
 };
