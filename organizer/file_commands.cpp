@@ -23,7 +23,7 @@ template <class F> void TFileCommands::ThenShowBookPath(F &&command) {
   // The status bar names the book that record operations use from now on, also when the
   // command failed after choosing it.
   try {
-    command();
+    form_.Organizer().WhileBusy(command);
   } catch (...) {
     form_.ShowBookPath();
     throw;
@@ -56,7 +56,7 @@ void TFileCommands::SaveAs1Click() {
                                o.Session.DataDir, QStringLiteral("txt")});
   if (chosen.isEmpty())
     return;
-  o.Session.SaveBookAs(WithDefaultSuffix(chosen, QStringLiteral("txt")));
+  o.WhileBusy([&] { o.Session.SaveBookAs(WithDefaultSuffix(chosen, QStringLiteral("txt"))); });
 }
 
 void ConnectFileCommands(TForm3 &form) {

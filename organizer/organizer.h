@@ -5,6 +5,7 @@
 // result panel, calendar, file commands) works on them through this one object.
 
 #include "book/book_session.h"
+#include "ui/busy_cursor.h"
 
 #include <QByteArray>
 #include <QString>
@@ -65,6 +66,13 @@ struct TOrganizer {
   QLabel *StatusPanel = nullptr;
 
   void ShowStatus(const QString &text);
+  // Runs a command on the book with the busy cursor shown while it runs when the book file is
+  // large enough for the command to take a noticeable time.
+  template <class F> auto WhileBusy(F &&command) {
+    const TBusyCursor busy(BookIsLarge());
+    return command();
+  }
+  bool BookIsLarge() const;
 };
 
 } // namespace kel

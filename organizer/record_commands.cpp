@@ -23,7 +23,7 @@ void ShowNoticeIfAny(const QString &notice) {
 bool TRecordCommands::ConfirmPickedRecord(const QString &question, const QString &caption) {
   // A pick the book no longer holds is reported before the question, whose Yes could not be
   // carried out.
-  const QString notice = org_.Session.CheckPick();
+  const QString notice = org_.WhileBusy([this] { return org_.Session.CheckPick(); });
   if (!notice.isEmpty()) {
     ShowNotice(notice);
     return false;
@@ -32,17 +32,20 @@ bool TRecordCommands::ConfirmPickedRecord(const QString &question, const QString
 }
 
 void TRecordCommands::Button6Click() {
-  ShowNoticeIfAny(org_.Session.AddRecord(TFieldEditor(org_).ReadRecordFields()));
+  const TRecordFields fields = TFieldEditor(org_).ReadRecordFields();
+  ShowNoticeIfAny(org_.WhileBusy([&] { return org_.Session.AddRecord(fields); }));
 }
 
 void TRecordCommands::Button12Click() {
   if (ConfirmPickedRecord(QStringLiteral("Delete?"), QStringLiteral("Delete record")))
-    ShowNoticeIfAny(org_.Session.DeletePicked());
+    ShowNoticeIfAny(org_.WhileBusy([this] { return org_.Session.DeletePicked(); }));
 }
 
 void TRecordCommands::Button13Click() {
-  if (ConfirmPickedRecord(QStringLiteral("Edit?"), QStringLiteral("Edit record")))
-    ShowNoticeIfAny(org_.Session.EditPicked(TFieldEditor(org_).ReadRecordFields()));
+  if (!ConfirmPickedRecord(QStringLiteral("Edit?"), QStringLiteral("Edit record")))
+    return;
+  const TRecordFields fields = TFieldEditor(org_).ReadRecordFields();
+  ShowNoticeIfAny(org_.WhileBusy([&] { return org_.Session.EditPicked(fields); }));
 }
 
 void TRecordCommands::ShowSearch(const TSearchOutcome &outcome) {
@@ -53,11 +56,13 @@ void TRecordCommands::ShowSearch(const TSearchOutcome &outcome) {
 }
 
 void TRecordCommands::Button7Click() {
-  ShowSearch(org_.Session.Search(TFieldEditor(org_).ReadField(0)));
+  const QByteArray name = TFieldEditor(org_).ReadField(0);
+  ShowSearch(org_.WhileBusy([&] { return org_.Session.Search(name); }));
 }
 
 void TRecordCommands::Button10Click() {
-  ShowSearch(org_.Session.Next(TFieldEditor(org_).ReadField(0)));
+  const QByteArray name = TFieldEditor(org_).ReadField(0);
+  ShowSearch(org_.WhileBusy([&] { return org_.Session.Next(name); }));
 }
 
 void ConnectRecordHandlers(TOrganizer &o, QObject *context) {
