@@ -3,18 +3,35 @@
 // until the main window is active) and the game window (hidden).
 
 #include "about/about_box.h"
-#include "organizer/main_window.h"
-#include "game_window/game_window.h"
-#include "ui/messages.h"
 #include "core/raised_error.h"
+#include "game_window/game_window.h"
+#include "organizer/main_window.h"
+#include "ui/messages.h"
 #include "ui/screen.h"
 
 #include <QApplication>
+#include <QIcon>
+
+namespace {
+
+// The program icon from the PNG sizes built in; Qt picks the size each place asks for.
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/icon/%1x%1/apps/org.kelvadore.Kelvadore.png").arg(size),
+                 QSize(size, size));
+  return icon;
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kelvadore"));
   QApplication::setApplicationVersion(QStringLiteral("1.2"));
+  // The installed desktop entry's name, so that desktops match the windows to its menu entry.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvadore.Kelvadore"));
+  QApplication::setWindowIcon(ProgramIcon());
   QApplication::setQuitOnLastWindowClosed(false);
   kel::InstallFontSubstitutes();
   try {
