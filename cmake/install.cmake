@@ -23,10 +23,12 @@ set(CPACK_PACKAGE_NAME kelvadore)
 set(CPACK_PACKAGE_VENDOR "Kelvadore team")
 set(CPACK_PACKAGE_CONTACT "Kelvadore team <kelvadore@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "address book and notes with a calendar and a knights' race game")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Kelvadore is a small desktop organizer: address entries and notes kept in one plain-text \
-record book, a month calendar, a clock, and a search by the first letter of a name or title. \
-A game window holds a race of twelve knights against the computer's twelve on a ten-by-ten board.")
+# The long description keeps its line breaks: Debian wants lines of under 80 characters.
+set(CPACK_PACKAGE_DESCRIPTION "\
+Kelvadore is a small desktop organizer: address entries and notes kept in one
+plain-text record book, a month calendar, a clock, and a search by the first
+letter of a name or title. A game window holds a race of twelve knights against
+the computer's twelve on a ten-by-ten board.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
