@@ -11,11 +11,28 @@
 #include "ui/screen.h"
 
 #include <QApplication>
+#include <QIcon>
+
+namespace {
+
+// The program icon from the PNG sizes built in; Qt picks the size each place asks for.
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/icon/%1x%1/apps/org.kelvadore.Kelvadore.png").arg(size),
+                 QSize(size, size));
+  return icon;
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kelvadore"));
   QApplication::setApplicationVersion(QStringLiteral("1.2"));
+  // The installed desktop entry's name, so that desktops match the windows to its menu entry.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvadore.Kelvadore"));
+  QApplication::setWindowIcon(ProgramIcon());
   QApplication::setQuitOnLastWindowClosed(false);
   kel::InstallFontSubstitutes();
   try {

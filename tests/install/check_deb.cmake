@@ -1,0 +1,43 @@
+# Checks a built Debian package (DEB): it holds the program, its desktop entry, icons, AppStream
+# file and starter files, and its control fields name the computed library dependencies, Qt's
+# platform plugins, a section and a maintainer. Used by the package test and scripts/package.
+set(APP_ID org.kelvadore.Kelvadore)
+find_program(dpkg_deb dpkg-deb REQUIRED)
+execute_process(COMMAND ${dpkg_deb} --contents "${DEB}"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE contents ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "dpkg-deb --contents ${DEB} failed:\n${err}")
+endif()
+foreach(path
+    ./usr/bin/kelvadore
+    ./usr/share/applications/${APP_ID}.desktop
+    ./usr/share/metainfo/${APP_ID}.metainfo.xml
+    ./usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg
+    ./usr/share/icons/hicolor/48x48/apps/${APP_ID}.png
+    ./usr/share/icons/hicolor/256x256/apps/${APP_ID}.png
+    ./usr/share/kelvadore/Test.txt
+    ./usr/share/kelvadore/Db0.txt
+    ./usr/share/kelvadore/Help.hlp)
+  string(FIND "${contents}" " ${path}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${DEB} lacks ${path}; it holds:\n${contents}")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${dpkg_deb} --field "${DEB}" Package Section Maintainer Depends
+  RESULT_VARIABLE rc OUTPUT_VARIABLE fields ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "dpkg-deb --field ${DEB} failed:\n${err}")
+endif()
+foreach(pattern
+    "Package: kelvadore\n"
+    "Section: [a-z]+\n"
+    "Maintainer: [^\n]+ <[^\n]+>\n"
+    "Depends: [^\n]*libqt6widgets6"
+    "Depends: [^\n]*libqt6core6"
+    "Depends: [^\n]*qt6-qpa-plugins")
+  if(NOT fields MATCHES "${pattern}")
+    message(FATAL_ERROR "${DEB}: no field matches '${pattern}' in:\n${fields}")
+  endif()
+endforeach()
+message(STATUS "${DEB}:\n${fields}")
