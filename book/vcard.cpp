@@ -6,9 +6,11 @@
 #include <QByteArrayView>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <optional>
@@ -93,19 +95,20 @@ QString Escape(const QString &text) {
 void AppendFolded(QByteArray &out, const QByteArray &line) {
   const char *data = line.constData();
   const qsizetype size = line.size();
-  qsizetype used = 0;
-  for (qsizetype i = 0; i < size;) {
-    qsizetype length = 1;
-    while (i + length < size && (static_cast<unsigned char>(data[i + length]) & 0xC0) == 0x80)
-      ++length;
-    if (used + length > kFoldOctets) {
-      out += "\r\n ";
-      used = 1;
-    }
-    out.append(data + i, length);
-    used += length;
-    i += length;
+  qsizetype start = 0;          // of the part not yet appended
+  qsizetype room = kFoldOctets; // octets this physical line may hold
+  while (size - start > room) {
+    qsizetype fold = start + room; // back to the first byte of the character there
+    while (fold > start && (static_cast<unsigned char>(data[fold]) & 0xC0) == 0x80)
+      --fold;
+    if (fold == start) // not UTF-8 (never so for text from EncodeText): fold where it is full
+      fold = start + room;
+    out.append(data + start, fold - start);
+    out += "\r\n ";
+    start = fold;
+    room = kFoldOctets - 1;
   }
+  out.append(data + start, size - start);
   out += "\r\n";
 }
 
@@ -328,11 +331,14 @@ QString NameFromN(const TProperty &property, bool version21) {
   return words.join(u' ');
 }
 
-bool HasType(const TProperty &property, const char *readTypes) {
-  const QByteArrayList wanted = QByteArray(readTypes).split(',');
+bool HasType(const TProperty &property, QByteArrayView readTypes) {
   for (const QByteArray &type : property.Types) {
-    if (wanted.contains(type))
-      return true;
+    for (QByteArrayView rest = readTypes; !rest.isEmpty();) {
+      const qsizetype comma = rest.indexOf(',');
+      if (rest.first(comma < 0 ? rest.size() : comma) == type)
+        return true;
+      rest = comma < 0 ? QByteArrayView() : rest.sliced(comma + 1);
+    }
   }
   return false;
 }
@@ -544,6 +550,15 @@ void ReplaceRefused(QByteArray &field) {
 
 QString ShownPath(const QString &path) { return QDir::toNativeSeparators(path); }
 
+// A card to be filed: the index of its section's marker before the import (-1: the front of
+// the book), its place in the file, its section key and its record line.
+struct TFiling {
+  int Marker;
+  qsizetype Order;
+  QByteArray Key;
+  QByteArray Line;
+};
+
 } // namespace
 
 QByteArray WriteVCards(const QList<TRecordFields> &entries) {
@@ -589,6 +604,7 @@ TVCardRead ReadVCards(const QByteArray &input) {
     return result;
   }
   const QList<QByteArrayView> lines = PhysicalLines(bytes);
+  result.Cards.reserve(bytes.count("BEGIN:") + bytes.count("begin:")); // about one per card
   TCardReader reader(result);
   for (qsizetype i = 0; i < lines.size();) {
     if (lines[i].isEmpty()) {
@@ -627,6 +643,7 @@ QList<TRecordFields> AddressEntries(const TRecordBook &book) {
       opensSection[static_cast<std::size_t>(marker)] = true;
   }
   QList<TRecordFields> entries;
+  entries.reserve(book.Count());
   bool inSection = letterWithoutMarker; // the records in front of the first marker
   for (int i = 0; i < book.Count(); ++i) {
     const QByteArray &line = book.Line(i);
@@ -644,7 +661,8 @@ TImportResult ImportVCards(TRecordBook &book, const QByteArray &vcf) {
   result.Empty = read.Empty;
   result.NotVCard = read.NotVCard;
   result.Skipped = read.Skipped;
-  QList<std::pair<QByteArray, QByteArray>> filed; // section key, record line
+  std::vector<TFiling> filed;
+  QHash<QByteArray, int> markers; // section key -> FindLine, looked up once per key
   for (TRecordFields &fields : read.Cards) {
     if (fields[0].isEmpty()) {
       result.Skipped.append(QString::fromLatin1(kNoName));
@@ -657,10 +675,22 @@ TImportResult ImportVCards(TRecordBook &book, const QByteArray &vcf) {
       result.Skipped.append(QString::fromLatin1(kNoLetter));
       continue;
     }
-    filed.append({*key, TRecordBook::MakeRecordLine(fields)});
+    auto marker = markers.constFind(*key);
+    if (marker == markers.constEnd())
+      marker = markers.insert(*key, book.FindLine(*key));
+    filed.push_back(
+        {*marker, static_cast<qsizetype>(filed.size()), *key, TRecordBook::MakeRecordLine(fields)});
   }
-  for (auto it = filed.crbegin(); it != filed.crend(); ++it)
-    book.InsertRecord(it->first, it->second);
+  // The book becomes what Add would make of it filing the cards one by one from the last to
+  // the first, so that each section lists them in file order. A record goes right after its
+  // marker whatever else was filed before it, so only the order within a section matters:
+  // filing the sections from the last marker to the first gives the same book, and FindLine
+  // then passes only markers and sections not yet filled, not every record filed so far.
+  std::sort(filed.begin(), filed.end(), [](const TFiling &a, const TFiling &b) {
+    return a.Marker != b.Marker ? a.Marker > b.Marker : a.Order > b.Order;
+  });
+  for (const TFiling &filing : filed)
+    book.InsertRecord(filing.Key, filing.Line);
   result.Imported = static_cast<int>(filed.size());
   return result;
 }

@@ -74,9 +74,9 @@ struct TImportResult {
 
 // Files every card of the vCard file as Add files an address entry, without loading or saving:
 // "*", "#", CR, LF and NUL in a field become spaces, the section is SectionKey("1", name), and a
-// card without a name, or whose name does not begin with a letter A to Z, is skipped. The cards
-// are filed from the last to the first, so each section lists them in file order, in front of
-// the entries it already held.
+// card without a name, or whose name does not begin with a letter A to Z, is skipped. The book
+// ends as Add would leave it filing the cards one by one from the last to the first: each
+// section lists them in file order, in front of the entries it already held.
 TImportResult ImportVCards(TRecordBook &book, const QByteArray &vcf);
 
 // What an import did, for the notice box: how many entries were imported, then one line per

@@ -449,20 +449,26 @@ void TestVCard::importFilesLikeAdd() {
   const QByteArray vcf = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nTEL;TYPE=home:555 0101\r\n"
                          "END:VCARD\r\n"
                          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:ivy Green\r\nEND:VCARD\r\n"
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Quinn\r\nEND:VCARD\r\n"
                          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anders*Berg#\r\n"
                          "ADR:;;Elm Road\\nFlat 2;Oakham\r\nEND:VCARD\r\n"
                          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bo\r\nEND:VCARD\r\n"
+                         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;QUOTED-PRINTABLE:Bea=00Nul\r\n"
+                         "EMAIL:b" +
+                         QByteArray(1, '\0') +
+                         "@x\r\nEND:VCARD\r\n"
                          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Isa\r\nEND:VCARD\r\n";
   const TImportResult result = kel::ImportVCards(book, vcf);
-  QCOMPARE(result.Imported, 5);
+  QCOMPARE(result.Imported, 7);
   QCOMPARE(result.Skipped, QStringList());
-  // Each section lists the cards in file order in front of what it held; the letter i, which
-  // has no marker, goes in front of the book; refused characters and line breaks are spaces.
-  QCOMPARE(book.Lines(), (QByteArrayList{"3*ivy Green*********#", "3*Isa*********#", "1a",
-                                         "3*Ann Lee*555 0101********#",
+  // Each section lists the cards in file order in front of what it held; the letters i and q,
+  // which have no marker here, share the front of the book, in file order; refused characters, NUL
+  // and line breaks become spaces.
+  QCOMPARE(book.Lines(), (QByteArrayList{"3*ivy Green*********#", "3*Quinn*********#",
+                                         "3*Isa*********#", "1a", "3*Ann Lee*555 0101********#",
                                          "3*Anders Berg ****Elm Road Flat 2*Oakham****#",
                                          "3*Adam Ross*555 0202********#", "1b", "3*Bo*********#",
-                                         "1a1", "1010105"}));
+                                         "3*Bea Nul*******b @x**#", "1a1", "1010105"}));
 }
 
 void TestVCard::addressEntriesOfBook_data() {
