@@ -118,7 +118,8 @@ std::printf("vCard import and export of %d address entries, median of %d interle
 std::printf(".vcf %.0f KB, imported book %.0f KB\n\n", static_cast<double>(vcf.size()) / 1024.0,
             static_cast<double>(importedBook.size()) / 1024.0);
 std::printf("%-58s %9.2f\n", "baseline (read .vcf and book, QSaveFile write of the book)", b);
-std::printf("%-58s %9.2f  ratio %.2f\n", "import (load, 10 000 inserts, one save)", i, i / b);
+std::printf("%-58s %9.2f  ratio %.2f\n", "import (read .vcf, load book, 10 000 inserts, one save)",
+            i, i / b);
 std::printf("%-58s %9.2f\n", "export (load, address entries, one atomic write)", x);
 std::printf("\nparts of an import, in memory unless said:\n");
 std::printf("%-58s %9.2f\n", "  ReadVCards", Median(read));
