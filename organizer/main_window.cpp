@@ -1,5 +1,6 @@
 #include "organizer/main_window.h"
 
+#include "core/data_dir.h"
 #include "organizer/calendar_nav.h"
 #include "organizer/ccalendar.h"
 #include "organizer/field_editor.h"
@@ -85,8 +86,11 @@ std::function<void()> TForm3::EndProgram = QuitApplication;
 TForm3::TSystemOpener TForm3::OpenWithSystem = OpenWithDefaultHandler;
 
 QString TForm3::ProgramDataDir() {
-  QString dir =
-      g_dataDirOverride.isEmpty() ? QCoreApplication::applicationDirPath() : g_dataDirOverride;
+  // The program's own folder for a portable program, the per-user data folder for an
+  // installed one.
+  if (g_dataDirOverride.isEmpty())
+    return ResolveDataDir(QCoreApplication::applicationDirPath());
+  QString dir = g_dataDirOverride;
   if (!dir.endsWith(QLatin1Char('/')))
     dir += QLatin1Char('/');
   return dir;
