@@ -1,6 +1,9 @@
 #include "book/book_session.h"
 
+#include "book/vcard.h"
 #include "core/raised_error.h"
+
+#include <QDir>
 
 #include <QStringList>
 
@@ -241,6 +244,25 @@ void TBookSession::CloseBook() {
   BookPath = DataDir + QStringLiteral("Db0.txt");
   Book.Clear();
   Book.SaveBook(BookPath);
+}
+
+QString TBookSession::ImportVCardFile(const QString &vcfPath) {
+  const QByteArray vcf = ReadVCardFile(vcfPath);
+  const TImportResult result = ImportVCardCycle(Book, BookPath, vcf);
+  BookLoadedThisRun = true;
+  return ImportNotice(result);
+}
+
+QString TBookSession::ExportVCardFile(const QString &vcfPath) {
+  LoadBook();
+  const QList<TRecordFields> entries = AddressEntries(Book);
+  if (entries.isEmpty())
+    return QStringLiteral("The book holds no address entries. Nothing was exported.");
+  SaveVCards(vcfPath, WriteVCards(entries));
+  return QStringLiteral("%1 address %2 exported to %3.")
+      .arg(entries.size())
+      .arg(entries.size() == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))
+      .arg(QDir::toNativeSeparators(vcfPath));
 }
 
 } // namespace kel

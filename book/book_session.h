@@ -110,6 +110,13 @@ public:
   // The main window closes: the scratch book is emptied.
   void CloseBook();
 
+  // File, "Import vCard...": files every card of the .vcf file as an address entry in one
+  // change cycle; returns the notice that says what was imported and skipped.
+  QString ImportVCardFile(const QString &vcfPath);
+  // File, "Export vCard...": writes the book's address entries to the .vcf file (nothing is
+  // written when there are none); returns the notice that says so.
+  QString ExportVCardFile(const QString &vcfPath);
+
 private:
   // The section key for fields, or none with the notice set.
   std::optional<QByteArray> CheckRecord(const QByteArray &kind, const TRecordFields &fields,

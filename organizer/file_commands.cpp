@@ -59,6 +59,32 @@ void TFileCommands::SaveAs1Click() {
   o.WhileBusy([&] { o.Session.SaveBookAs(WithDefaultSuffix(chosen, QStringLiteral("txt"))); });
 }
 
+// The vCard commands work on the book that record operations use (BookPath): an import files
+// into it in one change cycle, an export writes its address entries.
+void TFileCommands::ImportVCardClick() {
+  TOrganizer &o = form_.Organizer();
+  const QString path =
+      AskOpenFileName(o.Form, {QStringLiteral("Import vCard"),
+                               QStringLiteral("vCard (*.vcf *.vcard);;All files (*)"),
+                               QFileInfo(o.Session.BookPath).absolutePath(), QString(),
+                               /*mustExist=*/true});
+  if (path.isEmpty())
+    return;
+  ShowNotice(o.WhileBusy([&] { return o.Session.ImportVCardFile(path); }));
+}
+
+void TFileCommands::ExportVCardClick() {
+  TOrganizer &o = form_.Organizer();
+  const QString chosen =
+      AskSaveFileName(o.Form, {QStringLiteral("Export vCard"), QStringLiteral("vCard (*.vcf)"),
+                               QFileInfo(o.Session.BookPath).absolutePath(), QStringLiteral("vcf"),
+                               /*mustExist=*/false, /*confirmOverwrite=*/true});
+  if (chosen.isEmpty())
+    return;
+  const QString path = WithDefaultSuffix(chosen, QStringLiteral("vcf"));
+  ShowNotice(o.WhileBusy([&] { return o.Session.ExportVCardFile(path); }));
+}
+
 void ConnectFileCommands(TForm3 &form) {
   TForm3 *f = &form;
   QObject::connect(form.Exit1, &QAction::triggered, f,
@@ -67,6 +93,10 @@ void ConnectFileCommands(TForm3 &form) {
                    Guarded([f] { TFileCommands(*f).Open1Click(); }));
   QObject::connect(form.SaveAs1, &QAction::triggered, f,
                    Guarded([f] { TFileCommands(*f).SaveAs1Click(); }));
+  QObject::connect(form.ImportVCard, &QAction::triggered, f,
+                   Guarded([f] { TFileCommands(*f).ImportVCardClick(); }));
+  QObject::connect(form.ExportVCard, &QAction::triggered, f,
+                   Guarded([f] { TFileCommands(*f).ExportVCardClick(); }));
 }
 
 } // namespace kel

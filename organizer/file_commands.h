@@ -13,9 +13,11 @@ class TFileCommands {
 public:
   explicit TFileCommands(TForm3 &form) : form_(form) {}
 
-  void Exit1Click();   // File, "New"
-  void Open1Click();   // File, "Open"
-  void SaveAs1Click(); // File, "Save As"
+  void Exit1Click();       // File, "New"
+  void Open1Click();       // File, "Open"
+  void SaveAs1Click();     // File, "Save As"
+  void ImportVCardClick(); // File, "Import vCard..."
+  void ExportVCardClick(); // File, "Export vCard..."
 
 private:
   template <class F> void ThenShowBookPath(F &&command);

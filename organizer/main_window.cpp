@@ -133,6 +133,10 @@ void TForm3::CreateMenus() {
   Open1 = addItem(file, "Open1", QStringLiteral("&Open"), QKeySequence::Open);
   SaveAs1 = addItem(file, "SaveAs1", QStringLiteral("Save &As"),
                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  file->addSeparator();
+  ImportVCard = addItem(file, "ImportVCard", QStringLiteral("&Import vCard..."), QKeySequence());
+  ExportVCard = addItem(file, "ExportVCard", QStringLiteral("&Export vCard..."), QKeySequence());
+  file->addSeparator();
   Exit2 = addItem(file, "Exit2", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
   QMenu *info = menuBar()->addMenu(QStringLiteral("&Info"));
   Help2 = addItem(info, "Help2", QStringLiteral("&Help"), QKeySequence(Qt::Key_F1));

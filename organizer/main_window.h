@@ -25,8 +25,10 @@ public:
 
   TOrganizer &Organizer() { return org_; }
 
-  // Menu items: File "New", "Open", "Save As", "Exit"; Info "Help", "About".
+  // Menu items: File "New", "Open", "Save As", "Import vCard...", "Export vCard...", "Exit";
+  // Info "Help", "About".
   QAction *Exit1 = nullptr, *Open1 = nullptr, *SaveAs1 = nullptr, *Exit2 = nullptr;
+  QAction *ImportVCard = nullptr, *ExportVCard = nullptr; // File, vCard exchange
   QAction *Help2 = nullptr, *About1 = nullptr;
   QStatusBar *StatusBar1 = nullptr;
   QWidget *Client = nullptr; // the 785 x 443 client area

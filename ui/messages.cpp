@@ -79,7 +79,7 @@ QString AskOpenFileName(QWidget *parent, const TFileDialogRequest &request) {
   QFileDialog dialog(parent, request.caption, request.directory, request.filter);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   // A typed name of a file that does not exist is accepted once the user agrees to create it.
-  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
     const QString path = dialog.selectedFiles().constFirst();
     if (QFileInfo::exists(path))
@@ -98,7 +98,7 @@ QString AskSaveFileName(QWidget *parent, const TFileDialogRequest &request) {
   QFileDialog dialog(parent, request.caption, request.directory, request.filter);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
   dialog.setDefaultSuffix(request.defaultSuffix);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return QString();

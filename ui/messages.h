@@ -26,6 +26,8 @@ struct TFileDialogRequest {
   QString filter;
   QString directory;
   QString defaultSuffix;
+  bool mustExist = false;        // open: only an existing file can be chosen
+  bool confirmOverwrite = false; // save: ask before replacing an existing file
 };
 // The open and save dialogs; an empty result means the user cancelled.
 QString AskOpenFileName(QWidget *parent, const TFileDialogRequest &request);

@@ -2,6 +2,7 @@
 // which file the record operations use afterwards, what each command writes, and their errors.
 
 #include "book/record_book.h"
+#include "book/vcard.h"
 #include "organizer/field_editor.h"
 #include "organizer/main_window.h"
 #include "tests/support/main_window_fixture.h"
@@ -313,6 +314,47 @@ private slots:
              QStringList{
                  QStringLiteral("Cannot create file %1.").arg(QDir::toNativeSeparators(target))});
     VerifyOnDefaultBook();
+  }
+
+  // File, "Import vCard..." files the cards into the book in use and says what it did;
+  // "Export vCard..." writes that book's address entries; a file that is no vCard changes
+  // nothing.
+  void vCardImportAndExport() {
+    const QString cards = QStringLiteral(KEL_FIXTURES "/vcard/v30_groups.vcf");
+    const QByteArray before = ReadFileBytes(TestTxt());
+    MessageSeam::QueueFileName(QStringLiteral(KEL_FIXTURES "/vcard/not_vcard.txt"));
+    window_.Form().ImportVCard->trigger();
+    QCOMPARE(MessageSeam::Errors(), QStringList());
+    QCOMPARE(MessageSeam::Notices().size(), 1);
+    QCOMPARE(ReadFileBytes(TestTxt()), before);
+
+    MessageSeam::Reset();
+    MessageSeam::QueueFileName(cards);
+    window_.Form().ImportVCard->trigger();
+    QCOMPARE(MessageSeam::Errors(), QStringList());
+    QCOMPARE(MessageSeam::FileDialogs().value(0).caption, QStringLiteral("Import vCard"));
+    QVERIFY(MessageSeam::FileDialogs().value(0).mustExist);
+    TRecordBook expected;
+    expected.LoadBook(TestTxt());
+    QVERIFY(expected.Count() > TRecordBook::ParseLines(before).size());
+    QVERIFY2(MessageSeam::Notices().value(0).contains(QStringLiteral("imported")),
+             qPrintable(MessageSeam::Notices().value(0)));
+
+    MessageSeam::Reset();
+    const QString out = Path(QStringLiteral("out"));
+    MessageSeam::QueueFileName(out);
+    window_.Form().ExportVCard->trigger();
+    QCOMPARE(MessageSeam::Errors(), QStringList());
+    QVERIFY(MessageSeam::FileDialogs().value(0).confirmOverwrite);
+    QCOMPARE(ReadFileBytes(out + QStringLiteral(".vcf")), WriteVCards(AddressEntries(expected)));
+
+    // An empty book exports nothing and says so.
+    MessageSeam::Reset();
+    WriteFile(TestTxt(), TRecordBook::Serialize(TRecordBook::TemplateLines()));
+    MessageSeam::QueueFileName(Path(QStringLiteral("none.vcf")));
+    window_.Form().ExportVCard->trigger();
+    QVERIFY(!QFile::exists(Path(QStringLiteral("none.vcf"))));
+    QCOMPARE(MessageSeam::Notices().size(), 1);
   }
 };
 

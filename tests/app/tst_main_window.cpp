@@ -125,7 +125,8 @@ private slots:
     QStringList file;
     for (QAction *item : menus[0]->menu()->actions())
       file << Caption(item->text());
-    QCOMPARE(file, QStringList({"New", "Open", "Save As", "Exit"}));
+    QCOMPARE(file, QStringList({"New", "Open", "Save As", "", "Import vCard...", "Export vCard...",
+                                "", "Exit"}));
     QStringList info;
     for (QAction *item : menus[1]->menu()->actions())
       info << Caption(item->text());
