@@ -4,15 +4,13 @@
 #include "game_window/game_window.h"
 #include "organizer/main_window.h"
 
-#include <QPointer>
-
 namespace kel {
 
-void ConnectWindows(TForm3 &mainWindow, TForm1 *gameWindow) {
+void ConnectWindows(TForm3 &mainWindow, std::function<TForm1 *()> gameWindow) {
   QObject::connect(&mainWindow, &TForm3::Activated, &mainWindow, [] { CloseAbout(); });
   QObject::connect(&mainWindow, &TForm3::AboutRequested, &mainWindow, [] { ShowAbout(); });
-  QPointer<TForm1> game(gameWindow);
-  QObject::connect(&mainWindow, &TForm3::GameRequested, &mainWindow, [game] {
+  QObject::connect(&mainWindow, &TForm3::GameRequested, &mainWindow, [gameWindow] {
+    TForm1 *game = gameWindow ? gameWindow() : nullptr;
     if (!game)
       return;
     game->show();

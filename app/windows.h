@@ -3,12 +3,15 @@
 // command shows it and its Game button brings up the game window. The windows know nothing of
 // each other; the program's start-up (and the window tests) wire them here.
 
+#include <functional>
+
 namespace kel {
 
 class TForm1;
 class TForm3;
 
-// gameWindow may be null (a main window without the game window, as in some tests).
-void ConnectWindows(TForm3 &mainWindow, TForm1 *gameWindow);
+// gameWindow makes (on first use) or returns the game window; it may be empty (a main window
+// without the game window, as in some tests).
+void ConnectWindows(TForm3 &mainWindow, std::function<TForm1 *()> gameWindow);
 
 } // namespace kel

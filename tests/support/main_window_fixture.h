@@ -60,7 +60,7 @@ public:
   bool Open(TOpenOptions options = {}) {
     form_ = std::make_unique<TForm3>();
     Form3 = form_.get();
-    ConnectWindows(*form_, nullptr);
+    ConnectWindows(*form_, {});
     if (options.AboutBox) {
       about_ = std::make_unique<TForm2>();
       Form2 = about_.get();

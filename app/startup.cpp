@@ -1,0 +1,94 @@
+#include "app/startup.h"
+
+#include "about/about_box.h"
+#include "app/windows.h"
+#include "core/raised_error.h"
+#include "game_window/game_window.h"
+#include "organizer/main_window.h"
+#include "ui/messages.h"
+#include "ui/screen.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QTimer>
+
+#include <functional>
+
+namespace kel {
+namespace {
+
+// The program icon from the PNG sizes built in; Qt picks the size each place asks for.
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/icon/%1x%1/apps/org.kelvadore.Kelvadore.png").arg(size),
+                 QSize(size, size));
+  return icon;
+}
+
+// Runs work once, after window's first paint has been handed to the screen: what the first
+// picture does not need waits until then.
+void AfterFirstPaint(QWidget *window, std::function<void()> work) {
+  class TFirstPaint : public QObject {
+  public:
+    explicit TFirstPaint(std::function<void()> work) : work_(std::move(work)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override {
+      if (event->type() == QEvent::Paint) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+          work_();
+          deleteLater();
+        });
+      }
+      return false;
+    }
+
+  private:
+    std::function<void()> work_;
+  };
+  window->installEventFilter(new TFirstPaint(std::move(work)));
+}
+
+// The game window, made on first use: hidden until then, it has nothing to show or keep.
+TForm1 *GameWindow() {
+  if (!Form1)
+    Form1 = new TForm1;
+  return Form1;
+}
+
+} // namespace
+
+bool StartProgram() {
+  QApplication::setApplicationName(QStringLiteral("Kelvadore"));
+  QApplication::setApplicationVersion(QStringLiteral("1.2"));
+  // The installed desktop entry's name, so that desktops match the windows to its menu entry.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvadore.Kelvadore"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  InstallFontSubstitutes();
+  try {
+    Form3 = new TForm3;
+    Form2 = new TForm2;
+    CenterOnScreen(Form2);
+    Form2->show();
+    ConnectWindows(*Form3, GameWindow);
+
+    CenterOnScreen(Form3);
+    Form3->show();
+    Form3->raise();
+    Form3->activateWindow();
+    // The icon's pictures are decoded only once the main window stands on the screen.
+    AfterFirstPaint(Form3, [] { QApplication::setWindowIcon(ProgramIcon()); });
+  } catch (const TRaisedError &error) {
+    ShowRaisedError(error.text());
+    return false;
+  }
+  return true;
+}
+
+void EndProgram() {
+  delete Form1;
+  delete Form2;
+  delete Form3;
+}
+
+} // namespace kel

@@ -1,0 +1,16 @@
+#pragma once
+// The program's start and end around the event loop: the application's names and icon, then
+// the windows in their order: the main window first (it is the application's main window), the
+// About box (visible at once, a short splash until the main window is active). The game window
+// is hidden until the Game button asks for it, so it is made then, after the main window's
+// first paint, not before it.
+
+namespace kel {
+
+// Sets up the application and shows the windows; false (with the error box shown) when a
+// window could not be made.
+bool StartProgram();
+// Releases the windows once the event loop has ended.
+void EndProgram();
+
+} // namespace kel
