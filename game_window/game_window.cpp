@@ -4,6 +4,7 @@
 #include "game_window/board_painter.h"
 #include "ui/activation.h"
 #include "ui/guard.h"
+#include "ui/messages.h"
 #include "ui/picture.h"
 #include "ui/screen.h"
 
@@ -63,6 +64,21 @@ QLineEdit *MakeCounterEdit(QWidget *parent, const char *name, int top) {
 }
 
 QString CounterText(int count) { return count > 0 ? QString::number(count) : QString(); }
+
+// The message that announces a game's result.
+QString ResultNotice(TGameResult result) {
+  switch (result) {
+  case grWin:
+    return QStringLiteral("   You win ");
+  case grLoss:
+    return QStringLiteral("   You lose");
+  case grDraw:
+    return QStringLiteral("It was a draw");
+  case grNone:
+    break;
+  }
+  return QString();
+}
 
 } // namespace
 
@@ -209,9 +225,12 @@ void TForm1::RedImageMouseDown(int pictureNo) {
 
 void TForm1::Timer1Timer() {
   Timer1->stop();
-  // The pieces stand where the turn left them while a result message is on screen; the
-  // counter follows once it is closed.
-  PlayComputerTurn(Game, [this] { ShowGame(); });
+  // The pieces stand where the turn left them while a result message is on screen, and the
+  // obstacles have not stepped yet; the counter follows once it is closed.
+  TTurnEvents events;
+  events.OnMove = [this] { ShowGame(); };
+  events.OnGameOver = [](TGameResult result) { ShowNotice(ResultNotice(result)); };
+  PlayComputerTurn(Game, events);
   ShowGame();
 }
 
