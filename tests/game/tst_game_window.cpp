@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -57,6 +58,39 @@ void WinningPosition(TGame &game) {
 QWidget *TopWidgetAt(TForm1 &form, QPoint clientPoint) {
   return form.centralWidget()->childAt(clientPoint);
 }
+
+// A left click at a point of the window's client area, `after` milliseconds after the previous
+// one, handed to the window as the window system hands it over: Qt itself finds the widget
+// under the point and makes a second press soon after the first on the same spot a double
+// click.
+void ClickThroughWindow(TForm1 &form, QPoint clientPoint, int after) {
+  QWindow *window = form.windowHandle();
+  const QPointF local = form.centralWidget()->mapTo(&form, clientPoint);
+  const QPointF global = window->mapToGlobal(local);
+  QTest::lastMouseTimestamp += after;
+  qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton,
+                      QEvent::MouseButtonPress, Qt::NoModifier, QTest::lastMouseTimestamp);
+  QTest::lastMouseTimestamp += 40;
+  qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton,
+                      QEvent::MouseButtonRelease, Qt::NoModifier, QTest::lastMouseTimestamp);
+  QCoreApplication::processEvents();
+}
+
+// Counts the double-click events a widget receives.
+class TDoubleClickCounter : public QObject {
+public:
+  explicit TDoubleClickCounter(QWidget *widget) { widget->installEventFilter(this); }
+  int Count = 0;
+
+protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    Count += event->type() == QEvent::MouseButtonDblClick ? 1 : 0;
+    return false;
+  }
+};
+
+// The board point (x, y) in the window's client area.
+QPoint BoardPoint(int x, int y) { return {8 + x, 32 + y}; }
 
 } // namespace
 
@@ -224,6 +258,53 @@ private slots:
     QCOMPARE(MessageSeam::Notices(), (QStringList{"   You win ", "   You lose"}));
     QCOMPARE(form->Edit1->text(), QStringLiteral("1"));
     QCOMPARE(form->Edit2->text(), QStringLiteral("1"));
+  }
+
+  // Part 5.3's own case, clicked quickly as a person does (Part 5.2: every click on the board
+  // counts): eleven clicks on one margin point, 250 ms apart, so that Qt makes every second
+  // press a double click. Each counts as a move and gives the computer its turn; the eleventh
+  // turn finds the red corner still full and the game lost.
+  void quickClicksOnTheBoardAllCount() {
+    const QPoint margin = BoardPoint(5, 5);
+    QCOMPARE(TopWidgetAt(*form, margin), form->Image1);
+    TDoubleClickCounter doubleClicks(form->Image1);
+    for (int click = 1; click <= 11; ++click) {
+      ClickThroughWindow(*form, margin, 250);
+      QCOMPARE(form->Game.State.MoveCounter, click);
+      QVERIFY(form->Timer1->isActive());
+      QTRY_VERIFY(!form->Timer1->isActive()); // the computer's turn, within the 250 ms
+      if (click == 10)
+        QCOMPARE(MessageSeam::Notices(), QStringList{});
+    }
+    QCOMPARE(doubleClicks.Count, 5); // the second press of every pair came as a double click
+    QCOMPARE(MessageSeam::Notices(), QStringList{"   You lose"});
+    QCOMPARE(form->Edit2->text(), QStringLiteral("1"));
+  }
+
+  // A red piece that has just moved under the pointer, clicked again at once: the second press
+  // on that spot comes as a double click, and it still selects the piece.
+  void movedPieceClickedAgainAtOnce() {
+    const QPoint piece = form->Picture(14)->geometry().center();
+    const QPoint target = BoardPoint(280, 200); // (8,6), under the place the piece goes to
+    TDoubleClickCounter doubleClicks(form->Picture(14));
+    ClickThroughWindow(*form, piece, 1000);
+    QCOMPARE(form->Game.State.SelectedRed, 1);
+    ClickThroughWindow(*form, target, 300);
+    QCOMPARE(form->Picture(14)->pos(), QPoint(268, 214));
+    QVERIFY(!form->Game.State.HasKnightTargets); // the move used them up
+    QTRY_VERIFY(!form->Timer1->isActive());
+    QCOMPARE(TopWidgetAt(*form, target), form->Picture(14));
+
+    ClickThroughWindow(*form, target, 200);
+    QCOMPARE(doubleClicks.Count, 1);
+    QVERIFY(form->Game.State.HasKnightTargets);
+    QCOMPARE(form->Game.State.KnightTargets[1], (TSquare{7, 4})); // from (8,6)
+    QCOMPARE(form->Game.State.MoveCounter, 1);                    // selecting is no move
+    // And the piece moves on from there.
+    ClickThroughWindow(*form, BoardPoint(240, 120), 300); // (7,4)
+    QCOMPARE(form->Picture(14)->pos(), QPoint(228, 134));
+    QCOMPARE(form->Game.Board.Owner[7][4], int(coRed));
+    QCOMPARE(form->Game.State.MoveCounter, 2);
   }
 
   void activationAndClosing() {
