@@ -8,6 +8,7 @@
 #include "ui/picture.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -58,6 +59,9 @@ void WinningPosition(TGame &game) {
 QWidget *TopWidgetAt(TForm1 &form, QPoint clientPoint) {
   return form.centralWidget()->childAt(clientPoint);
 }
+
+// A caption without its mnemonic marker: "&New" is "New".
+QString Plain(QString caption) { return caption.remove(QLatin1Char('&')); }
 
 // A left click at a point of the window's client area, `after` milliseconds after the previous
 // one, handed to the window as the window system hands it over: Qt itself finds the widget
@@ -125,20 +129,27 @@ private slots:
     QCOMPARE(form->Edit2->palette().color(QPalette::Base), QColor(0, 128, 128));
     QCOMPARE(form->Edit2->palette().color(QPalette::Text), QColor(Qt::white));
     QCOMPARE(form->Edit2->text(), QString());
-    QCOMPARE(form->Button3->text(), QStringLiteral("Obstacle"));
+    QCOMPARE(Plain(form->Button1->text()), QStringLiteral("New"));
+    QCOMPARE(Plain(form->Button2->text()), QStringLiteral("Exit"));
+    QCOMPARE(Plain(form->Button3->text()), QStringLiteral("Obstacle"));
+    QCOMPARE(Plain(form->Button4->text()), QStringLiteral("Usual"));
     QCOMPARE(form->Timer1->interval(), 10);
     QVERIFY(!form->Timer1->isActive());
 
     QStringList menus;
     for (QAction *action : form->menuBar()->actions())
-      menus << action->text();
+      menus << Plain(action->text());
     QCOMPARE(menus, (QStringList{"Game", "Info"}));
     QStringList items;
     for (QAction *action : form->Game1->actions())
-      items << action->text();
+      items << Plain(action->text());
     QCOMPARE(items, (QStringList{"New", "Modes", "Color", "Exit"}));
-    QCOMPARE(form->Yes1->text(), QStringLiteral("Obstacle"));
-    QCOMPARE(form->Dark1->text(), QStringLiteral("Blue"));
+    QCOMPARE(Plain(form->Yes1->text()), QStringLiteral("Obstacle"));
+    QCOMPARE(Plain(form->No1->text()), QStringLiteral("Usual"));
+    QCOMPARE(Plain(form->Li1->text()), QStringLiteral("Green"));
+    QCOMPARE(Plain(form->Light1->text()), QStringLiteral("Gray"));
+    QCOMPARE(Plain(form->Dark1->text()), QStringLiteral("Blue"));
+    QCOMPARE(Plain(form->About1->text()), QStringLiteral("About"));
 
     QCOMPARE(form->Picture(2)->geometry(), QRect(28, 54, 35, 35));
     QCOMPARE(form->Picture(25)->geometry(), QRect(388, 414, 35, 35));
@@ -305,6 +316,54 @@ private slots:
     QCOMPARE(form->Picture(14)->pos(), QPoint(228, 134));
     QCOMPARE(form->Game.Board.Owner[7][4], int(coRed));
     QCOMPARE(form->Game.State.MoveCounter, 2);
+  }
+
+  // The keyboard: Alt+G and Alt+I open the menus, every button has its own mnemonic, F2 starts
+  // a new game.
+  void keyboard() {
+    QList<QKeySequence> mnemonics;
+    for (QAction *action : form->menuBar()->actions())
+      mnemonics << QKeySequence::mnemonic(action->text());
+    for (QPushButton *button : {form->Button1, form->Button3, form->Button4, form->Button2})
+      mnemonics << QKeySequence::mnemonic(button->text());
+    const QList<QKeySequence> expected{
+        QKeySequence(Qt::ALT | Qt::Key_G), QKeySequence(Qt::ALT | Qt::Key_I),
+        QKeySequence(Qt::ALT | Qt::Key_N), QKeySequence(Qt::ALT | Qt::Key_O),
+        QKeySequence(Qt::ALT | Qt::Key_U), QKeySequence(Qt::ALT | Qt::Key_E)};
+    QCOMPARE(mnemonics, expected);
+    QCOMPARE(form->New1->shortcut(), QKeySequence(Qt::Key_F2));
+
+    form->activateWindow(); // shortcuts go to the active window
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    const TGame start = form->Game;
+
+    // Alt+O and Alt+U press Obstacle and Usual.
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::AltModifier);
+    QTRY_VERIFY(!form->Game.State.UsualMode);
+    QTest::keyClick(form.get(), Qt::Key_U, Qt::AltModifier);
+    QTRY_VERIFY(form->Game.State.UsualMode);
+
+    // F2 starts a new game.
+    form->RedImageMouseDown(14);
+    form->Image1MouseDown(280, 200);
+    QTRY_VERIFY(!form->Timer1->isActive());
+    QCOMPARE(form->Game.State.MoveCounter, 1);
+    QTest::keyClick(form.get(), Qt::Key_F2);
+    QCOMPARE(form->Game.State.MoveCounter, 0);
+    QCOMPARE(form->Game.Board, start.Board);
+    QCOMPARE(form->Picture(14)->pos(), QPoint(308, 294));
+
+    // Alt+N does the same through the New button.
+    form->RedImageMouseDown(14);
+    form->Image1MouseDown(280, 200);
+    QTRY_VERIFY(!form->Timer1->isActive());
+    QTest::keyClick(form.get(), Qt::Key_N, Qt::AltModifier);
+    QTRY_COMPARE(form->Game.State.MoveCounter, 0);
+    QCOMPARE(form->Game.Board, start.Board);
+
+    // Alt+E presses Exit: the window hides.
+    QTest::keyClick(form.get(), Qt::Key_E, Qt::AltModifier);
+    QTRY_VERIFY(!form->isVisible());
   }
 
   void activationAndClosing() {
