@@ -1,18 +1,18 @@
-// Benchmark of the computer's turn over many headless games.
+// Benchmark of the computer's turn in real games.
 //
-// A seeded player (the random player of the opponent tests: aimed moves, random clicks, seams,
-// margin, pictures) plays whole games in both modes. Every position in which a computer turn is
-// due is kept; then the turns are replayed on copies of those positions and timed, side by side
-// with the copy alone, so the figures are the turn's own cost:
-//   turn      PlayComputerTurn: the opponent's stages, the end test and the obstacles;
-//   stages    PlayOpponentStages alone;
-//   click     the player's board click (ClickBoard), for scale.
-// Each batch is timed several times and the median is printed.
+// A seeded player (tests/support/random_player.h, the one the random-play test uses: aimed
+// moves, random clicks, seams, margin, pictures) plays whole games in both modes, and every
+// computer turn of those games is timed where it happens: the clock is read right before and
+// right after PlayComputerTurn (the opponent's stages, the end test and the obstacles) on the
+// game itself. Nothing is copied and nothing is subtracted; the cost of reading the clock is
+// printed beside the figures for scale (it is inside every timed turn once).
+//
+// The same seeded games are played in several rounds. Printed: turns per second (timed turns
+// over the sum of their times, median of the rounds) and the median and high percentiles of one
+// turn over all rounds.
 
 #include "game/game.h"
-#include "game/opponent/opponent.h"
 #include "tests/support/random_player.h"
-#include "ui/messages.h"
 
 #include <algorithm>
 #include <chrono>
@@ -27,24 +27,25 @@ namespace {
 
 constexpr int kGamesPerMode = 500;
 constexpr int kMaxClicks = 160;
-constexpr int kRepeats = 7;
+constexpr int kRounds = 15;
+constexpr quint32 kUsualSeed = 20261215;
+constexpr quint32 kObstacleSeed = 7051994;
 
-struct TDueTurn {
-  TGame Position; // the game right after the player's board click
-  int ClickX;     // the click that led to it, board-picture pixels
-  int ClickY;
-};
+using TClock = std::chrono::steady_clock;
+
+double Nanoseconds(TClock::duration d) {
+  return std::chrono::duration<double, std::nano>(d).count();
+}
 
 struct TOutcome {
   int Games = 0;
-  long Turns = 0;
   int Won = 0;
   int Lost = 0;
   int Drawn = 0;
 };
 
-// Plays the games of one mode and keeps every position with a computer turn due.
-TOutcome PlayGames(bool usual, quint32 seed, std::vector<TDueTurn> &due) {
+// Plays the games of one mode, timing every computer turn into turnTimes (nanoseconds).
+TOutcome PlayGames(bool usual, quint32 seed, std::vector<double> &turnTimes) {
   TOutcome outcome;
   TGame game;
   ActivateGame(game);
@@ -53,16 +54,16 @@ TOutcome PlayGames(bool usual, quint32 seed, std::vector<TDueTurn> &due) {
   for (int g = 0; g < kGamesPerMode; ++g) {
     if (g > 0)
       NewGame(game);
-    MessageSeam::Reset();
     player.StartGame();
     int clicks = 0;
     while (clicks < kMaxClicks && !game.State.GameOver) {
       if (player.Act(game) != crBoardClick)
         continue;
       ++clicks;
-      due.push_back({game, game.State.ProbeX, game.State.ProbeY});
+      const TClock::time_point start = TClock::now();
       PlayComputerTurn(game);
-      ++outcome.Turns;
+      const TClock::time_point end = TClock::now();
+      turnTimes.push_back(Nanoseconds(end - start));
     }
     ++outcome.Games;
   }
@@ -72,21 +73,10 @@ TOutcome PlayGames(bool usual, quint32 seed, std::vector<TDueTurn> &due) {
   return outcome;
 }
 
-using TClock = std::chrono::steady_clock;
-
-template <class F> double TimeOverPositions(const std::vector<TDueTurn> &due, F &&work) {
-  TGame scratch;
-  long checksum = 0;
-  const auto start = TClock::now();
-  for (const TDueTurn &turn : due) {
-    scratch = turn.Position;
-    work(scratch, turn);
-    checksum += scratch.Opponent.PieceCounter;
-  }
-  const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
-  if (checksum == -1)
-    std::puts(""); // keeps the work from being optimised away
-  return seconds;
+// The value below which the given share of the sorted values lie.
+double Percentile(const std::vector<double> &sorted, double share) {
+  const auto index = static_cast<std::size_t>(share * static_cast<double>(sorted.size() - 1));
+  return sorted[index];
 }
 
 double Median(std::vector<double> values) {
@@ -94,48 +84,61 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// Two clock reads back to back: what timing a turn adds to it, median of many.
+double ClockReadCost() {
+  std::vector<double> samples;
+  samples.reserve(100000);
+  for (int i = 0; i < 100000; ++i) {
+    const TClock::time_point a = TClock::now();
+    const TClock::time_point b = TClock::now();
+    samples.push_back(Nanoseconds(b - a));
+  }
+  return Median(samples);
+}
+
 } // namespace
 
 int main() {
-  MessageSeam::Enable(); // results are announced through the seam, no message box opens
+  std::vector<double> allTurns;
+  std::vector<double> turnsPerSecond;
+  std::size_t turnsPerRound = 0;
+  TOutcome usual;
+  TOutcome obstacle;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<double> turns;
+    turns.reserve(kGamesPerMode * 2 * 80);
+    usual = PlayGames(true, kUsualSeed, turns);
+    obstacle = PlayGames(false, kObstacleSeed, turns);
+    if (turns.empty()) {
+      std::fprintf(stderr, "bench_opponent: no computer turn was played\n");
+      return EXIT_FAILURE;
+    }
+    double total = 0;
+    for (double t : turns)
+      total += t;
+    turnsPerSecond.push_back(1e9 * static_cast<double>(turns.size()) / total);
+    turnsPerRound = turns.size();
+    allTurns.insert(allTurns.end(), turns.begin(), turns.end());
+  }
+  std::sort(allTurns.begin(), allTurns.end());
 
-  std::vector<TDueTurn> due;
-  due.reserve(kGamesPerMode * 2 * 80);
-  const TOutcome usual = PlayGames(true, 20261215, due);
-  const TOutcome obstacle = PlayGames(false, 7051994, due);
   std::printf(
-      "games: %d usual (%d won, %d lost, %d drawn), %d obstacle (%d won, %d lost, %d drawn)\n",
+      "games per round: %d usual (%d won, %d lost, %d drawn), %d obstacle (%d won, %d lost, "
+      "%d drawn)\n",
       usual.Games, usual.Won, usual.Lost, usual.Drawn, obstacle.Games, obstacle.Won, obstacle.Lost,
       obstacle.Drawn);
-  std::printf("computer turns timed: %zu\n", due.size());
-
-  std::vector<double> copyOnly, turns, stages, clicks;
-  for (int r = 0; r < kRepeats; ++r) {
-    copyOnly.push_back(TimeOverPositions(due, [](TGame &, const TDueTurn &) {}));
-    turns.push_back(
-        TimeOverPositions(due, [](TGame &game, const TDueTurn &) { PlayComputerTurn(game); }));
-    stages.push_back(TimeOverPositions(due, [](TGame &game, const TDueTurn &) {
-      game.Opponent.GreenMoveMade = false;
-      game.Opponent.TryCount = 0;
-      PlayOpponentStages(game);
-    }));
-    clicks.push_back(TimeOverPositions(due, [](TGame &game, const TDueTurn &turn) {
-      ClickBoard(game, turn.ClickX, turn.ClickY);
-    }));
-    MessageSeam::Reset();
-  }
-
-  const double n = double(due.size());
-  const double copy = Median(copyOnly);
-  const double turn = std::max(Median(turns) - copy, 1e-12);
-  const double stage = std::max(Median(stages) - copy, 1e-12);
-  const double click = std::max(Median(clicks) - copy, 1e-12);
-  std::printf("position copy alone:        %8.1f ns each\n", 1e9 * copy / n);
-  std::printf("computer turn:              %8.1f ns each, %12.0f turns per second\n",
-              1e9 * turn / n, n / turn);
-  std::printf("  opponent stages alone:    %8.1f ns each, %12.0f per second\n", 1e9 * stage / n,
-              n / stage);
-  std::printf("player's board click:       %8.1f ns each (turn / click = %.1f)\n", 1e9 * click / n,
-              turn / click);
+  std::printf("rounds: %d; computer turns timed: %zu per round, %zu in all\n", kRounds,
+              turnsPerRound, allTurns.size());
+  std::printf("turns per second:     %12.0f (median of the rounds; slowest round %.0f, fastest "
+              "%.0f)\n",
+              Median(turnsPerSecond),
+              *std::min_element(turnsPerSecond.begin(), turnsPerSecond.end()),
+              *std::max_element(turnsPerSecond.begin(), turnsPerSecond.end()));
+  std::printf("one computer turn:    median %8.1f ns, 90th percentile %8.1f ns, 99th percentile "
+              "%8.1f ns, 99.9th percentile %8.1f ns, longest %.1f us\n",
+              Percentile(allTurns, 0.5), Percentile(allTurns, 0.9), Percentile(allTurns, 0.99),
+              Percentile(allTurns, 0.999), allTurns.back() / 1000);
+  std::printf("reading the clock twice (inside every timed turn, for scale): %.1f ns\n",
+              ClockReadCost());
   return EXIT_SUCCESS;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The game's board: five 14 x 14 grids of 32-bit integers indexed [x][y]. The ten-by-ten board
 // is x, y = 2..11; the ring two cells deep around it (indices 0, 1, 12, 13) lets a knight step
-// from any board square land inside the grids.
+// from any board square land inside the grids. And the one query every part of the game asks
+// of it: which square a point lies on.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace kel {
 
@@ -35,5 +37,26 @@ struct TGameBoard {
 
   friend bool operator==(const TGameBoard &, const TGameBoard &) = default;
 };
+
+// A square in grid indices: X the column (2..11), Y the row (2..11).
+struct TSquare {
+  int X = 0;
+  int Y = 0;
+  friend bool operator==(const TSquare &, const TSquare &) = default;
+};
+
+// A square as a point was found on: its number, its owner code at that moment, and where it is.
+struct TLocatedSquare {
+  int32_t SquareNo = 0;
+  int32_t Owner = 0;
+  int X = 0;
+  int Y = 0;
+  friend bool operator==(const TLocatedSquare &, const TLocatedSquare &) = default;
+};
+
+// The square whose hit box holds the point (px, py): SquareLeft < px < SquareLeft + 39 and
+// SquareTop < py < SquareTop + 39, both strict. The hit boxes do not overlap; a point on the
+// margin, a grid line or a seam between squares lies on none, and the answer is empty.
+std::optional<TLocatedSquare> FindSquare(const TGameBoard &board, int px, int py);
 
 } // namespace kel

@@ -1,6 +1,6 @@
 #include "game/game.h"
 
-#include "ui/messages.h"
+#include "game/opponent/opponent.h"
 
 namespace kel {
 namespace {
@@ -117,29 +117,19 @@ void SetColourScheme(TGame &game, int scheme) {
   DrawBoard(game);
 }
 
-void LocateSquare(TGame &game, TLocateAction action, int greenPiece) {
-  const TGameBoard &board = game.Board;
-  const int px = game.State.ProbeX;
-  const int py = game.State.ProbeY;
-  for (int y = kFirstSquare; y <= kLastSquare; ++y) {
-    for (int x = kFirstSquare; x <= kLastSquare; ++x) {
-      const int left = board.SquareLeft[x][y];
-      const int top = board.SquareTop[x][y];
-      if (!(left < px && px < left + 39 && top < py && py < top + 39))
-        continue;
-      game.State.LocatedSquare = {board.SquareNo[x][y], board.Owner[x][y], x, y};
-      switch (action) {
-      case laSelectRed:
-        ComputeKnightTargets(game);
-        break;
-      case laMoveRed:
-        MoveRedPiece(game);
-        break;
-      case laAdvanceGreen:
-        AdvanceGreenPiece(game, greenPiece);
-        break;
-      }
-    }
+void LocateSquare(TGame &game, TLocateAction action) {
+  const std::optional<TLocatedSquare> square =
+      FindSquare(game.Board, game.State.ProbeX, game.State.ProbeY);
+  if (!square)
+    return;
+  game.State.LocatedSquare = *square;
+  switch (action) {
+  case laSelectRed:
+    ComputeKnightTargets(game);
+    break;
+  case laMoveRed:
+    MoveRedPiece(game);
+    break;
   }
 }
 
@@ -225,6 +215,7 @@ void NewGame(TGame &game) {
   game.State.ColumnObstacleStep = 0;
   game.State.HasKnightTargets = false;
   game.State.GameOver = false;
+  game.State.Result = grNone;
 }
 
 void ActivateGame(TGame &game) {
@@ -236,10 +227,10 @@ void ActivateGame(TGame &game) {
 
 void SetUsualMode(TGame &game, bool usual) { game.State.UsualMode = usual; }
 
-void CheckGameEnd(TGame &game) {
+TGameResult CheckGameEnd(TGame &game) {
   TGameState &state = game.State;
   if (state.GameOver)
-    return;
+    return grNone;
   int arrivals = 0;
   for (int x = 2; x <= 4; ++x) {
     for (int y = 2; y <= 5; ++y)
@@ -250,19 +241,22 @@ void CheckGameEnd(TGame &game) {
     for (int y = 8; y <= 11; ++y)
       filled += game.Board.Owner[x][y] > 0 ? 1 : 0;
   }
+  TGameResult result = grNone;
   if (arrivals == 12 && filled < 12) {
-    ShowNotice(QStringLiteral("   You win "));
-    state.GameOver = true;
+    result = grWin;
     ++state.WinCount;
   } else if (state.MoveCounter > 10 && arrivals < 12 && filled == 12) {
-    ShowNotice(QStringLiteral("   You lose"));
-    state.GameOver = true;
+    result = grLoss;
     ++state.LossCount;
   } else if (arrivals == 12 && filled == 12) {
-    ShowNotice(QStringLiteral("It was a draw"));
-    state.GameOver = true;
+    result = grDraw;
     ++state.DrawCount;
   }
+  if (result != grNone) {
+    state.GameOver = true;
+    state.Result = result;
+  }
+  return result;
 }
 
 void StepObstacles(TGame &game) {
@@ -270,14 +264,16 @@ void StepObstacles(TGame &game) {
   StepObstacle(game, kRowCycle, game.State.RowObstacleStep);
 }
 
-void PlayComputerTurn(TGame &game, const std::function<void()> &showPosition) {
+void PlayComputerTurn(TGame &game, const TTurnEvents &events) {
   game.Opponent.GreenMoveMade = false;
   game.Opponent.TryCount = 0;
   game.State.TurnPending = false;
   PlayOpponentStages(game);
-  if (showPosition)
-    showPosition();
-  CheckGameEnd(game);
+  if (events.OnMove)
+    events.OnMove();
+  const TGameResult result = CheckGameEnd(game);
+  if (result != grNone && events.OnGameOver)
+    events.OnGameOver(result);
   if (!game.State.UsualMode && game.State.MoveCounter > 30)
     StepObstacles(game);
 }

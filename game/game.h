@@ -1,33 +1,15 @@
 #pragma once
-// The board game as plain data: board, game state, opponent state and the picture positions.
-// Every move, turn, end test and obstacle step changes this data; the game window only mirrors
-// the pictures onto its widgets and turns clicks into pixel coordinates, so whole games run
-// without a window.
+// The board game's rules on its plain data (game_data.h): start position, the player's moves,
+// the course of a game, the end test and the obstacles, and the computer's turn around the
+// opponent's stages. Every move, turn, end test and obstacle step changes the data; the game
+// window only mirrors the pictures onto its widgets, turns clicks into pixel coordinates and
+// shows the result the end test records, so whole games run without a window.
 
-#include "game/board.h"
-#include "game/game_state.h"
-#include "game/opponent/opponent.h"
+#include "game/game_data.h"
 
-#include <array>
 #include <functional>
 
 namespace kel {
-
-struct TGame {
-  TGameBoard Board;
-  TGameState State;
-  TOpponentState Opponent;
-  // Indexed by picture number, Image2..Image27; 0 and 1 unused.
-  std::array<TPictureData, kPictureCount> Pictures{};
-
-  // The values of a freshly created game window: no game yet, pieces on their start squares,
-  // obstacle pictures hidden at their design places.
-  TGame();
-};
-
-// Picture place of a piece or obstacle on square (x, y), client-area pixels.
-constexpr int PictureLeft(int x) { return 28 + 40 * (x - 2); }
-constexpr int PictureTop(int y) { return 54 + 40 * (y - 2); }
 
 // The board: start position, pixel grids, board painting request.
 void ResetBoard(TGame &game);
@@ -36,9 +18,9 @@ void DrawBoard(TGame &game); // asks the window to repaint the board in State.Co
 void SetColourScheme(TGame &game, int scheme);
 
 // The player's moves.
-// Finds the square whose hit box holds (ProbeX, ProbeY) and performs the action on it;
-// greenPiece names the piece for laAdvanceGreen.
-void LocateSquare(TGame &game, TLocateAction action, int greenPiece = 0);
+// Finds the square whose hit box holds (ProbeX, ProbeY) (FindSquare); on a hit it becomes the
+// located square and the action is performed on it.
+void LocateSquare(TGame &game, TLocateAction action);
 void ComputeKnightTargets(TGame &game);
 void MoveRedPiece(TGame &game);
 void ShiftRedPicture(TGame &game);
@@ -54,12 +36,24 @@ void ProbeGreenPicture(TGame &game);
 void NewGame(TGame &game);
 void ActivateGame(TGame &game); // first activation starts a game
 void SetUsualMode(TGame &game, bool usual);
-void CheckGameEnd(TGame &game);
+// The end test: records a result (State.Result, GameOver, the result's counter) when the game
+// is decided and no result was recorded in it yet. Returns the result it has just recorded, or
+// grNone when it recorded none. It shows nothing.
+TGameResult CheckGameEnd(TGame &game);
 void StepObstacles(TGame &game);
+
+// What a computer turn tells its caller while it runs (the window shows the position and the
+// result's message at these moments). Either may be empty.
+struct TTurnEvents {
+  // The opponent has moved (or passed); the end test comes next.
+  std::function<void()> OnMove;
+  // The end test has just recorded the game's result: called once per game, while the pieces
+  // stand where the turn left them and before the obstacles step.
+  std::function<void(TGameResult)> OnGameOver;
+};
+
 // The computer's turn once Timer1 has fired: clears the turn flags, plays the opponent's
 // stages, then the end test and, in obstacle mode after the 30th click, the obstacles.
-// showPosition, when given, runs right before the end test, so that a window shows the turn's
-// move while a result message is on screen.
-void PlayComputerTurn(TGame &game, const std::function<void()> &showPosition = {});
+void PlayComputerTurn(TGame &game, const TTurnEvents &events = {});
 
 } // namespace kel

@@ -1,35 +1,28 @@
 #pragma once
 // The game's state beside the board: the player's selection and knight targets, the move
-// counter, the result and its counters, the mode, the obstacles' steps and the colour scheme,
-// and the positions of the 26 piece and obstacle pictures. Default values are those the game
-// window starts with.
+// counter, the result and its counters, the mode, the obstacles' steps and the colour scheme;
+// and the place of one piece or obstacle picture (TGame holds the 26). Default values are those
+// the game window starts with.
+
+#include "game/board.h"
 
 #include <array>
-#include <cstdint>
 
 namespace kel {
 
-// A square in grid indices: X the column (2..11), Y the row (2..11).
-struct TSquare {
-  int X = 0;
-  int Y = 0;
-  friend bool operator==(const TSquare &, const TSquare &) = default;
-};
-
-// What LocateSquare does with the square it finds.
+// What LocateSquare does with the square it finds. (The computer finds its pieces' squares
+// with FindSquare and moves them itself.)
 enum TLocateAction {
-  laSelectRed,    // work out the knight targets of the selected red piece
-  laMoveRed,      // move the selected red piece there
-  laAdvanceGreen, // the computer's forward step for one green piece
+  laSelectRed, // work out the knight targets of the selected red piece
+  laMoveRed,   // move the selected red piece there
 };
 
-// The square the last successful LocateSquare found.
-struct TLocatedSquare {
-  int32_t SquareNo = 0;
-  int32_t Owner = 0; // the owner code at the moment it was found
-  int X = 0;
-  int Y = 0;
-  friend bool operator==(const TLocatedSquare &, const TLocatedSquare &) = default;
+// The result of a game as the end test records it; the game window turns it into a message.
+enum TGameResult {
+  grNone, // no result yet: the game is running
+  grWin,  // the red pieces hold the green corner while the red corner has a free square
+  grLoss, // the red corner is full after more than ten board clicks
+  grDraw, // both corners full at once
 };
 
 // Place and visibility of one picture, in client-area pixels of the game window.
@@ -58,7 +51,7 @@ struct TGameState {
   // The player's moves.
   int ProbeX = 0; // the point LocateSquare tests
   int ProbeY = 0;
-  TLocatedSquare LocatedSquare;
+  TLocatedSquare LocatedSquare;           // the square the last successful LocateSquare found
   int SelectedRed = 0;                    // 1..12 for Image14..Image25, 0 before the first pick
   std::array<TSquare, 9> KnightTargets{}; // [1..8] in direction order, valid while HasKnightTargets
   bool HasKnightTargets = false;
@@ -68,8 +61,9 @@ struct TGameState {
 
   // The course of a game.
   bool GameStarted = false;
-  int MoveCounter = 0; // board clicks in this game
-  bool GameOver = false;
+  int MoveCounter = 0;         // board clicks in this game
+  bool GameOver = false;       // a result has been recorded in this game
+  TGameResult Result = grNone; // that result; grNone while the game is running
   bool UsualMode = true;
   int WinCount = 0;
   int LossCount = 0;

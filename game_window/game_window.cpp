@@ -3,10 +3,13 @@
 #include "about/about_box.h"
 #include "game_window/board_painter.h"
 #include "ui/activation.h"
+#include "ui/controls.h"
 #include "ui/guard.h"
+#include "ui/messages.h"
 #include "ui/picture.h"
 #include "ui/screen.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,29 +31,18 @@ const QColor kTeal(0, 128, 128);
 constexpr int kClientWidth = 567;
 constexpr int kClientHeight = 481;
 
-QPushButton *MakeButton(QWidget *parent, const char *name, const QString &caption, int left,
-                        int top) {
-  auto *button = new QPushButton(caption, parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setGeometry(left, top, 75, 25);
-  return button;
-}
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 25;
 
-QLabel *MakeLabel(QWidget *parent, const char *name, const QString &caption, int left, int top) {
-  auto *label = new QLabel(caption, parent);
-  label->setObjectName(QString::fromLatin1(name));
-  QFont font = label->font();
+// The labels' font: the default label font, bold.
+QFont LabelFont() {
+  QFont font = QApplication::font("QLabel");
   font.setBold(true);
-  label->setFont(font);
-  label->adjustSize();
-  label->move(left, top);
-  return label;
+  return font;
 }
 
 QLineEdit *MakeCounterEdit(QWidget *parent, const char *name, int top) {
-  auto *edit = new QLineEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setGeometry(453, top, 81, 28);
+  auto *edit = Place(new QLineEdit(parent), name, 453, top, 81, 28);
   QFont font = edit->font();
   font.setPixelSize(16);
   font.setBold(true);
@@ -63,6 +55,21 @@ QLineEdit *MakeCounterEdit(QWidget *parent, const char *name, int top) {
 }
 
 QString CounterText(int count) { return count > 0 ? QString::number(count) : QString(); }
+
+// The message that announces a game's result.
+QString ResultNotice(TGameResult result) {
+  switch (result) {
+  case grWin:
+    return QStringLiteral("   You win ");
+  case grLoss:
+    return QStringLiteral("   You lose");
+  case grDraw:
+    return QStringLiteral("It was a draw");
+  case grNone:
+    break;
+  }
+  return QString();
+}
 
 } // namespace
 
@@ -104,16 +111,21 @@ TForm1::TForm1(QWidget *parent)
   for (int n = kFirstRedPicture; n <= kLastRedPicture; ++n)
     connect(Images[n], &TPicture::MouseDown, this, Guarded([this, n] { RedImageMouseDown(n); }));
 
-  Button1 = MakeButton(client, "Button1", QStringLiteral("New"), 456, 40);
-  Label2 = MakeLabel(client, "Label2", QStringLiteral("You  win"), 456, 96);
+  // The buttons' mnemonics are Alt+N, Alt+O, Alt+U and Alt+E; the menus take Alt+G and Alt+I.
+  const auto button = [client](const char *name, const QString &caption, int top) {
+    return MakeButton(client, name, caption, 456, top, kButtonWidth, kButtonHeight);
+  };
+  const QFont labelFont = LabelFont();
+  Button1 = button("Button1", QStringLiteral("&New"), 40);
+  Label2 = MakeLabel(client, "Label2", QStringLiteral("You  win"), 456, 96, labelFont);
   Edit1 = MakeCounterEdit(client, "Edit1", 110);
-  Label3 = MakeLabel(client, "Label3", QStringLiteral("You  lose"), 456, 144);
+  Label3 = MakeLabel(client, "Label3", QStringLiteral("You  lose"), 456, 144, labelFont);
   Edit2 = MakeCounterEdit(client, "Edit2", 160);
-  Label1 = MakeLabel(client, "Label1", QStringLiteral("It was a draw"), 456, 192);
+  Label1 = MakeLabel(client, "Label1", QStringLiteral("It was a draw"), 456, 192, labelFont);
   Edit3 = MakeCounterEdit(client, "Edit3", 208);
-  Button3 = MakeButton(client, "Button3", QStringLiteral("Obstacle"), 456, 288);
-  Button4 = MakeButton(client, "Button4", QStringLiteral("Usual"), 456, 320);
-  Button2 = MakeButton(client, "Button2", QStringLiteral("Exit"), 456, 400);
+  Button3 = button("Button3", QStringLiteral("&Obstacle"), 288);
+  Button4 = button("Button4", QStringLiteral("&Usual"), 320);
+  Button2 = button("Button2", QStringLiteral("&Exit"), 400);
   connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
   connect(Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
   connect(Button3, &QPushButton::clicked, this, Guarded([this] { Button3Click(); }));
@@ -136,29 +148,30 @@ TForm1::~TForm1() { TActivationTracker::Instance().Unregister(this); }
 
 void TForm1::BuildMenus() {
   QMenuBar *bar = menuBar();
-  Game1 = bar->addMenu(QStringLiteral("Game"));
+  Game1 = bar->addMenu(QStringLiteral("&Game"));
   Game1->setObjectName(QStringLiteral("Game1"));
-  New1 = Game1->addAction(QStringLiteral("New"));
+  New1 = Game1->addAction(QStringLiteral("&New"));
   New1->setObjectName(QStringLiteral("New1"));
-  Exit1 = Game1->addMenu(QStringLiteral("Modes"));
+  New1->setShortcut(Qt::Key_F2);
+  Exit1 = Game1->addMenu(QStringLiteral("&Modes"));
   Exit1->setObjectName(QStringLiteral("Exit1"));
-  Yes1 = Exit1->addAction(QStringLiteral("Obstacle"));
+  Yes1 = Exit1->addAction(QStringLiteral("&Obstacle"));
   Yes1->setObjectName(QStringLiteral("Yes1"));
-  No1 = Exit1->addAction(QStringLiteral("Usual"));
+  No1 = Exit1->addAction(QStringLiteral("&Usual"));
   No1->setObjectName(QStringLiteral("No1"));
-  Color1 = Game1->addMenu(QStringLiteral("Color"));
+  Color1 = Game1->addMenu(QStringLiteral("&Color"));
   Color1->setObjectName(QStringLiteral("Color1"));
-  Li1 = Color1->addAction(QStringLiteral("Green"));
+  Li1 = Color1->addAction(QStringLiteral("G&reen"));
   Li1->setObjectName(QStringLiteral("Li1"));
-  Light1 = Color1->addAction(QStringLiteral("Gray"));
+  Light1 = Color1->addAction(QStringLiteral("Gr&ay"));
   Light1->setObjectName(QStringLiteral("Light1"));
-  Dark1 = Color1->addAction(QStringLiteral("Blue"));
+  Dark1 = Color1->addAction(QStringLiteral("&Blue"));
   Dark1->setObjectName(QStringLiteral("Dark1"));
-  Exit2 = Game1->addAction(QStringLiteral("Exit"));
+  Exit2 = Game1->addAction(QStringLiteral("E&xit"));
   Exit2->setObjectName(QStringLiteral("Exit2"));
-  Info1 = bar->addMenu(QStringLiteral("Info"));
+  Info1 = bar->addMenu(QStringLiteral("&Info"));
   Info1->setObjectName(QStringLiteral("Info1"));
-  About1 = Info1->addAction(QStringLiteral("About"));
+  About1 = Info1->addAction(QStringLiteral("&About"));
   About1->setObjectName(QStringLiteral("About1"));
 
   connect(New1, &QAction::triggered, this, Guarded([this] { New1Click(); }));
@@ -209,9 +222,12 @@ void TForm1::RedImageMouseDown(int pictureNo) {
 
 void TForm1::Timer1Timer() {
   Timer1->stop();
-  // The pieces stand where the turn left them while a result message is on screen; the
-  // counter follows once it is closed.
-  PlayComputerTurn(Game, [this] { ShowGame(); });
+  // The pieces stand where the turn left them while a result message is on screen, and the
+  // obstacles have not stepped yet; the counter follows once it is closed.
+  TTurnEvents events;
+  events.OnMove = [this] { ShowGame(); };
+  events.OnGameOver = [](TGameResult result) { ShowNotice(ResultNotice(result)); };
+  PlayComputerTurn(Game, events);
   ShowGame();
 }
 

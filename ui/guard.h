@@ -2,8 +2,8 @@
 // Every event handler is connected through Guarded(): a raised error ends that handler, the
 // error box shows it, and the program goes on with whatever state the handler had reached.
 
-#include "ui/messages.h"
 #include "core/raised_error.h"
+#include "ui/messages.h"
 
 #include <type_traits>
 #include <utility>
@@ -18,16 +18,19 @@ template <class F> void RunGuarded(F &&handler) {
   }
 }
 
+// Calls handler with the signal's arguments, or with none when it takes none.
+template <class F, class... Args> void CallHandler(F &handler, Args &&...args) {
+  if constexpr (std::is_invocable_v<F &, Args...>)
+    handler(std::forward<Args>(args)...);
+  else
+    handler();
+}
+
 // Wraps a handler so that it can be connected to a signal. A handler that takes no arguments
 // ignores the signal's arguments.
 template <class F> auto Guarded(F handler) {
   return [handler = std::move(handler)](auto &&...args) mutable {
-    RunGuarded([&] {
-      if constexpr (std::is_invocable_v<F &, decltype(args)...>)
-        handler(std::forward<decltype(args)>(args)...);
-      else
-        handler();
-    });
+    RunGuarded([&] { CallHandler(handler, std::forward<decltype(args)>(args)...); });
   };
 }
 

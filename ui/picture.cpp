@@ -36,21 +36,28 @@ void TPicture::paintEvent(QPaintEvent *) {
   painter.drawImage(0, 0, image_);
 }
 
+// Every press raises MouseDown, the second press of a double click too (Qt hands that one over
+// as a double-click event, not as a press): press, MouseDown; release, Clicked; second press,
+// DoubleClicked then MouseDown; its release raises nothing.
 void TPicture::mousePressEvent(QMouseEvent *event) {
   pressed_ = event->button() == Qt::LeftButton;
   emit MouseDown(event->button(), event->position().toPoint());
 }
 
 void TPicture::mouseReleaseEvent(QMouseEvent *event) {
-  const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  const bool click =
+      pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
   pressed_ = false;
   if (click)
     emit Clicked();
 }
 
 void TPicture::mouseDoubleClickEvent(QMouseEvent *event) {
+  pressed_ = false;
+  const QPoint pos = event->position().toPoint();
   if (event->button() == Qt::LeftButton)
     emit DoubleClicked();
+  emit MouseDown(event->button(), pos);
 }
 
 } // namespace kel

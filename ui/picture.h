@@ -1,6 +1,8 @@
 #pragma once
 // A picture control: draws a bitmap from its top-left corner with the colour of the bitmap's
-// bottom-left pixel transparent, and reports mouse presses, clicks and double clicks.
+// bottom-left pixel transparent, and reports mouse presses, clicks and double clicks in the
+// classic order: every press raises MouseDown, the second press of a double click raises
+// DoubleClicked first; a release raises Clicked, except the release of a double click.
 
 #include <QImage>
 #include <QWidget>

@@ -1,6 +1,5 @@
 #include "game/opponent/opponent.h"
 
-#include "game/game.h"
 #include "game/opponent/opponent_tables.h"
 
 namespace kel {
@@ -90,7 +89,12 @@ void TryNextGreenPiece(TGame &game) {
   op.GreenShiftY = 0;
   game.State.ProbeX = game.Pictures[n].Left;
   game.State.ProbeY = game.Pictures[n].Top;
-  LocateSquare(game, laAdvanceGreen, n);
+  // A piece stands where its picture stands, so its picture's place finds its square.
+  if (const std::optional<TLocatedSquare> square =
+          FindSquare(game.Board, game.State.ProbeX, game.State.ProbeY)) {
+    game.State.LocatedSquare = *square;
+    AdvanceGreenPiece(game, n);
+  }
   ShiftGreenPicture(game, n);
   op.GreenShiftX = 0;
   op.GreenShiftY = 0;

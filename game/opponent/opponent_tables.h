@@ -4,7 +4,7 @@
 // moves, the corner-jump approach lines and steps, the maneuver rules and their
 // routes. Plain data, tried in the order they stand.
 
-#include "game/game_state.h"
+#include "game/board.h"
 
 namespace kel::opponent {
 

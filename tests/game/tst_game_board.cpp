@@ -2,13 +2,15 @@
 // the obstacles, all without a window.
 
 #include "game/game.h"
-#include "ui/messages.h"
 
 #include <QtTest>
+
+#include <optional>
 
 using namespace kel;
 
 Q_DECLARE_METATYPE(kel::TSquare)
+Q_DECLARE_METATYPE(kel::TGameResult)
 
 namespace kel {
 char *toString(const TSquare &s) {
@@ -19,6 +21,10 @@ char *toString(const TPictureData &p) {
                              .arg(p.Left)
                              .arg(p.Top)
                              .arg(p.Visible ? "shown" : "hidden"));
+}
+char *toString(const TGameResult &r) {
+  static const char *const names[] = {"grNone", "grWin", "grLoss", "grDraw"};
+  return qstrdup(r >= grNone && r <= grDraw ? names[r] : "?");
 }
 char *toString(const TLocatedSquare &s) {
   return QTest::toString(
@@ -47,6 +53,13 @@ void PlaceRed(TGame &game, int n, TSquare s) {
   game.Pictures[n].Top = PictureTop(s.Y);
 }
 
+// Turn events that note every result a turn announces.
+TTurnEvents RecordResults(QList<TGameResult> &announced) {
+  TTurnEvents events;
+  events.OnGameOver = [&announced](TGameResult result) { announced << result; };
+  return events;
+}
+
 TGame StartedGame() {
   TGame game;
   ActivateGame(game);
@@ -72,11 +85,6 @@ class TstGameBoard : public QObject {
   Q_OBJECT
 
 private slots:
-  void init() {
-    MessageSeam::Enable();
-    MessageSeam::Reset();
-  }
-
   void startPosition() {
     TGame game = StartedGame();
     // Play a little first so that the reset really has something to undo.
@@ -87,6 +95,7 @@ private slots:
     game.State.MoveCounter = 40;
     game.State.ColumnObstacleStep = 2;
     game.State.GameOver = true;
+    game.State.Result = grLoss;
     NewGame(game);
 
     int counts[5] = {};
@@ -141,6 +150,7 @@ private slots:
     QCOMPARE(game.State.MoveCounter, 0);
     QCOMPARE(game.State.ColumnObstacleStep, 0);
     QVERIFY(!game.State.GameOver);
+    QCOMPARE(game.State.Result, grNone);
     QVERIFY(!game.State.HasKnightTargets);
     QCOMPARE(game.State.SelectedRed, 1); // a selection is never cleared
     QCOMPARE(game.State.ColourScheme, 3);
@@ -173,6 +183,14 @@ private slots:
     QFETCH(int, squareNo);
     QFETCH(TSquare, square);
     TGame game = StartedGame();
+
+    // The query alone: the square under the point, or none.
+    const std::optional<TLocatedSquare> found = FindSquare(game.Board, probeX, probeY);
+    QCOMPARE(found.has_value(), squareNo != 0);
+    if (found)
+      QCOMPARE(*found, (TLocatedSquare{squareNo, game.Board.Owner[square.X][square.Y], square.X,
+                                       square.Y}));
+
     game.State.LocatedSquare = {-1, -1, -1, -1};
     game.State.ProbeX = probeX;
     game.State.ProbeY = probeY;
@@ -205,9 +223,11 @@ private slots:
     QCOMPARE(game.State.KnightDirection, 1);
     QCOMPARE(game.State.MoveCounter, 1);
     QVERIFY(game.State.TurnPending);
-    PlayComputerTurn(game);
+    QList<TGameResult> announced;
+    PlayComputerTurn(game, RecordResults(announced));
     QVERIFY(!game.State.TurnPending);
-    QVERIFY(MessageSeam::Notices().isEmpty());
+    QVERIFY(announced.isEmpty());
+    QCOMPARE(game.State.Result, grNone);
   }
 
   // A red piece, a prepared position, then board clicks: where does the piece end up?
@@ -315,25 +335,29 @@ private slots:
   // Idle board clicks with the red corner full: the loss comes with the eleventh.
   void lossAfterElevenIdleClicks_data() {
     QTest::addColumn<int>("clicks");
-    QTest::addColumn<QStringList>("notices");
-    QTest::newRow("ten") << 10 << QStringList{};
-    QTest::newRow("eleven") << 11 << QStringList{QStringLiteral("   You lose")};
-    QTest::newRow("fifteen") << 15 << QStringList{QStringLiteral("   You lose")};
+    QTest::addColumn<QList<TGameResult>>("results");
+    QTest::newRow("ten") << 10 << QList<TGameResult>{};
+    QTest::newRow("eleven") << 11 << QList<TGameResult>{grLoss};
+    QTest::newRow("fifteen") << 15 << QList<TGameResult>{grLoss};
   }
 
   void lossAfterElevenIdleClicks() {
     QFETCH(int, clicks);
-    QFETCH(QStringList, notices);
+    QFETCH(QList<TGameResult>, results);
     TGame game = StartedGame();
+    QList<TGameResult> announced;
     for (int i = 1; i <= clicks; ++i) {
       ClickBoard(game, 5, 5); // the margin: no square, no move
-      PlayComputerTurn(game);
+      PlayComputerTurn(game, RecordResults(announced));
+      if (i == 10)
+        QCOMPARE(announced, QList<TGameResult>{});
       if (i == 11)
-        QCOMPARE(MessageSeam::Notices(), notices);
+        QCOMPARE(announced, results);
     }
-    QCOMPARE(MessageSeam::Notices(), notices);
-    QCOMPARE(game.State.LossCount, notices.size());
-    QCOMPARE(game.State.GameOver, !notices.isEmpty());
+    QCOMPARE(announced, results);
+    QCOMPARE(game.State.Result, results.isEmpty() ? grNone : results.front());
+    QCOMPARE(game.State.LossCount, results.size());
+    QCOMPARE(game.State.GameOver, !results.isEmpty());
     QCOMPARE(game.State.WinCount + game.State.DrawCount, 0);
   }
 
@@ -341,50 +365,91 @@ private slots:
     QTest::addColumn<int>("arrivals");
     QTest::addColumn<int>("filled");
     QTest::addColumn<int>("moveCounter");
-    QTest::addColumn<QString>("notice");
+    QTest::addColumn<TGameResult>("result");
     QTest::addColumn<QList<int>>("counts"); // wins, losses, draws
-    QTest::newRow("win") << 12 << 11 << 40 << QStringLiteral("   You win ") << QList<int>{1, 0, 0};
-    QTest::newRow("win early") << 12 << 0 << 3 << QStringLiteral("   You win ")
-                               << QList<int>{1, 0, 0};
-    QTest::newRow("draw") << 12 << 12 << 40 << QStringLiteral("It was a draw")
-                          << QList<int>{0, 0, 1};
-    QTest::newRow("draw before eleven clicks")
-        << 12 << 12 << 2 << QStringLiteral("It was a draw") << QList<int>{0, 0, 1};
-    QTest::newRow("loss") << 11 << 12 << 11 << QStringLiteral("   You lose") << QList<int>{0, 1, 0};
-    QTest::newRow("no loss at ten clicks") << 11 << 12 << 10 << QString() << QList<int>{0, 0, 0};
-    QTest::newRow("running") << 11 << 11 << 60 << QString() << QList<int>{0, 0, 0};
+    QTest::newRow("win") << 12 << 11 << 40 << grWin << QList<int>{1, 0, 0};
+    QTest::newRow("win early") << 12 << 0 << 3 << grWin << QList<int>{1, 0, 0};
+    QTest::newRow("draw") << 12 << 12 << 40 << grDraw << QList<int>{0, 0, 1};
+    QTest::newRow("draw before eleven clicks") << 12 << 12 << 2 << grDraw << QList<int>{0, 0, 1};
+    QTest::newRow("loss") << 11 << 12 << 11 << grLoss << QList<int>{0, 1, 0};
+    QTest::newRow("no loss at ten clicks") << 11 << 12 << 10 << grNone << QList<int>{0, 0, 0};
+    QTest::newRow("running") << 11 << 11 << 60 << grNone << QList<int>{0, 0, 0};
   }
 
   void gameEnd() {
     QFETCH(int, arrivals);
     QFETCH(int, filled);
     QFETCH(int, moveCounter);
-    QFETCH(QString, notice);
+    QFETCH(TGameResult, result);
     QFETCH(QList<int>, counts);
     TGame game = StartedGame();
     SetCorners(game, arrivals, filled);
     game.State.MoveCounter = moveCounter;
-    CheckGameEnd(game);
-    QCOMPARE(MessageSeam::Notices(), notice.isEmpty() ? QStringList{} : QStringList{notice});
+    const TGameBoard board = game.Board;
+    QCOMPARE(CheckGameEnd(game), result);
+    QCOMPARE(game.State.Result, result);
     QCOMPARE((QList<int>{game.State.WinCount, game.State.LossCount, game.State.DrawCount}), counts);
-    QCOMPARE(game.State.GameOver, !notice.isEmpty());
+    QCOMPARE(game.State.GameOver, result != grNone);
+    QCOMPARE(game.Board, board); // the test only reads the board
 
-    // A decided game announces nothing more, whatever the position becomes.
+    // A decided game records nothing more, whatever the position becomes.
     SetCorners(game, 12, 12);
-    CheckGameEnd(game);
+    const TGameResult second = CheckGameEnd(game);
     SetCorners(game, 11, 12);
     game.State.MoveCounter = 50;
-    CheckGameEnd(game);
-    if (!notice.isEmpty()) {
-      QCOMPARE(MessageSeam::Notices().size(), 1);
+    const TGameResult third = CheckGameEnd(game);
+    if (result != grNone) {
+      QCOMPARE(second, grNone);
+      QCOMPARE(third, grNone);
+      QCOMPARE(game.State.Result, result);
+      QCOMPARE((QList<int>{game.State.WinCount, game.State.LossCount, game.State.DrawCount}),
+               counts);
       // The next game makes the test live again; the counters stay.
       NewGame(game);
+      QCOMPARE(game.State.Result, grNone);
       SetCorners(game, 12, 5);
-      CheckGameEnd(game);
-      QCOMPARE(MessageSeam::Notices().size(), 2);
+      QCOMPARE(CheckGameEnd(game), grWin);
+      QCOMPARE(game.State.Result, grWin);
       QCOMPARE(game.State.WinCount, counts[0] + 1);
       QCOMPARE(game.State.LossCount + game.State.DrawCount, counts[1] + counts[2]);
     }
+  }
+
+  // What the window sees of a turn that decides the game: first the moved pieces with no result
+  // yet, then the result once, before the obstacles step; later turns announce nothing.
+  void turnEventsInOrder() {
+    TGame game = StartedGame();
+    SetUsualMode(game, false);
+    game.State.MoveCounter = 40;
+    ClickBoard(game, 5, 5); // idle: the red corner stays full, a loss
+    const TPictureData piece12 = game.Pictures[12];
+    QStringList seen;
+    TTurnEvents events;
+    events.OnMove = [&] {
+      seen << QStringLiteral("move");
+      QVERIFY(game.Pictures[12] != piece12); // the first turn moves piece 12 (Part 6.1)
+      QCOMPARE(game.State.Result, grNone);
+      QVERIFY(!game.Pictures[kColumnObstaclePicture].Visible);
+    };
+    events.OnGameOver = [&](TGameResult result) {
+      seen << QStringLiteral("result %1").arg(result);
+      QCOMPARE(result, grLoss);
+      QCOMPARE(game.State.Result, grLoss);
+      QCOMPARE(game.State.LossCount, 1);
+      QVERIFY(!game.Pictures[kColumnObstaclePicture].Visible);
+      QVERIFY(!game.Pictures[kRowObstaclePicture].Visible);
+    };
+    PlayComputerTurn(game, events);
+    QCOMPARE(seen, (QStringList{"move", QStringLiteral("result %1").arg(grLoss)}));
+    QVERIFY(game.Pictures[kColumnObstaclePicture].Visible);
+    QVERIFY(game.Pictures[kRowObstaclePicture].Visible);
+
+    seen.clear();
+    ClickBoard(game, 5, 5);
+    events.OnMove = [&] { seen << QStringLiteral("move"); };
+    PlayComputerTurn(game, events);
+    QCOMPARE(seen, QStringList{"move"});
+    QCOMPARE(game.State.LossCount, 1);
   }
 
   void obstaclesAppear_data() {

@@ -8,12 +8,14 @@
 #include "ui/picture.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -58,6 +60,42 @@ QWidget *TopWidgetAt(TForm1 &form, QPoint clientPoint) {
   return form.centralWidget()->childAt(clientPoint);
 }
 
+// A caption without its mnemonic marker: "&New" is "New".
+QString Plain(QString caption) { return caption.remove(QLatin1Char('&')); }
+
+// A left click at a point of the window's client area, `after` milliseconds after the previous
+// one, handed to the window as the window system hands it over: Qt itself finds the widget
+// under the point and makes a second press soon after the first on the same spot a double
+// click.
+void ClickThroughWindow(TForm1 &form, QPoint clientPoint, int after) {
+  QWindow *window = form.windowHandle();
+  const QPointF local = form.centralWidget()->mapTo(&form, clientPoint);
+  const QPointF global = window->mapToGlobal(local);
+  QTest::lastMouseTimestamp += after;
+  qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton,
+                      QEvent::MouseButtonPress, Qt::NoModifier, QTest::lastMouseTimestamp);
+  QTest::lastMouseTimestamp += 40;
+  qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton,
+                      QEvent::MouseButtonRelease, Qt::NoModifier, QTest::lastMouseTimestamp);
+  QCoreApplication::processEvents();
+}
+
+// Counts the double-click events a widget receives.
+class TDoubleClickCounter : public QObject {
+public:
+  explicit TDoubleClickCounter(QWidget *widget) { widget->installEventFilter(this); }
+  int Count = 0;
+
+protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    Count += event->type() == QEvent::MouseButtonDblClick ? 1 : 0;
+    return false;
+  }
+};
+
+// The board point (x, y) in the window's client area.
+QPoint BoardPoint(int x, int y) { return {8 + x, 32 + y}; }
+
 } // namespace
 
 class TstGameWindow : public QObject {
@@ -91,20 +129,27 @@ private slots:
     QCOMPARE(form->Edit2->palette().color(QPalette::Base), QColor(0, 128, 128));
     QCOMPARE(form->Edit2->palette().color(QPalette::Text), QColor(Qt::white));
     QCOMPARE(form->Edit2->text(), QString());
-    QCOMPARE(form->Button3->text(), QStringLiteral("Obstacle"));
+    QCOMPARE(Plain(form->Button1->text()), QStringLiteral("New"));
+    QCOMPARE(Plain(form->Button2->text()), QStringLiteral("Exit"));
+    QCOMPARE(Plain(form->Button3->text()), QStringLiteral("Obstacle"));
+    QCOMPARE(Plain(form->Button4->text()), QStringLiteral("Usual"));
     QCOMPARE(form->Timer1->interval(), 10);
     QVERIFY(!form->Timer1->isActive());
 
     QStringList menus;
     for (QAction *action : form->menuBar()->actions())
-      menus << action->text();
+      menus << Plain(action->text());
     QCOMPARE(menus, (QStringList{"Game", "Info"}));
     QStringList items;
     for (QAction *action : form->Game1->actions())
-      items << action->text();
+      items << Plain(action->text());
     QCOMPARE(items, (QStringList{"New", "Modes", "Color", "Exit"}));
-    QCOMPARE(form->Yes1->text(), QStringLiteral("Obstacle"));
-    QCOMPARE(form->Dark1->text(), QStringLiteral("Blue"));
+    QCOMPARE(Plain(form->Yes1->text()), QStringLiteral("Obstacle"));
+    QCOMPARE(Plain(form->No1->text()), QStringLiteral("Usual"));
+    QCOMPARE(Plain(form->Li1->text()), QStringLiteral("Green"));
+    QCOMPARE(Plain(form->Light1->text()), QStringLiteral("Gray"));
+    QCOMPARE(Plain(form->Dark1->text()), QStringLiteral("Blue"));
+    QCOMPARE(Plain(form->About1->text()), QStringLiteral("About"));
 
     QCOMPARE(form->Picture(2)->geometry(), QRect(28, 54, 35, 35));
     QCOMPARE(form->Picture(25)->geometry(), QRect(388, 414, 35, 35));
@@ -224,6 +269,101 @@ private slots:
     QCOMPARE(MessageSeam::Notices(), (QStringList{"   You win ", "   You lose"}));
     QCOMPARE(form->Edit1->text(), QStringLiteral("1"));
     QCOMPARE(form->Edit2->text(), QStringLiteral("1"));
+  }
+
+  // Part 5.3's own case, clicked quickly as a person does (Part 5.2: every click on the board
+  // counts): eleven clicks on one margin point, 250 ms apart, so that Qt makes every second
+  // press a double click. Each counts as a move and gives the computer its turn; the eleventh
+  // turn finds the red corner still full and the game lost.
+  void quickClicksOnTheBoardAllCount() {
+    const QPoint margin = BoardPoint(5, 5);
+    QCOMPARE(TopWidgetAt(*form, margin), form->Image1);
+    TDoubleClickCounter doubleClicks(form->Image1);
+    for (int click = 1; click <= 11; ++click) {
+      ClickThroughWindow(*form, margin, 250);
+      QCOMPARE(form->Game.State.MoveCounter, click);
+      QVERIFY(form->Timer1->isActive());
+      QTRY_VERIFY(!form->Timer1->isActive()); // the computer's turn, within the 250 ms
+      if (click == 10)
+        QCOMPARE(MessageSeam::Notices(), QStringList{});
+    }
+    QCOMPARE(doubleClicks.Count, 5); // the second press of every pair came as a double click
+    QCOMPARE(MessageSeam::Notices(), QStringList{"   You lose"});
+    QCOMPARE(form->Edit2->text(), QStringLiteral("1"));
+  }
+
+  // A red piece that has just moved under the pointer, clicked again at once: the second press
+  // on that spot comes as a double click, and it still selects the piece.
+  void movedPieceClickedAgainAtOnce() {
+    const QPoint piece = form->Picture(14)->geometry().center();
+    const QPoint target = BoardPoint(280, 200); // (8,6), under the place the piece goes to
+    TDoubleClickCounter doubleClicks(form->Picture(14));
+    ClickThroughWindow(*form, piece, 1000);
+    QCOMPARE(form->Game.State.SelectedRed, 1);
+    ClickThroughWindow(*form, target, 300);
+    QCOMPARE(form->Picture(14)->pos(), QPoint(268, 214));
+    QVERIFY(!form->Game.State.HasKnightTargets); // the move used them up
+    QTRY_VERIFY(!form->Timer1->isActive());
+    QCOMPARE(TopWidgetAt(*form, target), form->Picture(14));
+
+    ClickThroughWindow(*form, target, 200);
+    QCOMPARE(doubleClicks.Count, 1);
+    QVERIFY(form->Game.State.HasKnightTargets);
+    QCOMPARE(form->Game.State.KnightTargets[1], (TSquare{7, 4})); // from (8,6)
+    QCOMPARE(form->Game.State.MoveCounter, 1);                    // selecting is no move
+    // And the piece moves on from there.
+    ClickThroughWindow(*form, BoardPoint(240, 120), 300); // (7,4)
+    QCOMPARE(form->Picture(14)->pos(), QPoint(228, 134));
+    QCOMPARE(form->Game.Board.Owner[7][4], int(coRed));
+    QCOMPARE(form->Game.State.MoveCounter, 2);
+  }
+
+  // The keyboard: Alt+G and Alt+I open the menus, every button has its own mnemonic, F2 starts
+  // a new game.
+  void keyboard() {
+    QList<QKeySequence> mnemonics;
+    for (QAction *action : form->menuBar()->actions())
+      mnemonics << QKeySequence::mnemonic(action->text());
+    for (QPushButton *button : {form->Button1, form->Button3, form->Button4, form->Button2})
+      mnemonics << QKeySequence::mnemonic(button->text());
+    const QList<QKeySequence> expected{
+        QKeySequence(Qt::ALT | Qt::Key_G), QKeySequence(Qt::ALT | Qt::Key_I),
+        QKeySequence(Qt::ALT | Qt::Key_N), QKeySequence(Qt::ALT | Qt::Key_O),
+        QKeySequence(Qt::ALT | Qt::Key_U), QKeySequence(Qt::ALT | Qt::Key_E)};
+    QCOMPARE(mnemonics, expected);
+    QCOMPARE(form->New1->shortcut(), QKeySequence(Qt::Key_F2));
+
+    form->activateWindow(); // shortcuts go to the active window
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    const TGame start = form->Game;
+
+    // Alt+O and Alt+U press Obstacle and Usual.
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::AltModifier);
+    QTRY_VERIFY(!form->Game.State.UsualMode);
+    QTest::keyClick(form.get(), Qt::Key_U, Qt::AltModifier);
+    QTRY_VERIFY(form->Game.State.UsualMode);
+
+    // F2 starts a new game.
+    form->RedImageMouseDown(14);
+    form->Image1MouseDown(280, 200);
+    QTRY_VERIFY(!form->Timer1->isActive());
+    QCOMPARE(form->Game.State.MoveCounter, 1);
+    QTest::keyClick(form.get(), Qt::Key_F2);
+    QCOMPARE(form->Game.State.MoveCounter, 0);
+    QCOMPARE(form->Game.Board, start.Board);
+    QCOMPARE(form->Picture(14)->pos(), QPoint(308, 294));
+
+    // Alt+N does the same through the New button.
+    form->RedImageMouseDown(14);
+    form->Image1MouseDown(280, 200);
+    QTRY_VERIFY(!form->Timer1->isActive());
+    QTest::keyClick(form.get(), Qt::Key_N, Qt::AltModifier);
+    QTRY_COMPARE(form->Game.State.MoveCounter, 0);
+    QCOMPARE(form->Game.Board, start.Board);
+
+    // Alt+E presses Exit: the window hides.
+    QTest::keyClick(form.get(), Qt::Key_E, Qt::AltModifier);
+    QTRY_VERIFY(!form->isVisible());
   }
 
   void activationAndClosing() {

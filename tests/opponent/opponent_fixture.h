@@ -2,6 +2,7 @@
 // Positions for the opponent tests and the checks that every position of a game must pass.
 
 #include "game/game.h"
+#include "game/opponent/opponent.h"
 
 #include <QList>
 #include <QPoint>
@@ -12,7 +13,7 @@
 
 namespace kel::test {
 
-// A picture place on no square: LocateSquare finds nothing there.
+// A picture place on no square: FindSquare finds nothing there.
 inline constexpr int kParkedLeft = 0;
 inline constexpr int kParkedTop = 0;
 

@@ -6,7 +6,6 @@
 #include "game/opponent/opponent.h"
 #include "game/opponent/opponent_tables.h"
 #include "opponent_fixture.h"
-#include "ui/messages.h"
 
 #include <QList>
 #include <QPoint>
@@ -57,8 +56,6 @@ private:
   }
 
 private slots:
-  void initTestCase() { MessageSeam::Enable(); }
-
   // Every table move is a knight step; a rule moves a piece from one of its green squares, and
   // the route it starts goes on from where the rule left that piece (route 14 alone moves the
   // rule's other piece); a route's second step starts where its first one ended.

@@ -8,7 +8,6 @@
 #include "game/opponent/opponent_tables.h"
 #include "opponent_fixture.h"
 #include "tests/support/random_player.h"
-#include "ui/messages.h"
 
 #include <QTest>
 
@@ -50,8 +49,6 @@ class TOpponentRandomTest : public QObject {
   Q_OBJECT
 
 private slots:
-  void initTestCase() { MessageSeam::Enable(); }
-
   void randomPlay_data() {
     QTest::addColumn<bool>("usual");
     QTest::addColumn<quint32>("seed");
@@ -73,8 +70,10 @@ private slots:
     for (int g = 0; g < games; ++g) {
       if (g > 0)
         NewGame(game);
-      MessageSeam::Reset();
       player.StartGame();
+      QList<TGameResult> announced;
+      TTurnEvents events;
+      events.OnGameOver = [&announced](TGameResult result) { announced << result; };
       const std::array<int, 3> resultsBefore{game.State.WinCount, game.State.LossCount,
                                              game.State.DrawCount};
       int clicks = 0;
@@ -89,7 +88,7 @@ private slots:
         ++clicks;
         QVERIFY(game.State.TurnPending);
         const TGame beforeTurn = game;
-        PlayComputerTurn(game);
+        PlayComputerTurn(game, events);
         ++stats.Turns;
 
         const QString where =
@@ -138,10 +137,16 @@ private slots:
       const std::array<int, 3> results{game.State.WinCount - resultsBefore[0],
                                        game.State.LossCount - resultsBefore[1],
                                        game.State.DrawCount - resultsBefore[2]};
-      const int announced = results[0] + results[1] + results[2];
-      QCOMPARE(announced, game.State.GameOver ? 1 : 0);
-      QCOMPARE(MessageSeam::Notices().size(), announced);
-      stats.Decided += announced;
+      const int counted = results[0] + results[1] + results[2];
+      QCOMPARE(counted, game.State.GameOver ? 1 : 0);
+      QCOMPARE(announced.size(), counted);
+      if (counted == 1) {
+        QCOMPARE(announced.front(), game.State.Result);
+        QCOMPARE(results[game.State.Result - grWin], 1);
+      } else {
+        QCOMPARE(game.State.Result, grNone);
+      }
+      stats.Decided += counted;
     }
 
     qInfo("%s: %d games, %ld computer turns, %ld selections, %ld clicks taken by other pictures",
