@@ -427,7 +427,7 @@ private slots:
     TTurnEvents events;
     events.OnMove = [&] {
       seen << QStringLiteral("move");
-      QVERIFY(game.Pictures[12] != piece12); // the first turn moves piece 12 (Part 6.1)
+      QVERIFY(game.Pictures[12] != piece12); // the first turn moves piece 12
       QCOMPARE(game.State.Result, grNone);
       QVERIFY(!game.Pictures[kColumnObstaclePicture].Visible);
     };

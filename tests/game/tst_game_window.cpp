@@ -271,7 +271,7 @@ private slots:
     QCOMPARE(form->Edit2->text(), QStringLiteral("1"));
   }
 
-  // Part 5.3's own case, clicked quickly as a person does (Part 5.2: every click on the board
+  // A player who never moves loses, clicked quickly as a person does (every click on the board
   // counts): eleven clicks on one margin point, 250 ms apart, so that Qt makes every second
   // press a double click. Each counts as a move and gives the computer its turn; the eleventh
   // turn finds the red corner still full and the game lost.
