@@ -3,8 +3,8 @@
 #include "ui/guard.h"
 
 #include <QComboBox>
-#include <QMouseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 
 namespace kel {

@@ -47,7 +47,6 @@ QComboBox *MakeComboBox(QWidget *parent, const char *name, const QStringList &it
 // Makes a widget that has no click signal of its own (a label) report clicks: click runs on the
 // release of a press inside it, doubleClick (when given) on the second press of a double
 // click, whose release then runs nothing. Both run guarded; the widget owns the filter.
-void OnClicks(QWidget *widget, std::function<void()> click,
-              std::function<void()> doubleClick = {});
+void OnClicks(QWidget *widget, std::function<void()> click, std::function<void()> doubleClick = {});
 
 } // namespace kel
