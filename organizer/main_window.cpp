@@ -251,7 +251,8 @@ void TForm3::CreateEditorGroup(QWidget *c) {
     grid->setItem(row, 0, label);
     grid->setItem(row, 1, new QTableWidgetItem);
   }
-  grid->setCurrentCell(0, TStringGrid::kValueColumn);
+  // The keyboard starts on the first value cell; nothing is shown selected until it gets there.
+  grid->setCurrentCell(0, TStringGrid::kValueColumn, QItemSelectionModel::NoUpdate);
   o.StringGrid1 = grid;
   o.Button6 = MakeButton(c, "Button6", QStringLiteral("&Add"), 696, 64, 75, 17);
   o.Button12 = MakeButton(c, "Button12", QStringLiteral("&Delete"), 696, 88, 75, 17);
