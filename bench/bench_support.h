@@ -75,4 +75,21 @@ inline double BaselineCycle(const QString &path) {
   });
 }
 
+// The same with the durability the record book's save has: the sync's result is checked
+// before the rename. Qt 6.4's QSaveFile::commit() syncs once more (ignoring the result), so this
+// write reaches the disk twice where BaselineCycle does once.
+inline double CheckedBaselineCycle(const QString &path) {
+  return Time([&] {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+      Fail("cannot read the book");
+    const QByteArray bytes = in.readAll();
+    in.close();
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush() ||
+        !TRecordBook::DefaultSaveSteps().Sync(out) || !out.commit())
+      Fail("cannot write the book");
+  });
+}
+
 } // namespace kel::bench

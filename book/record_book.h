@@ -9,8 +9,13 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
+
+class QFileDevice;
 
 namespace kel {
 
@@ -22,28 +27,71 @@ inline const QByteArray kAddressKind = "1";
 inline const QByteArray kNoteKind = "3";
 inline const QByteArray kEndLine = "1010105";
 
+// The file steps of SaveBook, a seam for tests that make a save fail at a chosen step. Write
+// returns how many bytes it wrote (a short count or -1 fails the save); Sync returns whether the
+// written bytes reached the disk. The defaults are QIODevice::write and an fsync
+// (FlushFileBuffers on Windows) of the open file, whose result is checked.
+struct TSaveSteps {
+  qint64 (*Write)(QFileDevice &file, const char *data, qint64 size);
+  bool (*Sync)(QFileDevice &file);
+};
+
 class TRecordBook {
 public:
-  int Count() const { return static_cast<int>(lines_.size()); }
-  // All lines as texts.
+  // Const members keep caches (texts made, where lines stand): one book must not be used from
+  // two threads at once.
+  TRecordBook();
+  ~TRecordBook();
+  TRecordBook(const TRecordBook &other);
+  TRecordBook &operator=(const TRecordBook &other);
+  TRecordBook(TRecordBook &&other);
+  TRecordBook &operator=(TRecordBook &&other);
+
+  // The number of lines. After LoadBook the first call counts the file's lines (one pass over
+  // its bytes); walks that only need to know whether a line exists use HasLine or Line instead.
+  int Count() const;
+  // 0 <= index < Count(), found by passing only the lines up to index.
+  bool HasLine(int index) const;
+  // All lines as texts (makes a text of every line: for tests and small books).
   const QList<QByteArray> &Lines() const;
-  // The line at index; raises "List index out of bounds (%d)" outside the book.
+  // The line at index; raises "List index out of bounds (%d)" outside the book. The reference
+  // stays valid until the book is next changed or loaded.
   const QByteArray &Line(int index) const;
 
   // Replaces all lines by the file's lines; raises "Cannot open file %s" and keeps the old
-  // lines when the file cannot be read.
+  // lines when the file cannot be opened. The old book's memory is given up or reused before
+  // the new bytes are read, so a read that fails after the file opened leaves the book empty.
   void LoadBook(const QString &path);
-  // Writes every line followed by CR LF, atomically; raises "Cannot create file %s" and leaves
-  // the old file untouched when it cannot be written.
+  // Writes every line followed by CR LF, atomically (a temporary file, synced to disk with the
+  // result checked, then renamed over path); raises "Cannot create file %s" and leaves the old
+  // file untouched and no temporary file behind when any step fails.
   void SaveBook(const QString &path) const;
 
   // Index of the first line equal to text when A-Z and a-z are not told apart; -1 if none.
   int FindLine(const QByteArray &text) const;
+  // The end of a section walk started at from (0 <= from, else it raises): the index of the
+  // first line at or after from that begins with "1", or Count() when the book ends first.
+  // Passes the lines between without making texts of them. A search walks a section fast so:
+  // start = FindLine(key) + 1 (or the line after ResumeLine); end = SectionEnd(start); the
+  // section's records are the lines in [start, end) that begin with "3", read with Line() only
+  // as far as they are shown (Line(start), Line(start + 1), ... each continues from the last);
+  // when !HasLine(end) the walk ran off the end of the book, and Line(end) raises its error.
+  int SectionEnd(int from) const;
   void InsertRecord(const QByteArray &key, const QByteArray &recordLine);
   void DeleteLine(int index);
   void AppendTemplate();
   void Clear();
   void SetLines(QList<QByteArray> lines);
+
+  // Work counts since the last LoadBook, SetLines or Clear, for tests that check an operation
+  // touches only the lines it should: texts made of lines that stand in the loaded file (by
+  // Line, Lines), and lines SaveBook wrote one by one rather than as unchanged runs of the
+  // loaded file's bytes (inserted lines, lines whose line end was not CR LF).
+  struct TWork {
+    qsizetype linesMade = 0;
+    qsizetype linesWritten = 0;
+  };
+  TWork Work() const { return work_; }
 
   // The section key for a record kind ("1" or "3") and a title: "1"+letter or "1"+letter+"1";
   // none unless the title's first byte folds to a letter a to z.
@@ -52,7 +100,8 @@ public:
   // Reads F0 to F8 of a record line. In a short hand-made line the text after the last "*" is
   // one more field (less a closing "#"), and the fields missing behind it read as empty.
   static TRecordFields ReadRecordLine(const QByteArray &line);
-  // The lines of a file's bytes by the book's read rules (CR, LF, CR LF; NUL ends the text).
+  // The lines of a file's bytes by the book's read rules (CR, LF, CR LF; a NUL is an ordinary
+  // byte of its line).
   static QList<QByteArray> ParseLines(const QByteArray &bytes);
   static QByteArray Serialize(const QList<QByteArray> &lines);
   static QList<QByteArray> TemplateLines();
@@ -60,21 +109,59 @@ public:
   static bool IsMarkerLine(const QByteArray &line) { return line.startsWith('1'); }
   static bool IsRecordLine(const QByteArray &line) { return line.startsWith('3'); }
 
-private:
-  // A loaded book keeps the file's bytes and where each line stands in them; a line becomes a
-  // text of its own in lines_ only when it is asked for. Every operation loads and saves the
-  // whole file but touches few lines, so most lines go from the file's bytes straight back to
-  // the new file. offset is -1 once lines_ holds the line (asked for, inserted or set).
-  struct TSpan {
-    qsizetype offset;
-    qsizetype size;
-  };
-  QByteArrayView View(qsizetype index) const;
-  void MakeText(qsizetype index) const;
+  // Test seam: replaces the file steps of every later SaveBook; returns the steps in force.
+  static TSaveSteps SetSaveSteps(TSaveSteps steps);
+  static TSaveSteps DefaultSaveSteps();
 
-  QByteArray fileBytes_;
-  mutable std::vector<TSpan> spans_;
-  mutable QList<QByteArray> lines_;
+private:
+  // The book is a sequence of pieces. A loaded book starts as one piece: the run of the file's
+  // bytes, never split into lines. InsertRecord and DeleteLine cut a run at a line boundary and
+  // put the new line in a piece of texts between; SetLines and AppendTemplate add pieces of
+  // texts. So an operation finds its lines by walking the bytes (see line_scan.h), makes texts
+  // only of the lines it asks for, and SaveBook writes the unchanged runs as they stand.
+  struct TPiece {
+    bool texts = false;
+    qsizetype begin = 0; // a run: bytes [begin, end) of the file, whole lines
+    qsizetype end = 0;
+    qsizetype lines = -1;   // number of lines; -1 while a run is not yet counted
+    QList<QByteArray> list; // a piece of texts: its lines
+  };
+  // A line found: piece, line within the piece, and (in a run) the byte offset of its start.
+  struct TPlace {
+    std::size_t piece = 0;
+    qsizetype line = 0;
+    qsizetype offset = 0;
+  };
+  // A line found before, to walk on from: its place and the index of its piece's first line.
+  // Every piece in front of it has been counted. A few are kept (a search finds its marker, the
+  // end of the section, then the lines between), and forgotten when the book changes.
+  struct TAnchor {
+    bool valid = false;
+    TPlace place;
+    qsizetype first = 0;
+  };
+  static constexpr int kAnchors = 4;
+  class TBuffer;
+
+  std::optional<TPlace> Locate(qsizetype index) const;
+  // Keeps place (in the piece whose first line is first) as an anchor, in slot replace or in
+  // the oldest slot; returns the place.
+  TPlace Remember(const TPlace &place, qsizetype first, int replace = -1) const;
+  qsizetype CountPiece(TPiece &piece) const;
+  const QByteArray &Text(const TPlace &place) const;
+  void InsertAt(qsizetype index, const QByteArray &line);
+  void Changed();
+  void Reset();
+
+  std::unique_ptr<TBuffer> bytes_; // the loaded file's bytes
+  mutable std::vector<TPiece> pieces_;
+  mutable std::array<TAnchor, kAnchors> anchors_;
+  mutable int oldestAnchor_ = 0;
+  mutable qsizetype count_ = 0; // number of lines when counted_
+  mutable bool counted_ = true;
+  mutable std::unordered_map<qsizetype, QByteArray> made_; // texts of run lines, by offset
+  mutable std::optional<QList<QByteArray>> all_;           // Lines() until the next change
+  mutable TWork work_;
 };
 
 } // namespace kel

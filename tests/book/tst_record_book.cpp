@@ -1,13 +1,16 @@
 // Tests of the record book: the file form (reading and writing lines), marker lookup, section
 // keys, record lines, the line operations and the failures of loading and saving.
 
+#include "book/line_scan.h"
 #include "book/record_book.h"
 #include "core/raised_error.h"
+#include "tests/support/book_maker.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -110,6 +113,79 @@ private:
   bool active_ = false;
 };
 
+// The lines of a file's bytes by the read rules, read byte by byte: the reference the book's
+// walks over the file's bytes are checked against.
+QByteArrayList LinesByHand(const QByteArray &bytes) {
+  QByteArrayList lines;
+  QByteArray line;
+  bool open = false;
+  for (qsizetype i = 0; i < bytes.size();) {
+    const char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      lines << line;
+      line.clear();
+      open = false;
+      i += (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
+    } else {
+      line += c;
+      open = true;
+      ++i;
+    }
+  }
+  if (open)
+    lines << line;
+  return lines;
+}
+
+QByteArray FileForm(const QByteArrayList &lines) {
+  QByteArray bytes;
+  for (const QByteArray &line : lines)
+    bytes += line + "\r\n";
+  return bytes;
+}
+
+// Replaces the file steps of SaveBook while alive.
+class TSaveStepsGuard {
+public:
+  explicit TSaveStepsGuard(kel::TSaveSteps steps) : previous_(TRecordBook::SetSaveSteps(steps)) {}
+  ~TSaveStepsGuard() { TRecordBook::SetSaveSteps(previous_); }
+
+private:
+  kel::TSaveSteps previous_;
+};
+
+// What the failing save steps below do: bytes let through before a write fails, whether that
+// write then writes part of its bytes and says so (a short write), and the sync's answer.
+struct TFaultPlan {
+  qint64 writeBudget = -1; // -1: every write succeeds
+  bool shortWrite = false;
+  int writes = 0; // writes that succeeded in full
+  bool syncFails = false;
+  int syncs = 0;
+  QString path;          // the book being saved
+  QByteArray bookAtSync; // its bytes when the sync ran
+};
+TFaultPlan faultPlan;
+
+qint64 PlannedWrite(QFileDevice &file, const char *data, qint64 size) {
+  if (faultPlan.writeBudget < 0 || faultPlan.writeBudget >= size) {
+    if (faultPlan.writeBudget >= 0)
+      faultPlan.writeBudget -= size;
+    ++faultPlan.writes;
+    return file.write(data, size);
+  }
+  if (!faultPlan.shortWrite)
+    return -1;
+  const qint64 written = file.write(data, faultPlan.writeBudget);
+  faultPlan.writeBudget = 0;
+  return written;
+}
+
+bool PlannedSync(QFileDevice &file) {
+  ++faultPlan.syncs;
+  faultPlan.bookAtSync = ReadBytes(faultPlan.path);
+  return !faultPlan.syncFails && TRecordBook::DefaultSaveSteps().Sync(file);
+}
 } // namespace
 
 class TestRecordBook : public QObject {
@@ -118,6 +194,11 @@ class TestRecordBook : public QObject {
 private slots:
   void readRules_data();
   void readRules();
+  void bookWithNulKeepsEveryByte();
+  void walksAgreeWithLineByLine_data();
+  void walksAgreeWithLineByLine();
+  void sectionEnd_data();
+  void sectionEnd();
   void writeRules_data();
   void writeRules();
   void saveReplacesOldFile();
@@ -133,6 +214,7 @@ private slots:
   void filingLettersWithoutMarker();
   void changeCycleThroughFile();
   void deleteLine();
+  void copiesAreIndependent();
   void changesAgreeWithPlainList_data();
   void changesAgreeWithPlainList();
   void appendTemplate();
@@ -142,6 +224,9 @@ private slots:
   void loadFailureKeepsLines();
   void saveFailureLeavesFilesAlone_data();
   void saveFailureLeavesFilesAlone();
+  void failingSaveStep_data();
+  void failingSaveStep();
+  void operationsTouchOnlyTheirLines();
   void starterBookIsTemplate();
 };
 
@@ -170,15 +255,20 @@ void TestRecordBook::readRules_data() {
   QTest::newRow("only a line end") << QByteArray("\r\n") << QByteArrayList{""};
   QTest::newRow("two LF") << QByteArray("\n\n") << QByteArrayList{"", ""};
   QTest::newRow("empty file") << QByteArray() << QByteArrayList{};
-  QTest::newRow("NUL ends the text")
-      << QByteArray("1a\r\n1b\0\r\n1c\r\n", 13) << QByteArrayList{"1a", "1b"};
-  QTest::newRow("NUL inside a line")
-      << QByteArray("1a\r\n3*An\0n*#\r\n1b\r\n", 18) << QByteArrayList{"1a", "3*An"};
+  // A NUL is an ordinary byte of its line: nothing after it is lost.
+  QTest::newRow("NUL ends no text") << QByteArray("1a\r\n1b\0\r\n1c\r\n", 13)
+                                    << QByteArrayList{"1a", QByteArray("1b\0", 3), "1c"};
+  QTest::newRow("NUL inside a line") << QByteArray("1a\r\n3*An\0n*#\r\n1b\r\n", 18)
+                                     << QByteArrayList{"1a", QByteArray("3*An\0n*#", 8), "1b"};
   QTest::newRow("NUL first") << QByteArray("\0"
                                            "1a\r\n",
                                            5)
-                             << QByteArrayList{};
-  QTest::newRow("NUL between CR and LF") << QByteArray("1a\r\0\n1b", 7) << QByteArrayList{"1a"};
+                             << QByteArrayList{QByteArray("\0"
+                                                          "1a",
+                                                          3)};
+  QTest::newRow("NUL between CR and LF")
+      << QByteArray("1a\r\0\n1b", 7) << QByteArrayList{"1a", QByteArray(1, '\0'), "1b"};
+  QTest::newRow("only NULs") << QByteArray(3, '\0') << QByteArrayList{QByteArray(3, '\0')};
   QTest::newRow("bytes kept as they are")
       << QByteArray("3*Jos\xe9*\xff\xfe\x80*#\r\n3*\xc3\xa9t\xc3\xa9*\t x *#\r\n")
       << QByteArrayList{"3*Jos\xe9*\xff\xfe\x80*#", "3*\xc3\xa9t\xc3\xa9*\t x *#"};
@@ -200,12 +290,14 @@ void TestRecordBook::readRules_data() {
     QTest::addRow("CR, text across 2^%d", power) << before + "\r1b\n"
                                                  << QByteArrayList{before, "1b"};
     QTest::addRow("CR, NUL across 2^%d", power)
-        << before + QByteArray("\r\0\n1c", 5) << QByteArrayList{before};
+        << before + QByteArray("\r\0\n1c", 5) << QByteArrayList{before, QByteArray(1, '\0'), "1c"};
     QTest::addRow("CR LF at 2^%d", power) << upTo + "\r\n1b" << QByteArrayList{upTo, "1b"};
     QTest::addRow("NUL at 2^%d", power) << upTo + QByteArray("\0"
                                                              "1c\r\n",
                                                              5)
-                                        << QByteArrayList{upTo};
+                                        << QByteArrayList{upTo + QByteArray("\0"
+                                                                            "1c",
+                                                                            3)};
     QTest::addRow("line across 2^%d", power)
         << "1a\r\n" + before + "zzzz\n1b" << QByteArrayList{"1a", before + "zzzz", "1b"};
   }
@@ -235,6 +327,161 @@ void TestRecordBook::readRules() {
   QCOMPARE(book.Lines(), lines);
   book.SaveBook(saved);
   QCOMPARE(ReadBytes(saved), expected);
+}
+
+void TestRecordBook::bookWithNulKeepsEveryByte() {
+  // Part 2.1 had "a NUL ends the text": a search wrote the book back without everything after
+  // a NUL. Now a NUL is an ordinary byte of its line, and no byte of the book is lost.
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString path = dir.filePath("Book.txt");
+  const QByteArray bob("3*Bo\0b*555 0101*******#", 23);
+  const QByteArray bytes =
+      "1a\r\n3*Ann*#\r\n1b\r\n" + bob + "\r\n3*Bea*#\r\n1c\r\n3*Cy*#\r\n1010105\r\n";
+  QVERIFY(WriteBytes(path, bytes));
+
+  TRecordBook book;
+  book.LoadBook(path);
+  QCOMPARE(book.Count(), 8);
+  const int b = book.FindLine("1b");
+  QCOMPARE(b, 2);
+  QCOMPARE(book.Line(b + 1), bob);
+  QCOMPARE(TRecordBook::ReadRecordLine(book.Line(b + 1))[0], QByteArray("Bo\0b", 4));
+  QCOMPARE(book.SectionEnd(b + 1), 5);
+  QCOMPARE(book.FindLine("1c"), 5);
+  QCOMPARE(book.Line(7), QByteArray("1010105"));
+
+  // Written back unchanged (as a search did), the file is byte for byte the same.
+  book.SaveBook(path);
+  QCOMPARE(ReadBytes(path), bytes);
+
+  // A record filed behind the NUL goes where it belongs; every other byte stays.
+  book.LoadBook(path);
+  book.InsertRecord("1c", "3*Cid*#");
+  book.SaveBook(path);
+  QByteArray expected = bytes;
+  expected.replace("1c\r\n", "1c\r\n3*Cid*#\r\n");
+  QCOMPARE(ReadBytes(path), expected);
+}
+
+void TestRecordBook::walksAgreeWithLineByLine_data() {
+  QTest::addColumn<unsigned>("seed");
+  QTest::addColumn<int>("build"); // the walks' build: for every processor, AVX2, AVX-512BW
+  const char *const names[] = {"baseline", "AVX2", "AVX-512BW"};
+  for (int build = 0; build < 3; ++build) {
+    for (unsigned seed = 1; seed <= 60; ++seed)
+      QTest::addRow("seed %u, %s build", seed, names[build]) << seed << build;
+  }
+}
+
+void TestRecordBook::walksAgreeWithLineByLine() {
+  // Random files, dense or sparse in line ends of every kind, with NULs and markers: counting,
+  // finding, walking and saving over the file's bytes agree with reading it byte by byte.
+  QFETCH(unsigned, seed);
+  QFETCH(int, build);
+  if (build >= kel::scan::Builds())
+    QSKIP("this processor does not run that build of the walks");
+  kel::scan::UseBuild(build);
+  const auto restore = qScopeGuard([] { kel::scan::UseBuild(-1); });
+  std::mt19937 random(seed);
+  const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const QByteArray others("1aA3x\0", 6);
+  QByteArray bytes;
+  const int length = below(5) == 0 ? below(5000) : below(400);
+  if (seed % 3 == 0) { // mostly the written form, with a stray line end here and there
+    while (bytes.size() < length) {
+      const int size = below(8) == 0 ? 0 : below(90);
+      for (int k = 0; k < size; ++k)
+        bytes += others[below(others.size())];
+      bytes += below(20) == 0 ? (below(2) ? "\n" : "\r") : "\r\n";
+    }
+    if (below(2))
+      bytes += "1z";
+  } else {
+    const int density = seed % 3 == 1 ? 3 : 30;
+    for (int k = 0; k < length; ++k)
+      bytes += below(density) == 0 ? (below(2) ? '\r' : '\n') : others[below(others.size())];
+  }
+  const QByteArrayList model = LinesByHand(bytes);
+  QCOMPARE(TRecordBook::ParseLines(bytes), model);
+
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString path = dir.filePath("Book.txt");
+  QVERIFY(WriteBytes(path, bytes));
+  const int count = static_cast<int>(model.size());
+
+  // Saved before any line was looked at.
+  TRecordBook book;
+  book.LoadBook(path);
+  book.SaveBook(dir.filePath("Saved.txt"));
+  QCOMPARE(ReadBytes(dir.filePath("Saved.txt")), FileForm(model));
+
+  // Walks from every line, before the book is counted.
+  book.LoadBook(path);
+  for (int from = count + 1; from >= 0; --from) {
+    int end = from;
+    while (end < count && !model[end].startsWith('1'))
+      ++end;
+    QCOMPARE(book.SectionEnd(from), std::min(end, count));
+    QCOMPARE(book.HasLine(from), from < count);
+  }
+  QCOMPARE(book.Count(), count);
+
+  book.LoadBook(path);
+  for (const QByteArray &key : QByteArrayList{"1", "1a", "1A1", "a", "", "3x", "x", "1aa",
+                                              QByteArray(1, '\0'), "\r", "1\n"}) {
+    int expected = -1;
+    for (int i = 0; i < count && expected < 0; ++i) {
+      if (model[i].toLower() == key.toLower())
+        expected = i;
+    }
+    QCOMPARE(book.FindLine(key), expected);
+  }
+  for (int i = 0; i < count; ++i)
+    QCOMPARE(book.Line(i), model[i]);
+  for (int k = 0; k < 50 && count > 0; ++k) {
+    const int i = below(count);
+    QCOMPARE(book.Line(i), model[i]);
+  }
+  QCOMPARE(RaisedText([&] { book.Line(count); }),
+           QString("List index out of bounds (%1)").arg(count));
+  book.SaveBook(path);
+  QCOMPARE(ReadBytes(path), FileForm(model));
+}
+
+void TestRecordBook::sectionEnd_data() {
+  QTest::addColumn<QByteArrayList>("lines");
+  QTest::addColumn<int>("from");
+  QTest::addColumn<int>("end");
+
+  const QByteArrayList book{"3*I*#", "1a", "3*A*#", "", "x", "3*B*#", "1b", "3*C*#"};
+  QTest::newRow("front of the book") << book << 0 << 1;
+  QTest::newRow("on a marker") << book << 1 << 1;
+  QTest::newRow("after a marker, past other lines") << book << 2 << 6;
+  QTest::newRow("last section not closed") << book << 7 << 8;
+  QTest::newRow("at the end") << book << 8 << 8;
+  QTest::newRow("past the end") << book << 20 << 8;
+  QTest::newRow("empty book") << QByteArrayList{} << 0 << 0;
+  QTest::newRow("end line") << TemplateByHand() << 75 << 75;
+}
+
+void TestRecordBook::sectionEnd() {
+  QFETCH(QByteArrayList, lines);
+  QFETCH(int, from);
+  QFETCH(int, end);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString path = dir.filePath("Book.txt");
+  QVERIFY(WriteBytes(path, FileForm(lines)));
+
+  TRecordBook set;
+  set.SetLines(lines);
+  QCOMPARE(set.SectionEnd(from), end);
+  TRecordBook loaded;
+  loaded.LoadBook(path);
+  QCOMPARE(loaded.SectionEnd(from), end);
+  QCOMPARE(RaisedText([&] { loaded.SectionEnd(-1); }), QString("List index out of bounds (-1)"));
 }
 
 void TestRecordBook::writeRules_data() {
@@ -548,6 +795,35 @@ void TestRecordBook::deleteLine() {
   QCOMPARE(book.Lines(), (QByteArrayList{"3*A*#", "1b"}));
 }
 
+void TestRecordBook::copiesAreIndependent() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString path = dir.filePath("Book.txt");
+  QVERIFY(WriteBytes(path, "1a\r\n3*Ann*#\r\n1b\n3*Bob*#\r\n1010105"));
+  TRecordBook book;
+  book.LoadBook(path);
+  book.InsertRecord("1b", "3*Bea*#");
+  const QByteArrayList lines{"1a", "3*Ann*#", "1b", "3*Bea*#", "3*Bob*#", "1010105"};
+
+  TRecordBook copy(book);
+  TRecordBook assigned;
+  assigned.SetLines({"old"});
+  assigned = copy;
+  book.DeleteLine(1);
+  book.LoadBook(path); // the original reuses its memory: the copies keep their own bytes
+  QCOMPARE(copy.Lines(), lines);
+  QCOMPARE(assigned.FindLine("1B"), 2);
+  QCOMPARE(assigned.Lines(), lines);
+
+  TRecordBook moved(std::move(copy));
+  QCOMPARE(moved.Lines(), lines);
+  QCOMPARE(copy.Count(), 0);
+  moved = std::move(assigned);
+  QCOMPARE(moved.Line(3), QByteArray("3*Bea*#"));
+  moved.SaveBook(path);
+  QCOMPARE(ReadBytes(path), FileForm(lines));
+}
+
 void TestRecordBook::changesAgreeWithPlainList_data() {
   QTest::addColumn<unsigned>("seed");
   for (unsigned seed = 1; seed <= 8; ++seed)
@@ -566,7 +842,7 @@ void TestRecordBook::changesAgreeWithPlainList() {
     const int length = below(4) == 0 ? 0 : below(40);
     for (int k = 0; k < length; ++k) {
       char c = static_cast<char>(below(256));
-      if (c == '\r' || c == '\n' || c == '\0')
+      if (c == '\r' || c == '\n')
         c = 'Q';
       line += c;
     }
@@ -633,12 +909,19 @@ void TestRecordBook::changesAgreeWithPlainList() {
         model.removeAt(index);
       }
       break;
-    case 4:
+    case 4: { // a line, whether an index is in the book, and where a section walk ends
       if (!model.isEmpty()) {
         const int index = below(model.size());
         QCOMPARE(book.Line(index), model[index]);
       }
+      const int from = below(model.size() + 2);
+      QCOMPARE(book.HasLine(from), from < model.size());
+      int end = from;
+      while (end < model.size() && !model[end].startsWith('1'))
+        ++end;
+      QCOMPARE(book.SectionEnd(from), std::min(end, static_cast<int>(model.size())));
       break;
+    }
     case 5:
     case 6: {
       const QByteArray text =
@@ -793,6 +1076,143 @@ void TestRecordBook::saveFailureLeavesFilesAlone() {
     book.SaveBook(path);
     QCOMPARE(ReadBytes(path), TRecordBook::Serialize(lines));
   }
+}
+
+void TestRecordBook::failingSaveStep_data() {
+  QTest::addColumn<int>("records");
+  QTest::addColumn<qint64>("writeBudget"); // bytes written before a write fails; -1: none fails
+  QTest::addColumn<bool>("shortWrite");
+  QTest::addColumn<bool>("syncFails");
+
+  QTest::newRow("sync fails") << 20 << qint64(-1) << false << true;
+  QTest::newRow("sync fails, large book") << 8000 << qint64(-1) << false << true;
+  QTest::newRow("first write fails") << 20 << qint64(0) << false << false;
+  QTest::newRow("a later write fails") << 8000 << qint64(400000) << false << false;
+  QTest::newRow("short write") << 20 << qint64(100) << true << false;
+  QTest::newRow("short later write") << 8000 << qint64(700000) << true << false;
+}
+
+void TestRecordBook::failingSaveStep() {
+  // Qt 6.4's QSaveFile::commit() ignores its own sync's result: a save whose sync failed was
+  // renamed over the book and reported as done. Every file step's result is checked now.
+  QFETCH(int, records);
+  QFETCH(qint64, writeBudget);
+  QFETCH(bool, shortWrite);
+  QFETCH(bool, syncFails);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString path = dir.filePath("Book.txt");
+  const QByteArray oldBytes = TRecordBook::Serialize(kel::test::MakeBook(records, 11));
+  QVERIFY(WriteBytes(path, oldBytes));
+  QVERIFY(WriteBytes(dir.filePath("Other.txt"), "1a\r\n3*Kept*#\r\n"));
+  const QMap<QString, QByteArray> before = Snapshot(dir.path());
+
+  // Add's change cycle: the new line is written between two unchanged runs of the old file.
+  TRecordBook book;
+  book.LoadBook(path);
+  book.InsertRecord("1m", "3*Mia*555 0101********#");
+  const QByteArrayList lines = book.Lines();
+
+  faultPlan = TFaultPlan{writeBudget, shortWrite, 0, syncFails, 0, path, QByteArray()};
+  QString raised;
+  {
+    const TSaveStepsGuard guard({&PlannedWrite, &PlannedSync});
+    raised = RaisedText([&] { book.SaveBook(path); });
+  }
+  QCOMPARE(raised, QString("Cannot create file %1").arg(path));
+  QCOMPARE(Snapshot(dir.path()), before); // old book byte-identical, no temporary file
+  QCOMPARE(book.Lines(), lines);
+  QCOMPARE(faultPlan.syncs, syncFails ? 1 : 0); // a failed write is never synced and renamed
+  if (records > 1000 && writeBudget > 0)
+    QVERIFY(faultPlan.writes > 0); // the fault came after writes that went through
+
+  // Once the fault is gone the same book saves in full, synced before the rename.
+  faultPlan = TFaultPlan{-1, false, 0, false, 0, path, QByteArray()};
+  {
+    const TSaveStepsGuard guard({&PlannedWrite, &PlannedSync});
+    book.SaveBook(path);
+  }
+  QCOMPARE(faultPlan.syncs, 1);
+  QCOMPARE(faultPlan.bookAtSync, oldBytes);
+  QCOMPARE(ReadBytes(path), FileForm(lines));
+  QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+           (QStringList{"Book.txt", "Other.txt"}));
+}
+
+void TestRecordBook::operationsTouchOnlyTheirLines() {
+  // The organizer's operations on a book of 10 000 records make texts only of the lines they
+  // look at, and a save writes only the changed lines one by one: the rest goes out as the
+  // unchanged runs of the file's bytes.
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString path = dir.filePath("Book.txt");
+  QByteArrayList model = kel::test::MakeBook(10000, 5);
+  QVERIFY(WriteBytes(path, FileForm(model)));
+  TRecordBook book;
+
+  // Search: find the marker, walk the section up to the twelfth record, find where it ends.
+  book.LoadBook(path);
+  const int marker = book.FindLine("1m1");
+  const int end = book.SectionEnd(marker + 1);
+  QVERIFY(end - marker > 100);
+  QCOMPARE(end, static_cast<int>(model.indexOf("1n1")));
+  int rows = 0;
+  for (int position = marker + 1; position < end && rows < 12; ++position)
+    rows += TRecordBook::IsRecordLine(book.Line(position)) ? 1 : 0;
+  QCOMPARE(rows, 12);
+  QCOMPARE(book.Work().linesMade, 12);
+  book.SaveBook(path); // a write-back of the unchanged book
+  QCOMPARE(book.Work().linesWritten, 0);
+  QCOMPARE(ReadBytes(path), FileForm(model));
+
+  // Add.
+  book.LoadBook(path);
+  const QByteArray added = "3*Sam Reed*555 0199********#";
+  book.InsertRecord("1s", added);
+  book.SaveBook(path);
+  model.insert(model.indexOf("1s") + 1, added);
+  QCOMPARE(book.Work().linesMade, 0);
+  QCOMPARE(book.Work().linesWritten, 1);
+  QCOMPARE(ReadBytes(path), FileForm(model));
+
+  // Delete: the pick is checked against its line, which is removed.
+  book.LoadBook(path);
+  const int pick = static_cast<int>(model.indexOf("1q")) + 3;
+  QVERIFY(book.HasLine(pick));
+  QCOMPARE(book.Line(pick), model[pick]);
+  book.DeleteLine(pick);
+  book.SaveBook(path);
+  model.removeAt(pick);
+  QCOMPARE(book.Work().linesMade, 1);
+  QCOMPARE(book.Work().linesWritten, 0);
+  QCOMPARE(ReadBytes(path), FileForm(model));
+
+  // Edit: the picked line goes and the edited record is filed, in one save.
+  book.LoadBook(path);
+  const int edit = static_cast<int>(model.indexOf("1d")) + 2;
+  QCOMPARE(book.Line(edit), model[edit]);
+  book.DeleteLine(edit);
+  const QByteArray edited = "3*Dora Lee*555 0101********#";
+  book.InsertRecord("1d", edited);
+  book.SaveBook(path);
+  model.removeAt(edit);
+  model.insert(model.indexOf("1d") + 1, edited);
+  QCOMPARE(book.Work().linesMade, 1);
+  QCOMPARE(book.Work().linesWritten, 1);
+  QCOMPARE(ReadBytes(path), FileForm(model));
+
+  // A book with LF line ends is written line by line once; after that it stands as written.
+  QByteArray lf;
+  for (const QByteArray &line : model)
+    lf += line + "\n";
+  QVERIFY(WriteBytes(path, lf));
+  book.LoadBook(path);
+  book.SaveBook(path);
+  QCOMPARE(book.Work().linesWritten, model.size());
+  QCOMPARE(ReadBytes(path), FileForm(model));
+  book.LoadBook(path);
+  book.SaveBook(path);
+  QCOMPARE(book.Work().linesWritten, 0);
 }
 
 void TestRecordBook::starterBookIsTemplate() {
