@@ -106,7 +106,7 @@ bool TBookSession::LoadPickedBook() {
   // An Add, a File command or a later search may have moved the lines since the pick: the
   // index then names another line, which must not be touched.
   const int index = SelectedLine;
-  if (index < 0 || index >= Book.Count() || Book.Line(index) != SelectedText) {
+  if (index < 0 || !Book.HasLine(index) || Book.Line(index) != SelectedText) {
     RecordSelected = false;
     return false;
   }

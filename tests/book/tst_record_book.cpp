@@ -330,8 +330,8 @@ void TestRecordBook::readRules() {
 }
 
 void TestRecordBook::bookWithNulKeepsEveryByte() {
-  // Part 2.1 had "a NUL ends the text": a search wrote the book back without everything after
-  // a NUL. Now a NUL is an ordinary byte of its line, and no byte of the book is lost.
+  // A NUL once ended the text, so a book written back lost everything after it. A NUL is an
+  // ordinary byte of its line: no byte of the book is lost.
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
   const QString path = dir.filePath("Book.txt");
