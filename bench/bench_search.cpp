@@ -1,17 +1,18 @@
 // Benchmark of the record workflow as the main window runs it, against the plain file I/O it
 // stands on.
 //
-// For books of 1 000, 10 000 and 100 000 records it times, side by side in one run:
-//   baseline  QFile::readAll of the book file, then a QSaveFile write of the same bytes;
+// For books of 10 000, 100 000 and 1 000 000 records it times, side by side in one run:
+//   read      QFile::readAll of the book file;
+//   baseline  the same read, then a QSaveFile write of the same bytes;
 //   search    the "Search" button: load, find the marker, walk the whole section (a few hundred
 //             to a few thousand records), fill the twelve panel rows with the automatic pick of
-//             the typed name, write the book back;
+//             the typed name; nothing is written;
 //   next      the "Next  >" button: the same walk from the line after the first shown record;
 //             then a click on row 1 picks the first record of the section;
-//   edit      the "Edit" button on a picked record: load, test the pick, remove the line, file
-//             the edited record, write the book (one change cycle).
-// Each is repeated, the runs interleaved, and the median is printed with its ratio to the
-// baseline. Target: every ratio at most 1.5 at 100 000 records.
+//   edit      the "Edit" button on a picked record: test the pick, ask, load, test it again,
+//             remove the line, file the edited record, write the book (one change cycle).
+// Each is repeated, the runs interleaved, and the median is printed with its ratio: search and
+// next to the read, edit to the baseline.
 
 #include "bench/bench_support.h"
 #include "book/record_book.h"
@@ -36,7 +37,7 @@ namespace {
 
 // Runs of each operation per book size; the fsync of every atomic write makes single runs
 // noisy, so small books (cheap runs) get more of them.
-int RepeatsFor(int records) { return records >= 100000 ? 15 : records >= 10000 ? 21 : 41; }
+int RepeatsFor(int records) { return records >= 1000000 ? 7 : records >= 100000 ? 15 : 21; }
 
 } // namespace
 
@@ -55,13 +56,14 @@ int main(int argc, char **argv) {
   kel::TFieldEditor editor(o);
   const QString path = o.Session.BookPath;
 
-  std::printf("Record workflow through the main window, median of 15 to 41 interleaved runs each"
-              " (ms); ratio = run / baseline\n");
-  std::printf("baseline = QFile::readAll + QSaveFile write of the same bytes\n\n");
-  std::printf("%8s %9s %8s | %9s | %9s %6s | %9s %6s | %9s %6s\n", "records", "file KB", "section",
-              "baseline", "search", "ratio", "next", "ratio", "edit", "ratio");
+  std::printf("Record workflow through the main window, median of 7 to 21 interleaved runs each"
+              " (ms)\n");
+  std::printf("read = QFile::readAll; baseline = read + QSaveFile write of the same bytes\n");
+  std::printf("search and next: ratio to read; edit: ratio to baseline\n\n");
+  std::printf("%8s %9s %8s | %8s %9s | %9s %6s | %9s %6s | %9s %6s\n", "records", "file KB",
+              "section", "read", "baseline", "search", "ratio", "next", "ratio", "edit", "ratio");
 
-  for (const int records : {1000, 10000, 100000}) {
+  for (const int records : {10000, 100000, 1000000}) {
     TRecordBook book;
     book.SetLines(MakeBook(records, 2006u + static_cast<unsigned>(records)));
     book.SaveBook(path);
@@ -74,7 +76,7 @@ int main(int argc, char **argv) {
       Fail("the walked section holds fewer than 13 records");
     const QByteArray name = TRecordBook::ReadRecordLine(book.Line(marker + 5))[0];
 
-    // Not timed: a run does its job and writes the book back unchanged.
+    // Not timed: a run does its job and leaves the book as it was.
     const QByteArray before = ReadAll(path);
     editor.WriteField(0, name);
     o.Button7->click();
@@ -82,7 +84,7 @@ int main(int argc, char **argv) {
         o.NameLabels[11]->text().isEmpty() || !kel::MessageSeam::Errors().isEmpty())
       Fail("the search did not show the section");
 
-    std::vector<double> baseline, search, next, edit;
+    std::vector<double> read, baseline, search, next, edit;
     // Search again (not timed) and pick row 1, the first record of the section; filed
     // unchanged, it stays the first, so the book does not change.
     const auto editTurn = [&] {
@@ -95,7 +97,8 @@ int main(int argc, char **argv) {
         Fail("the edit did not go through");
     };
     RunInterleaved(RepeatsFor(records),
-                   {[&] { baseline.push_back(BaselineCycle(path)); },
+                   {[&] { read.push_back(Time([&] { ReadAll(path); })); },
+                    [&] { baseline.push_back(BaselineCycle(path)); },
                     [&] {
                       editor.WriteField(0, name);
                       search.push_back(Time([&] { o.Button7->click(); }));
@@ -103,13 +106,14 @@ int main(int argc, char **argv) {
                     [&] { next.push_back(Time([&] { o.Button10->click(); })); }, editTurn});
     if (ReadAll(path) != before)
       Fail("an unchanged edit changed the book");
-    const double b = Median(baseline);
+    const double r = Median(read), b = Median(baseline);
     const double s = Median(search), n = Median(next), e = Median(edit);
-    std::printf("%8d %9.0f %8d | %9.2f | %9.2f %6.2f | %9.2f %6.2f | %9.2f %6.2f\n", records,
-                static_cast<double>(before.size()) / 1024.0, sectionSize, b, s, s / b, n, n / b, e,
-                e / b);
+    std::printf("%8d %9.0f %8d | %8.2f %9.2f | %9.2f %6.2f | %9.2f %6.2f | %9.2f %6.2f\n", records,
+                static_cast<double>(before.size()) / 1024.0, sectionSize, r, b, s, s / r, n, n / r,
+                e, e / b);
     std::fflush(stdout);
   }
-  std::printf("\nTarget: ratio <= 1.50 at 100000 records\n");
+  std::printf("\nTargets: search and next <= 1.15 x read at 1000000 records; edit <= 1.15 x "
+              "baseline\n");
   return 0;
 }
