@@ -8,6 +8,7 @@
 #include "organizer/main_window.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -67,9 +68,11 @@ void ReportWhenExposed(QWidget *window) {
   handle->installEventFilter(new TExposeFilter(check));
 }
 
-int Child(int argc, char **argv, bool program) {
+enum class TKind { Program, Empty, EmptyWithText };
+
+int Child(int argc, char **argv, TKind kind) {
   QApplication app(argc, argv);
-  if (program) {
+  if (kind == TKind::Program) {
     if (!kel::StartProgram())
       return 1;
     ReportWhenExposed(kel::Form3);
@@ -80,6 +83,9 @@ int Child(int argc, char **argv, bool program) {
                                      Qt::WindowCloseButtonHint);
     window->setWindowTitle(QStringLiteral("Kelvadore 1.2"));
     window->setFixedSize(785, 463);
+    // The same window with one line of text: what the font system alone costs at start.
+    if (kind == TKind::EmptyWithText)
+      window->setCentralWidget(new QLabel(QStringLiteral("Kelvadore 1.2"), window));
     window->show();
     ReportWhenExposed(window);
   }
@@ -111,17 +117,19 @@ TRun RunChild(const QString &self, const char *mode, const QString &dataDir) {
 int main(int argc, char **argv) {
   BenchName = "bench_startup";
   if (argc == 2 && std::strcmp(argv[1], "--program") == 0)
-    return Child(argc, argv, true);
+    return Child(argc, argv, TKind::Program);
   if (argc == 2 && std::strcmp(argv[1], "--empty") == 0)
-    return Child(argc, argv, false);
+    return Child(argc, argv, TKind::Empty);
+  if (argc == 2 && std::strcmp(argv[1], "--text") == 0)
+    return Child(argc, argv, TKind::EmptyWithText);
 
   QCoreApplication app(argc, argv);
   const QString self = QCoreApplication::applicationFilePath();
   QTemporaryDir dir;
   // The program looks for its data beside itself: the bench folder gets the starter files from
   // the build, so the program starts as it does for a user.
-  std::vector<double> program, empty;
-  std::vector<double> programKb, emptyKb;
+  std::vector<double> program, empty, text;
+  std::vector<double> programKb, emptyKb, textKb;
   const int runs = argc == 2 ? std::atoi(argv[1]) : 21;
   RunInterleaved(runs, {[&] {
                           const TRun run = RunChild(self, "--program", dir.path());
@@ -132,6 +140,11 @@ int main(int argc, char **argv) {
                           const TRun run = RunChild(self, "--empty", dir.path());
                           empty.push_back(run.ms);
                           emptyKb.push_back(static_cast<double>(run.kb));
+                        },
+                        [&] {
+                          const TRun run = RunChild(self, "--text", dir.path());
+                          text.push_back(run.ms);
+                          textKb.push_back(static_cast<double>(run.kb));
                         }});
   const double p = Median(program), e = Median(empty);
   const double pm = Median(programKb), em = Median(emptyKb);
@@ -139,6 +152,8 @@ int main(int argc, char **argv) {
               runs);
   std::printf("%-22s %9s %9s\n", "", "ms", "RSS MB");
   std::printf("%-22s %9.1f %9.1f\n", "empty Qt window", e, em / 1024.0);
+  std::printf("%-22s %9.1f %9.1f\n", "same, one line of text", Median(text),
+              Median(textKb) / 1024.0);
   std::printf("%-22s %9.1f %9.1f\n", "Kelvadore", p, pm / 1024.0);
   std::printf("%-22s %9.2f %9.2f\n", "ratio", p / e, pm / em);
   std::printf("\nTargets: time ratio <= 1.30, memory ratio <= 1.20\n");

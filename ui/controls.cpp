@@ -3,6 +3,7 @@
 #include "ui/guard.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -48,8 +49,24 @@ private:
 
 } // namespace
 
+const QString &FormFontFamily() {
+  // Looked up once: a family that is missing would send every font of the windows through the
+  // substitution list again, and the start would pay for each of them.
+  static const QString family = [] {
+    const QString named = QStringLiteral("MS Sans Serif");
+    if (QFontDatabase::hasFamily(named))
+      return named;
+    for (const QString &substitute : QFont::substitutes(named)) {
+      if (QFontDatabase::hasFamily(substitute))
+        return substitute;
+    }
+    return named;
+  }();
+  return family;
+}
+
 QFont FormFont(int pixels, bool bold) {
-  QFont font(QStringLiteral("MS Sans Serif"));
+  QFont font(FormFontFamily());
   font.setPixelSize(pixels);
   font.setBold(bold);
   return font;

@@ -17,7 +17,10 @@ class QWidget;
 
 namespace kel {
 
-// The windows' font ("MS Sans Serif", with substitutes where it is missing) at a pixel size.
+// The windows' font family: "MS Sans Serif", or where it is missing the first of its
+// substitutes (InstallFontSubstitutes) that the system has.
+const QString &FormFontFamily();
+// The windows' font at a pixel size.
 QFont FormFont(int pixels, bool bold);
 
 // Names a widget after its component and puts it at its place.
