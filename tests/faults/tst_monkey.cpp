@@ -2,11 +2,11 @@
 // client area (often on a control), key presses and shortcuts, and text typed into the field
 // editor, all delivered through the window system's input path; now and then the game window,
 // clicked and keyed the same way. Questions are answered Yes or No at random, file dialogs with
-// a file of the data folder, a new name or Cancel. After every burst of events no record is
-// gone from a file that no Delete, Edit or whole-file write touched, every book is still a
-// book (the template's markers in their order, the end line last), the default book loads,
-// nothing but the program's files lies in the folder, and the game's pieces are where their
-// pictures are.
+// a file of the data folder, a new name or Cancel. After every burst of events no file has lost
+// a record but the picked ones a Delete or Edit removed (files written whole by Save As, an
+// export or closing aside), every book is still a book (the template's markers in their order,
+// the end line last), the default book loads, nothing but the program's files lies in the
+// folder, and the game's pieces are where their pictures are.
 //
 // KEL_MONKEY_EVENTS sets the number of events (20000 by default), KEL_MONKEY_SEED the seed.
 
@@ -217,6 +217,7 @@ public:
     const QString fileAnswer = FileAnswer();
     MessageSeam::QueueFileName(fileAnswer);
     const QString bookInUse = main_->Organizer().Session.BookPath;
+    const QByteArray picked = main_->Organizer().Session.SelectedText;
 
     // Input goes to the window in front: the game window while it is active, the main window
     // otherwise, which the user first clicks into when another window is in front.
@@ -242,7 +243,7 @@ public:
       const QString text = questions[q].section(QLatin1Char('|'), 1);
       const bool yes = q < 2 ? answers[q] : true;
       if (yes && (text == QLatin1String("Delete?") || text == QLatin1String("Edit?")))
-        lossAllowed_.insert(bookInUse);
+        removable_[bookInUse].append(picked);
       ++counts_[text + (yes ? QStringLiteral(" Yes") : QStringLiteral(" No"))];
     }
     const QList<TFileDialogRequest> dialogs = MessageSeam::FileDialogs();
@@ -290,14 +291,14 @@ public:
       QVERIFY2(now.contains(it.key()), qPrintable(it.key() + QStringLiteral(" is gone")));
       const QList<QByteArray> oldLines = TRecordBook::ParseLines(it.value());
       const QList<QByteArray> newLines = TRecordBook::ParseLines(now.value(it.key()));
-      if (!lossAllowed_.contains(path)) {
-        const QList<QByteArray> lost = LostRecords(oldLines, newLines);
-        QVERIFY2(lost.isEmpty(),
-                 qPrintable(QStringLiteral("%1 lost %2 record(s) no command removed, first: %3")
-                                .arg(it.key())
-                                .arg(lost.size())
-                                .arg(QString::fromLatin1(lost.value(0)))));
-      }
+      QList<QByteArray> lost = LostRecords(oldLines, newLines);
+      for (const QByteArray &line : removable_.value(path))
+        lost.removeOne(line);
+      QVERIFY2(lost.isEmpty(),
+               qPrintable(QStringLiteral("%1 lost %2 record(s) no command removed, first: %3")
+                              .arg(it.key())
+                              .arg(lost.size())
+                              .arg(QString::fromLatin1(lost.value(0)))));
       if (IsBook(oldLines))
         QVERIFY2(IsBook(newLines),
                  qPrintable(it.key() + QStringLiteral(" is no longer a book: a marker is gone, "
@@ -332,7 +333,7 @@ public:
       QCOMPARE(game_->Picture(n)->pos(), QPoint(data.Left, data.Top));
       QCOMPARE(!game_->Picture(n)->isHidden(), data.Visible);
     }
-    lossAllowed_.clear();
+    removable_.clear();
     rewritten_.clear();
   }
 
@@ -490,9 +491,10 @@ private:
   std::unique_ptr<TForm2> about_;
   std::unique_ptr<TForm1> game_;
   bool ended_ = false;
-  bool gameActive_ = false;   // the game window was in front after the last event
-  QSet<QString> lossAllowed_; // files a Delete or Edit ran on in this burst
-  QSet<QString> rewritten_;   // files written whole in this burst (Save As, export, closing)
+  bool gameActive_ = false; // the game window was in front after the last event
+  // The picked record lines a Delete or Edit of this burst may have removed, by file.
+  QHash<QString, QList<QByteArray>> removable_;
+  QSet<QString> rewritten_; // files written whole in this burst (Save As, export, closing)
   QMap<QString, int> counts_;
 };
 
