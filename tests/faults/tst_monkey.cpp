@@ -1,0 +1,590 @@
+// A seeded monkey on the program's windows: clicks at random points of the main window's
+// client area (often on a control), key presses and shortcuts, and text typed into the field
+// editor, all delivered through the window system's input path; now and then the game window,
+// clicked and keyed the same way. Questions are answered Yes or No at random, file dialogs with
+// a file of the data folder, a new name or Cancel. After every burst of events no file has lost
+// a record but the picked ones a Delete or Edit removed (files written whole by Save As, an
+// export or closing aside), every book is still a book (the template's markers in their order,
+// the end line last), the default book loads, nothing but the program's files lies in the
+// folder, and the game's pieces are where their pictures are.
+//
+// KEL_MONKEY_EVENTS sets the number of events (20000 by default), KEL_MONKEY_SEED the seed.
+
+#include "about/about_box.h"
+#include "app/windows.h"
+#include "book/record_book.h"
+#include "game_window/game_window.h"
+#include "organizer/main_window.h"
+#include "organizer/organizer.h"
+#include "tests/opponent/opponent_fixture.h"
+#include "tests/support/book_maker.h"
+#include "ui/activation.h"
+#include "ui/messages.h"
+#include "ui/picture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace kel;
+
+namespace {
+
+constexpr int kBurst = 100; // events between two checks
+
+QByteArray ReadBytes(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A book: the template's lines in their order among its lines, and the end line last.
+bool IsBook(const QList<QByteArray> &lines) {
+  if (lines.isEmpty() || lines.constLast() != kEndLine)
+    return false;
+  const QList<QByteArray> markers = TRecordBook::TemplateLines();
+  qsizetype next = 0;
+  for (const QByteArray &line : lines) {
+    if (next < markers.size() && line == markers[next])
+      ++next;
+  }
+  return next == markers.size();
+}
+
+// The record lines of old that new lacks, each as often as it is missing.
+QList<QByteArray> LostRecords(const QList<QByteArray> &oldLines,
+                              const QList<QByteArray> &newLines) {
+  QHash<QByteArray, int> have;
+  for (const QByteArray &line : newLines)
+    ++have[line];
+  QList<QByteArray> lost;
+  for (const QByteArray &line : oldLines) {
+    if (!TRecordBook::IsRecordLine(line))
+      continue;
+    if (have.value(line) > 0)
+      --have[line];
+    else
+      lost.append(line);
+  }
+  return lost;
+}
+
+struct TKey {
+  Qt::Key Key;
+  Qt::KeyboardModifiers Modifiers;
+  int Weight;
+};
+
+// Keys a user presses in the main window: moving about, editing, the buttons' mnemonics and the
+// menus' shortcuts. Exit (Ctrl+Q) is rare: it ends the program, which the monkey then starts
+// again.
+const TKey kMainKeys[] = {{Qt::Key_Tab, Qt::NoModifier, 12},
+                          {Qt::Key_Backtab, Qt::ShiftModifier, 4},
+                          {Qt::Key_Return, Qt::NoModifier, 8},
+                          {Qt::Key_Escape, Qt::NoModifier, 4},
+                          {Qt::Key_Up, Qt::NoModifier, 3},
+                          {Qt::Key_Down, Qt::NoModifier, 3},
+                          {Qt::Key_Left, Qt::NoModifier, 2},
+                          {Qt::Key_Right, Qt::NoModifier, 2},
+                          {Qt::Key_PageUp, Qt::NoModifier, 1},
+                          {Qt::Key_PageDown, Qt::NoModifier, 1},
+                          {Qt::Key_Space, Qt::NoModifier, 4},
+                          {Qt::Key_F2, Qt::NoModifier, 3},
+                          {Qt::Key_Delete, Qt::NoModifier, 2},
+                          {Qt::Key_Backspace, Qt::NoModifier, 2},
+                          {Qt::Key_A, Qt::NoModifier, 2},
+                          {Qt::Key_Z, Qt::NoModifier, 1},
+                          {Qt::Key_5, Qt::NoModifier, 1},
+                          {Qt::Key_A, Qt::AltModifier, 6},
+                          {Qt::Key_D, Qt::AltModifier, 3},
+                          {Qt::Key_E, Qt::AltModifier, 3},
+                          {Qt::Key_S, Qt::AltModifier, 5},
+                          {Qt::Key_N, Qt::AltModifier, 4},
+                          {Qt::Key_B, Qt::AltModifier, 2},
+                          {Qt::Key_O, Qt::AltModifier, 2},
+                          {Qt::Key_T, Qt::AltModifier, 2},
+                          {Qt::Key_Y, Qt::AltModifier, 1},
+                          {Qt::Key_G, Qt::AltModifier, 1},
+                          {Qt::Key_F, Qt::AltModifier, 2},
+                          {Qt::Key_I, Qt::AltModifier, 1},
+                          {Qt::Key_N, Qt::ControlModifier, 2},
+                          {Qt::Key_O, Qt::ControlModifier, 2},
+                          {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, 2},
+                          {Qt::Key_F1, Qt::NoModifier, 1},
+                          {Qt::Key_PageUp, Qt::AltModifier, 1},
+                          {Qt::Key_PageDown, Qt::ControlModifier | Qt::AltModifier, 1},
+                          {Qt::Key_Q, Qt::ControlModifier, 1}};
+
+// Keys in the game window: its menus and buttons by keyboard, and keys it ignores.
+const TKey kGameKeys[] = {{Qt::Key_Tab, Qt::NoModifier, 3},    {Qt::Key_Space, Qt::NoModifier, 3},
+                          {Qt::Key_Return, Qt::NoModifier, 2}, {Qt::Key_Escape, Qt::NoModifier, 2},
+                          {Qt::Key_Down, Qt::NoModifier, 1},   {Qt::Key_G, Qt::AltModifier, 1},
+                          {Qt::Key_N, Qt::NoModifier, 1}};
+
+template <std::size_t N> const TKey &PickKey(QRandomGenerator &random, const TKey (&keys)[N]) {
+  int total = 0;
+  for (const TKey &key : keys)
+    total += key.Weight;
+  int roll = static_cast<int>(random.bounded(total));
+  for (const TKey &key : keys) {
+    if (roll < key.Weight)
+      return key;
+    roll -= key.Weight;
+  }
+  return keys[0];
+}
+
+// Text a user types into a field: mostly names and numbers, now and then the characters a
+// field cannot hold, accented letters or nothing at all.
+QString RandomText(QRandomGenerator &random) {
+  static const QString pieces[] = {
+      QStringLiteral("Ann"),   QStringLiteral("Zed"),     QStringLiteral("Mark Lee"),
+      QStringLiteral("ivy"),   QStringLiteral("Meeting"), QStringLiteral("555 0101"),
+      QStringLiteral(" "),     QStringLiteral("*"),       QStringLiteral("#"),
+      QStringLiteral("12.3."), QString::fromUtf8("Jörg"), QString::fromUtf8("ß€"),
+      QStringLiteral("9"),     QStringLiteral("b"),       QStringLiteral("Zoe")};
+  QString text;
+  const int count = static_cast<int>(random.bounded(4));
+  for (int k = 0; k < count; ++k)
+    text += pieces[random.bounded(static_cast<int>(std::size(pieces)))];
+  return text;
+}
+
+// The name QSaveFile gives its temporary file: another file's name, a dot and six letters or
+// digits.
+bool IsTemporaryOf(const QString &name, const QStringList &names) {
+  static const QRegularExpression pattern(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
+  const QRegularExpressionMatch match = pattern.match(name);
+  return match.hasMatch() && names.contains(match.captured(1));
+}
+
+class TMonkey {
+public:
+  TMonkey(quint32 seed, QString dir) : random_(seed), dir_(std::move(dir)) {}
+  ~TMonkey() { CloseWindows(); }
+
+  QString Path(const QString &name) const { return dir_ + QLatin1Char('/') + name; }
+
+  // The program's start: the main window first, the About box shown at once, the game window
+  // hidden; the main window comes up and is activated.
+  bool OpenWindows() {
+    TForm3::SetDataDirOverride(dir_);
+    TForm3::EndProgram = [this] { ended_ = true; };
+    main_ = std::make_unique<TForm3>();
+    Form3 = main_.get();
+    about_ = std::make_unique<TForm2>();
+    Form2 = about_.get();
+    game_ = std::make_unique<TForm1>();
+    Form1 = game_.get();
+    ConnectWindows(*main_, game_.get());
+    about_->show();
+    main_->show();
+    if (!QTest::qWaitForWindowExposed(main_.get()))
+      return false;
+    ActivateMain();
+    ended_ = false;
+    return QApplication::activeWindow() == main_.get();
+  }
+  void CloseWindows() {
+    game_.reset();
+    Form1 = nullptr;
+    about_.reset();
+    Form2 = nullptr;
+    main_.reset();
+    TForm3::SetDataDirOverride(QString());
+  }
+
+  // One event of the monkey, with the seams' answers queued before it and what it led to
+  // noted after it. Returns the number of input events delivered.
+  int Step() {
+    MessageSeam::Reset();
+    const bool answers[2] = {random_.bounded(3) != 0, random_.bounded(2) != 0};
+    for (bool answer : answers)
+      MessageSeam::QueueAnswer(answer);
+    const QString fileAnswer = FileAnswer();
+    MessageSeam::QueueFileName(fileAnswer);
+    const QString bookInUse = main_->Organizer().Session.BookPath;
+    const QByteArray picked = main_->Organizer().Session.SelectedText;
+
+    // Input goes to the window in front: the game window while it is active, the main window
+    // otherwise, which the user first clicks into when another window is in front.
+    int delivered = 0;
+    const int roll = static_cast<int>(random_.bounded(100));
+    if (QApplication::activeWindow() == game_.get() && game_->isVisible() && roll < 85) {
+      delivered = GameEvent();
+      ++counts_[QStringLiteral("game window events")];
+    } else if (QApplication::activeWindow() != main_.get() && ActivateMain() && roll < 95) {
+      delivered = ClickMain();
+    } else if (roll < 45) {
+      delivered = ClickMain();
+    } else if (roll < 80) {
+      delivered = KeyMain();
+    } else {
+      delivered = TypeIntoEditor();
+    }
+    QCoreApplication::processEvents();
+
+    // Which files the event's commands may have changed by more than adding records.
+    const QStringList questions = MessageSeam::Questions();
+    for (qsizetype q = 0; q < questions.size(); ++q) {
+      const QString text = questions[q].section(QLatin1Char('|'), 1);
+      const bool yes = q < 2 ? answers[q] : true;
+      if (yes && (text == QLatin1String("Delete?") || text == QLatin1String("Edit?")))
+        removable_[bookInUse].append(picked);
+      ++counts_[text + (yes ? QStringLiteral(" Yes") : QStringLiteral(" No"))];
+    }
+    const QList<TFileDialogRequest> dialogs = MessageSeam::FileDialogs();
+    if (!dialogs.isEmpty()) {
+      const TFileDialogRequest &dialog = dialogs.constFirst();
+      ++counts_[dialog.caption + (fileAnswer.isEmpty() ? QStringLiteral(" cancelled") : QString())];
+      if (!fileAnswer.isEmpty() && !dialog.defaultSuffix.isEmpty()) // Save As, Export vCard
+        rewritten_.insert(QFileInfo(fileAnswer).fileName().contains(QLatin1Char('.'))
+                              ? fileAnswer
+                              : fileAnswer + QLatin1Char('.') + dialog.defaultSuffix);
+    }
+    for (const QString &error : MessageSeam::Errors())
+      ++counts_[QStringLiteral("error ") + error.section(QLatin1Char(' '), 0, 2)];
+    for (const QString &notice : MessageSeam::Notices())
+      ++counts_[QStringLiteral("notice ") + notice.left(24)];
+    if (QApplication::activeWindow() == game_.get() && !gameActive_)
+      ++counts_[QStringLiteral("game window brought up")];
+    gameActive_ = QApplication::activeWindow() == game_.get();
+    if (ended_) {
+      // Closing emptied the scratch book; the program is started again.
+      rewritten_.insert(Path(QStringLiteral("Db0.txt")));
+      ++counts_[QStringLiteral("program ended and started again")];
+      CloseWindows();
+      if (!OpenWindows())
+        QTest::qFail("the main window did not come up again", __FILE__, __LINE__);
+    }
+    return delivered;
+  }
+
+  // Every file of the folder by name, with its bytes.
+  QMap<QString, QByteArray> Snapshot() const {
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(dir_).entryList(QDir::Files | QDir::Hidden))
+      files.insert(name, ReadBytes(Path(name)));
+    return files;
+  }
+
+  // The checks after a burst against the folder as it was before it.
+  void CheckBurst(const QMap<QString, QByteArray> &before) {
+    const QMap<QString, QByteArray> now = Snapshot();
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+      const QString path = Path(it.key());
+      if (rewritten_.contains(path))
+        continue;
+      QVERIFY2(now.contains(it.key()), qPrintable(it.key() + QStringLiteral(" is gone")));
+      const QList<QByteArray> oldLines = TRecordBook::ParseLines(it.value());
+      const QList<QByteArray> newLines = TRecordBook::ParseLines(now.value(it.key()));
+      QList<QByteArray> lost = LostRecords(oldLines, newLines);
+      for (const QByteArray &line : removable_.value(path))
+        lost.removeOne(line);
+      QVERIFY2(lost.isEmpty(),
+               qPrintable(QStringLiteral("%1 lost %2 record(s) no command removed, first: %3")
+                              .arg(it.key())
+                              .arg(lost.size())
+                              .arg(QString::fromLatin1(lost.value(0)))));
+      if (IsBook(oldLines))
+        QVERIFY2(IsBook(newLines),
+                 qPrintable(it.key() + QStringLiteral(" is no longer a book: a marker is gone, "
+                                                      "out of order, or the end line")));
+    }
+    // The default book loads, and is put back when a whole-file write made it something else
+    // (an exported vCard file), so that the record commands keep working on a book.
+    TRecordBook book;
+    const QString bookPath = Path(QStringLiteral("Test.txt"));
+    if (QFileInfo::exists(bookPath)) {
+      try {
+        book.LoadBook(bookPath);
+      } catch (const std::exception &error) {
+        QFAIL(error.what());
+      }
+    }
+    if (!IsBook(TRecordBook::ParseLines(ReadBytes(bookPath)))) {
+      QFile file(bookPath);
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(TRecordBook::Serialize(test::MakeBook(300, random_.generate())));
+      ++counts_[QStringLiteral("default book put back")];
+    }
+    // Nothing but the program's files: no temporary file of a save.
+    const QStringList names = now.keys();
+    for (const QString &name : names)
+      QVERIFY2(!IsTemporaryOf(name, names), qPrintable(name + QStringLiteral(" left behind")));
+    // The game's pieces stand where their pictures are, and the window shows the data.
+    const QString fault = test::PositionFault(game_->Game);
+    QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("game: ") + fault));
+    for (int n = kFirstGreenPicture; n <= kRowObstaclePicture; ++n) {
+      const TPictureData &data = game_->Game.Pictures[n];
+      QCOMPARE(game_->Picture(n)->pos(), QPoint(data.Left, data.Top));
+      QCOMPARE(!game_->Picture(n)->isHidden(), data.Visible);
+    }
+    removable_.clear();
+    rewritten_.clear();
+  }
+
+  const QMap<QString, int> &Counts() const { return counts_; }
+
+private:
+  // The main window comes to the front and becomes the active form. Always true.
+  bool ActivateMain() {
+    main_->activateWindow();
+    QCoreApplication::processEvents();
+    TActivationTracker::Instance().WindowActivated(main_.get());
+    return true;
+  }
+
+  QString FileAnswer() {
+    const int roll = static_cast<int>(random_.bounded(100));
+    if (roll < 25)
+      return QString(); // Cancel
+    if (roll < 40)
+      return Path(QStringLiteral("Monkey%1.txt").arg(random_.bounded(5)));
+    if (roll < 50)
+      return Path(QStringLiteral("monkey%1").arg(random_.bounded(3)));
+    const QStringList files = QDir(dir_).entryList(QDir::Files);
+    return files.isEmpty() ? QString() : Path(files[random_.bounded(files.size())]);
+  }
+
+  QPoint RandomPointIn(const QRect &rect) {
+    return {rect.left() + static_cast<int>(random_.bounded(qMax(1, rect.width()))),
+            rect.top() + static_cast<int>(random_.bounded(qMax(1, rect.height())))};
+  }
+
+  // A click at a point of window's client area given in client coordinates.
+  int Click(QWidget *window, QWidget *client, QPoint at) {
+    if (auto *button = qobject_cast<QPushButton *>(client->childAt(at)))
+      ++counts_[QStringLiteral("click ") + button->text().remove(QLatin1Char('&'))];
+    QWindow *handle = window->windowHandle();
+    const QPoint inWindow = client->mapTo(window, at);
+    const int kind = static_cast<int>(random_.bounded(20));
+    if (kind < 3) {
+      QTest::mouseDClick(handle, Qt::LeftButton, {}, inWindow);
+    } else if (kind < 5) {
+      // Some context menus (a scroll bar's) run a loop of their own until they close: the
+      // user presses Escape in it, as in any menu a right click opens.
+      QTimer::singleShot(0, [] {
+        if (QWidget *popup = QApplication::activePopupWidget())
+          QTest::keyClick(popup, Qt::Key_Escape);
+      });
+      QTest::mouseClick(handle, Qt::RightButton, {}, inWindow);
+    } else {
+      QTest::mouseClick(handle, Qt::LeftButton, {}, inWindow);
+    }
+    return 1;
+  }
+
+  // A third of the clicks land anywhere in the client area, the others on a control: a
+  // button, a row of the result panel, a cell of the field editor or any other.
+  int ClickMain() {
+    QWidget *client = main_->Client;
+    const TOrganizer &o = main_->Organizer();
+    const int roll = static_cast<int>(random_.bounded(12));
+    QWidget *control = nullptr;
+    if (roll < 4)
+      return Click(main_.get(), client, RandomPointIn(client->rect()));
+    if (roll < 7) {
+      QPushButton *const buttons[] = {o.Button6, o.Button12, o.Button13, o.Button7,  o.Button10,
+                                      o.Button1, o.Button9,  o.Button15, o.Button16, o.Button2,
+                                      o.Button3, o.Button4,  o.Button5,  o.Button14};
+      // The game button less often: its window takes a share of the events while it is up.
+      control = buttons[random_.bounded(static_cast<int>(std::size(buttons)) * 4) / 4];
+      if (control == o.Button14 && random_.bounded(4) != 0)
+        control = o.Button7;
+    } else if (roll < 9) {
+      const size_t row = random_.bounded(kPanelRows);
+      control = random_.bounded(2) == 0 ? static_cast<QWidget *>(o.RowIcons[row])
+                                        : static_cast<QWidget *>(o.NameLabels[row]);
+    } else if (roll < 10) {
+      QTableWidget *grid = o.StringGrid1;
+      const QModelIndex cell = grid->model()->index(static_cast<int>(random_.bounded(kFieldCount)),
+                                                    static_cast<int>(random_.bounded(2)));
+      grid->scrollTo(cell);
+      const QRect rect = grid->visualRect(cell).intersected(grid->viewport()->rect());
+      return Click(main_.get(), client,
+                   grid->viewport()->mapTo(
+                       client, RandomPointIn(rect.isEmpty() ? grid->viewport()->rect() : rect)));
+    } else {
+      QList<QWidget *> shown;
+      for (QWidget *child : client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible())
+          shown.append(child);
+      }
+      control = shown[random_.bounded(shown.size())];
+    }
+    if (!control->isVisible())
+      return Click(main_.get(), client, RandomPointIn(client->rect()));
+    return Click(main_.get(), client, control->mapTo(client, RandomPointIn(control->rect())));
+  }
+
+  int KeyMain() {
+    const TKey &key = PickKey(random_, kMainKeys);
+    QTest::keyClick(main_->windowHandle(), key.Key, key.Modifiers);
+    return 1;
+  }
+
+  // A double click into a value cell of the field editor, text typed, and Enter or not.
+  int TypeIntoEditor() {
+    QTableWidget *grid = main_->Organizer().StringGrid1;
+    const int row = static_cast<int>(random_.bounded(kFieldCount));
+    const QModelIndex index = grid->model()->index(row, 1);
+    grid->scrollTo(index);
+    const QPoint at = grid->viewport()->mapTo(main_->Client, grid->visualRect(index).center());
+    QTest::mouseDClick(main_->windowHandle(), Qt::LeftButton, {},
+                       main_->Client->mapTo(main_.get(), at));
+    QCoreApplication::processEvents();
+    int delivered = 1;
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (!editor)
+      return delivered;
+    if (random_.bounded(2) == 0)
+      editor->selectAll();
+    // Key by key; a character beyond ASCII comes as the text of a key the test cannot name.
+    const QString text = RandomText(random_);
+    for (const QChar ch : text) {
+      if (ch.unicode() < 128)
+        QTest::keyClick(editor, static_cast<char>(ch.unicode()));
+      else
+        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+      ++delivered;
+    }
+    if (random_.bounded(3) != 0) {
+      QTest::keyClick(main_->windowHandle(), Qt::Key_Return);
+      ++delivered;
+    }
+    return delivered;
+  }
+
+  // A click on the game window's client area (the board most of the time) or a key.
+  int GameEvent() {
+    QWidget *client = game_->centralWidget();
+    if (random_.bounded(5) == 0) {
+      const TKey &key = PickKey(random_, kGameKeys);
+      QTest::keyClick(game_->windowHandle(), key.Key, key.Modifiers);
+      return 1;
+    }
+    const QPoint at = random_.bounded(4) == 0 ? RandomPointIn(client->rect())
+                                              : RandomPointIn(game_->Image1->geometry());
+    QTest::mouseClick(game_->windowHandle(), Qt::LeftButton, {}, client->mapTo(game_.get(), at));
+    // The computer's turn comes from the window's timer 10 ms later, while the monkey goes on
+    // clicking: a fast player.
+    return 1;
+  }
+
+  QRandomGenerator random_;
+  QString dir_;
+  std::unique_ptr<TForm3> main_;
+  std::unique_ptr<TForm2> about_;
+  std::unique_ptr<TForm1> game_;
+  bool ended_ = false;
+  bool gameActive_ = false; // the game window was in front after the last event
+  // The picked record lines a Delete or Edit of this burst may have removed, by file.
+  QHash<QString, QList<QByteArray>> removable_;
+  QSet<QString> rewritten_; // files written whole in this burst (Save As, export, closing)
+  QMap<QString, int> counts_;
+};
+
+} // namespace
+
+// The offscreen platform warns at every raise() and keyboard grab, which the windows and menus
+// do often; those warnings say nothing about the program.
+QtMessageHandler g_previousHandler = nullptr;
+void DropPlatformWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+  if (type == QtWarningMsg && text.startsWith(QLatin1String("This plugin does not support")))
+    return;
+  g_previousHandler(type, context, text);
+}
+
+class TestMonkey : public QObject {
+  Q_OBJECT
+
+  TForm3::TSystemOpener systemOpener_;
+
+private slots:
+  void initTestCase() {
+    g_previousHandler = qInstallMessageHandler(DropPlatformWarnings);
+    MessageSeam::Enable();
+    // Help hands its file to the system, which opens it when it is there.
+    systemOpener_ = TForm3::OpenWithSystem;
+    TForm3::OpenWithSystem = [](const QString &path, std::function<void()> cannotOpen) {
+      if (!QFileInfo(path).isFile())
+        cannotOpen();
+    };
+  }
+  void cleanupTestCase() { TForm3::OpenWithSystem = systemOpener_; }
+
+  void monkey() {
+    const int events = qEnvironmentVariableIsSet("KEL_MONKEY_EVENTS")
+                           ? qEnvironmentVariableIntValue("KEL_MONKEY_EVENTS")
+                           : 20000;
+    const quint32 seed = qEnvironmentVariableIsSet("KEL_MONKEY_SEED")
+                             ? static_cast<quint32>(qEnvironmentVariableIntValue("KEL_MONKEY_SEED"))
+                             : 1994u;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto write = [&dir](const char *name, const QByteArray &bytes) {
+      QFile file(dir.filePath(QLatin1String(name)));
+      return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    QVERIFY(write("Test.txt", TRecordBook::Serialize(test::MakeBook(300, seed))));
+    QVERIFY(write("Db0.txt", QByteArray()));
+    QVERIFY(write("Other.txt", TRecordBook::Serialize(test::MakeBook(40, seed + 1))));
+    QVERIFY(write("Help.hlp", "Kelvadore help\r\n"));
+
+    TMonkey monkey(seed, dir.path());
+    QVERIFY(monkey.OpenWindows());
+    QElapsedTimer clock;
+    clock.start();
+    int delivered = 0;
+    while (delivered < events) {
+      const QMap<QString, QByteArray> before = monkey.Snapshot();
+      for (int k = 0; k < kBurst && delivered < events; ++k) {
+        delivered += monkey.Step();
+        if (QTest::currentTestFailed())
+          return;
+      }
+      monkey.CheckBurst(before);
+      if (QTest::currentTestFailed()) {
+        qInfo("seed %u, after %d events", seed, delivered);
+        return;
+      }
+    }
+    QStringList counts;
+    for (auto it = monkey.Counts().cbegin(); it != monkey.Counts().cend(); ++it)
+      counts << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+    const auto records = [&dir] {
+      int count = 0;
+      QFile file(dir.filePath(QStringLiteral("Test.txt")));
+      if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : TRecordBook::ParseLines(file.readAll()))
+          count += TRecordBook::IsRecordLine(line) ? 1 : 0;
+      }
+      return count;
+    };
+    qInfo("seed %u: %d events in %lld ms, Test.txt holds %d records; %s", seed, delivered,
+          clock.elapsed(), records(), qPrintable(counts.join(QStringLiteral(", "))));
+  }
+};
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  QApplication::setAttribute(Qt::AA_Use96Dpi, true);
+  TestMonkey test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_monkey.moc"
