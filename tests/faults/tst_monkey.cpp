@@ -189,7 +189,7 @@ public:
     Form2 = about_.get();
     game_ = std::make_unique<TForm1>();
     Form1 = game_.get();
-    ConnectWindows(*main_, game_.get());
+    ConnectWindows(*main_, [this] { return game_.get(); });
     about_->show();
     main_->show();
     if (!QTest::qWaitForWindowExposed(main_.get()))
@@ -242,8 +242,13 @@ public:
     for (qsizetype q = 0; q < questions.size(); ++q) {
       const QString text = questions[q].section(QLatin1Char('|'), 1);
       const bool yes = q < 2 ? answers[q] : true;
-      if (yes && (text == QLatin1String("Delete?") || text == QLatin1String("Edit?")))
+      // A mnemonic presses its button after a short animation, so the Delete or Edit may run
+      // after the event's own picks: it acts on the pick as it stands then, which is the one
+      // before the event or the one the event made.
+      if (yes && (text == QLatin1String("Delete?") || text == QLatin1String("Edit?"))) {
         removable_[bookInUse].append(picked);
+        removable_[bookInUse].append(main_->Organizer().Session.SelectedText);
+      }
       ++counts_[text + (yes ? QStringLiteral(" Yes") : QStringLiteral(" No"))];
     }
     const QList<TFileDialogRequest> dialogs = MessageSeam::FileDialogs();
