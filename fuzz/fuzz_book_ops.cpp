@@ -561,7 +561,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   TSessionInMemory book(bookBytes);
   TModel model(bookBytes);
-  for (int step = 0; step < kMaxSteps && !script.AtEnd(); ++step) {
+  for (int step = 0; step < kMaxSteps && !script.AtEnd();) {
     const char command = script.Next();
     TShown shown;
     TShown expected;
@@ -688,6 +688,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     CheckShown(shown, expected, fields);
     CheckSame(book, model);
+    ++step;
   }
   return 0;
 }

@@ -18,7 +18,7 @@ using namespace kel::fuzz;
 namespace {
 
 // FindLine scans from line 0, so looking up every marker of a book of hundreds of marker lines
-// would cost a hundred thousand line comparisons per input. Lookups stop after about this many.
+// would cost a hundred thousand line comparisons per input; lookups stop after about this many.
 constexpr qsizetype kLookupWork = 2048;
 
 TNulRule nulRule = TNulRule::EndsText;
