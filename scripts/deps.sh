@@ -1,4 +1,5 @@
-# Sourced by scripts/run and scripts/test: installs what the build needs when it is missing.
+# Sourced by the scripts: installs what the build needs when it is missing, and configures the
+# Clang build.
 kel_need_packages() {
   local missing=()
   local pkg
@@ -22,3 +23,16 @@ KEL_TEST_PACKAGES=(clang-format)
 # What building and checking the Debian package needs: dpkg-shlibdeps (dpkg-dev) and file for
 # the computed dependencies, the freedesktop validators for the install test.
 KEL_PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream)
+
+# The Clang build: the compiler and its sanitizer and libFuzzer runtimes.
+KEL_CLANG_PACKAGES=(clang libclang-rt-14-dev)
+
+# kel_configure_clang DIR: the Clang build in DIR with the tests and the fuzz targets, every
+# target with AddressSanitizer and UndefinedBehaviorSanitizer. Debug keeps Qt's assertions on;
+# -O2 because the fuzz targets run several times faster than at -O0.
+kel_configure_clang() {
+  local source
+  source="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  CC=clang CXX=clang++ cmake -S "$source" -B "$1" -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="-g -O2" -DKELVADORE_FUZZ=ON -DKELVADORE_TESTS=ON >/dev/null
+}

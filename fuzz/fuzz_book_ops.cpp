@@ -1,0 +1,694 @@
+// The organizer's commands on a book, in a fuzz-chosen order: add, edit, delete, search, next,
+// pick, New, Open, Save As, the record kind, window activation, other programs writing or
+// removing a file, and closing. Each command runs twice: on the book's and the session's own
+// code, and on a plain model of lines and a few values (book_model.h). After every step both
+// must hold the same bytes in every file, the same book in memory, the same pick, search
+// position and result rows. The model keeps every line a step does not touch as it was, so a
+// line the step did not touch is byte-identical, and the section walk shows the same records.
+//
+// TBookSession's commands load and save the book file at BookPath; the fuzz loop does no file
+// I/O, so here the files are kept in memory and a command's steps run as TBookSession runs
+// them: loading is ParseLines and SetLines, saving is Serialize of Lines(), and between them
+// the line operations (SectionKey, FindLine, InsertRecord, DeleteLine after the stale-pick
+// check, AppendTemplate, the section walk with Line()), the result rows (FillRow) and picks
+// (PickRow) are the book's and the session's own. A file the book wrote is not parsed again
+// when loaded next: its lines are the lines written, which fuzz_book_parse checks for any book.
+//
+// Input: the bytes of Test.txt, then "@@@@", then the script: one letter per command and its
+// operands. A string ends at "|"; a field list is up to nine strings and ends with ";" or at
+// the end of the input. Bytes that name no command are skipped.
+//   k<c>          record kind: "3" notes, anything else address entries
+//   A             the main window is activated (address entries, no pick)
+//   a<fields>     Add
+//   e<y><fields>  Edit; "y" answers Yes to "Edit?", anything else No
+//   d<y>          Delete
+//   s<name>       Search
+//   n<name>       Next  >
+//   p<r>          click result row r - '0' (rows 1 to 12; ":" ";" "<" are 10 to 12)
+//   N<y>          File, New
+//   O<f> S<f>     File, Open or Save As: "t" Test.txt, "d" Db0.txt, "o" Other.txt, else cancel
+//   w<f><text>    another program writes the file
+//   x<f>          another program removes the file
+//   c             the main window closes (the script ends)
+
+#include "book/book_session.h"
+#include "book/record_book.h"
+#include "book_model.h"
+#include "core/raised_error.h"
+#include "fuzz_support.h"
+
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+using namespace kel;
+using namespace kel::fuzz;
+
+namespace {
+
+// Steps per input: each one loads, changes and saves the book and compares everything, so
+// longer scripts would slow the fuzzer more than they add; a script's book part can already
+// hold what many steps would build.
+constexpr int kMaxSteps = 16;
+const QByteArray kScriptMark("@@@@");
+const QString kDataDir = QStringLiteral("mem/");
+
+TNulRule nulRule = TNulRule::EndsText;
+
+enum TNotice { ntNone, ntNoKey, ntForbidden, ntChooseRecord };
+
+// What one step showed: a notice, a raised error, a record loaded into the editor.
+struct TShown {
+  TNotice Notice = ntNone;
+  QString Error;
+  std::optional<QByteArray> Record;
+  QString Forbidden; // the characters named by a "cannot hold" notice
+};
+
+// The three files a script can name, in the data folder.
+const std::array<QString, 3> kFilePaths = {kDataDir + QStringLiteral("Test.txt"),
+                                           kDataDir + QStringLiteral("Db0.txt"),
+                                           kDataDir + QStringLiteral("Other.txt")};
+enum TFileName { fnTest, fnDb0, fnOther };
+
+// The path for a script's file letter; empty when the dialog was cancelled.
+QString FilePath(char name) {
+  switch (name) {
+  case 't':
+    return kFilePaths[fnTest];
+  case 'd':
+    return kFilePaths[fnDb0];
+  case 'o':
+    return kFilePaths[fnOther];
+  default:
+    return QString();
+  }
+}
+
+QString OpenError(const QString &path) { return QStringLiteral("Cannot open file ") + path; }
+
+// A book file in memory: its bytes and, once read, its lines.
+struct TFile {
+  QByteArray Bytes;
+  std::optional<TLines> Lines;
+};
+
+// The files of the data folder; a file that does not exist is none.
+class TFiles {
+public:
+  explicit TFiles(const QByteArray &book) {
+    files_[fnTest] = TFile{book, std::nullopt};
+    files_[fnDb0] = TFile{QByteArray(), std::nullopt}; // emptied when the program last ended
+  }
+
+  std::optional<TFile> &operator[](const QString &path) {
+    for (size_t n = 0; n < kFilePaths.size(); ++n) {
+      if (kFilePaths[n] == path)
+        return files_[n];
+    }
+    FUZZ_CHECK(false); // no other path is ever set
+    return files_[0];
+  }
+
+  bool operator==(const TFiles &other) const {
+    for (size_t n = 0; n < files_.size(); ++n) {
+      if (files_[n].has_value() != other.files_[n].has_value() ||
+          (files_[n] && files_[n]->Bytes != other.files_[n]->Bytes))
+        return false;
+    }
+    return true;
+  }
+
+private:
+  std::array<std::optional<TFile>, 3> files_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The commands as TBookSession runs them, on files in memory.
+
+class TSessionInMemory {
+public:
+  TBookSession S;
+  TFiles Files;
+
+  explicit TSessionInMemory(const QByteArray &book) : Files(book) {
+    S.ResetBookPath(kDataDir);
+    S.RecordKind = kAddressKind;
+  }
+
+  void LoadBook() {
+    std::optional<TFile> &file = Files[S.BookPath];
+    if (!file)
+      RaiseError(OpenError(S.BookPath));
+    if (!file->Lines)
+      file->Lines = TRecordBook::ParseLines(file->Bytes);
+    S.Book.SetLines(*file->Lines);
+    S.BookLoadedThisRun = true;
+  }
+
+  void SaveBook(const QString &path) {
+    Files[path] = TFile{TRecordBook::Serialize(S.Book.Lines()), S.Book.Lines()};
+  }
+
+  std::optional<QByteArray> CheckRecord(const QByteArray &kind, const TRecordFields &fields,
+                                        TShown &shown) {
+    const std::optional<QByteArray> key = TRecordBook::SectionKey(kind, fields[0]);
+    if (!key) {
+      shown.Notice = ntNoKey;
+      return std::nullopt;
+    }
+    shown.Forbidden = ForbiddenCharacters(fields);
+    if (!shown.Forbidden.isEmpty()) {
+      shown.Notice = ntForbidden;
+      return std::nullopt;
+    }
+    return key;
+  }
+
+  void AddRecord(const TRecordFields &fields, TShown &shown) {
+    if (fields[0].isEmpty()) {
+      shown.Notice = ntNoKey;
+      return;
+    }
+    const std::optional<QByteArray> key = CheckRecord(S.RecordKind, fields, shown);
+    if (!key)
+      return;
+    LoadBook();
+    S.Book.InsertRecord(*key, TRecordBook::MakeRecordLine(fields));
+    SaveBook(S.BookPath);
+  }
+
+  bool LoadPickedBook() {
+    LoadBook();
+    const int index = S.SelectedLine;
+    if (index < 0 || index >= S.Book.Count() || S.Book.Line(index) != S.SelectedText) {
+      S.RecordSelected = false;
+      return false;
+    }
+    return true;
+  }
+
+  bool CheckPick(TShown &shown) {
+    if (!S.RecordSelected || !LoadPickedBook()) {
+      shown.Notice = ntChooseRecord;
+      return false;
+    }
+    return true;
+  }
+
+  void DeletePicked(TShown &shown) {
+    if (!LoadPickedBook()) {
+      shown.Notice = ntChooseRecord;
+      return;
+    }
+    S.Book.DeleteLine(S.SelectedLine);
+    SaveBook(S.BookPath);
+    S.RecordSelected = false;
+  }
+
+  void EditPicked(const TRecordFields &fields, TShown &shown) {
+    const std::optional<QByteArray> key = CheckRecord(S.RecordKind, fields, shown);
+    if (!key)
+      return;
+    if (!LoadPickedBook()) {
+      shown.Notice = ntChooseRecord;
+      return;
+    }
+    S.Book.DeleteLine(S.SelectedLine);
+    S.Book.InsertRecord(*key, TRecordBook::MakeRecordLine(fields));
+    SaveBook(S.BookPath);
+    S.RecordSelected = false;
+  }
+
+  void RunSearch(TSearchMode mode, const QByteArray &name, TShown &shown) {
+    for (TPanelRow &row : S.PanelRows)
+      row.Filled = false;
+    LoadBook();
+    S.SearchName = name;
+    TSearchOutcome outcome;
+    const std::optional<QByteArray> key = TRecordBook::SectionKey(S.RecordKind, name);
+    int position = key ? S.Book.FindLine(*key) : -1;
+    if (mode == TSearchMode::smContinue)
+      position = S.ResumeLine;
+    ++position;
+    if (!key) {
+      shown.Notice = ntNoKey;
+      return;
+    }
+    try {
+      int row = 0;
+      for (;; ++position) {
+        const QByteArray &line = S.Book.Line(position);
+        if (TRecordBook::IsMarkerLine(line))
+          break;
+        if (!TRecordBook::IsRecordLine(line))
+          continue;
+        ++row;
+        if (row == 1)
+          S.ResumeLine = position;
+        S.FillRow(row, line, position, name, outcome);
+      }
+    } catch (const TRaisedError &error) {
+      shown.Error = error.text();
+    }
+    shown.Record = outcome.RecordShown;
+  }
+
+  void NewBook() {
+    S.BookPath = FilePath('d');
+    LoadBook();
+    S.Book.AppendTemplate();
+    SaveBook(S.BookPath);
+  }
+
+  void SaveBookAs(const QString &path) {
+    if (!S.BookLoadedThisRun)
+      LoadBook();
+    SaveBook(path);
+  }
+
+  void CloseBook() {
+    S.BookPath = FilePath('d');
+    S.Book.Clear();
+    SaveBook(S.BookPath);
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The same commands on a plain list of lines.
+
+struct TModelRow {
+  bool Filled = false;
+  int Index = 0;
+  QByteArray Text;
+  bool Marked = false;
+};
+
+class TModel {
+public:
+  TLines Lines; // the book in memory
+  TFiles Files;
+  QString Path;
+  bool Notes = false;
+  bool Picked = false;
+  int PickLine = 0;
+  QByteArray PickText;
+  int Resume = 0;
+  QByteArray SearchName;
+  std::array<TModelRow, 12> Rows;
+  bool Loaded = false;
+
+  explicit TModel(const QByteArray &book) : Files(book), Path(FilePath('t')) {}
+
+  QByteArray Kind() const { return Notes ? "3" : "1"; }
+
+  void Load() {
+    std::optional<TFile> &file = Files[Path];
+    if (!file)
+      RaiseError(OpenError(Path));
+    if (!file->Lines)
+      file->Lines = ModelParse(file->Bytes, nulRule);
+    Lines = *file->Lines;
+    Loaded = true;
+  }
+
+  void Save(const QString &path) { Files[path] = TFile{ModelSerialize(Lines), Lines}; }
+
+  // The section key, or none with the notice: no key, or a byte that would break the line.
+  std::optional<QByteArray> Check(const TModelFields &fields, TShown &shown) const {
+    const std::optional<QByteArray> key = ModelKey(Kind(), fields[0]);
+    if (!key) {
+      shown.Notice = ntNoKey;
+      return std::nullopt;
+    }
+    for (const QByteArray &field : fields) {
+      for (char c : field) {
+        if (c == '*' || c == '#' || c == '\r' || c == '\n' || c == '\0') {
+          shown.Notice = ntForbidden;
+          return std::nullopt;
+        }
+      }
+    }
+    return key;
+  }
+
+  void File(const QByteArray &key, const TModelFields &fields) {
+    Lines.insert(ModelFind(Lines, key) + 1, ModelRecordLine(fields));
+  }
+
+  void Add(const TModelFields &fields, TShown &shown) {
+    const std::optional<QByteArray> key = Check(fields, shown);
+    if (!key)
+      return;
+    Load();
+    File(*key, fields);
+    Save(Path);
+  }
+
+  // Delete and Edit act on the picked record only while the book still holds its line where
+  // it was picked; otherwise "Choose record" and the pick is dropped. Both ask first.
+  bool PickStands(TShown &shown) {
+    if (Picked) {
+      Load();
+      if (PickLine >= 0 && PickLine < Lines.size() && Lines[PickLine] == PickText)
+        return true;
+      Picked = false;
+    }
+    shown.Notice = ntChooseRecord;
+    return false;
+  }
+
+  void Delete(bool yes, TShown &shown) {
+    if (!PickStands(shown) || !yes)
+      return;
+    Lines.removeAt(PickLine);
+    Save(Path);
+    Picked = false;
+  }
+
+  void Edit(bool yes, const TModelFields &fields, TShown &shown) {
+    if (!PickStands(shown) || !yes)
+      return;
+    const std::optional<QByteArray> key = Check(fields, shown);
+    if (!key)
+      return;
+    Lines.removeAt(PickLine);
+    File(*key, fields);
+    Save(Path);
+    Picked = false;
+  }
+
+  // Search (fresh) and Next (from the first record of the last run): the rows show the
+  // section's first twelve records; a record whose name is the trimmed search name is marked
+  // and loaded into the editor.
+  void Search(bool fresh, const QByteArray &name, TShown &shown) {
+    if (fresh)
+      Resume = 0;
+    else
+      Picked = false;
+    for (TModelRow &row : Rows)
+      row.Filled = false;
+    Load();
+    SearchName = name;
+    const std::optional<QByteArray> key = ModelKey(Kind(), name);
+    if (!key) {
+      shown.Notice = ntNoKey;
+      return;
+    }
+    const int from = (fresh ? ModelFind(Lines, *key) : Resume) + 1;
+    const TModelSection section = ModelWalk(Lines, from);
+    for (qsizetype k = 0; k < section.Records.size(); ++k) {
+      const int at = section.Records[k];
+      if (k == 0)
+        Resume = at;
+      if (k >= qsizetype(Rows.size()))
+        continue;
+      Rows[size_t(k)] = {true, at, Lines[at], false};
+      if (ModelField(Lines[at], 0) == ModelTrim(name)) {
+        PickLine = at;
+        PickText = Lines[at];
+        Rows[size_t(k)].Marked = true;
+        shown.Record = Lines[at];
+      }
+    }
+    if (!section.Closed) // the walk ran off the book's end
+      shown.Error = QStringLiteral("List index out of bounds (%1)")
+                        .arg(std::max<qsizetype>(from, Lines.size()));
+  }
+
+  void Pick(int n, TShown &shown) {
+    if (n < 1 || n > int(Rows.size()) || !Rows[size_t(n - 1)].Filled)
+      return;
+    TModelRow &row = Rows[size_t(n - 1)];
+    Picked = true;
+    PickLine = row.Index;
+    PickText = row.Text;
+    row.Marked = true;
+    shown.Record = row.Text;
+  }
+
+  void New(bool yes) {
+    Path = FilePath('t');
+    if (!yes)
+      return;
+    Path = FilePath('d');
+    Load();
+    Lines += ModelTemplate();
+    Save(Path);
+  }
+
+  void Open(const QString &path) {
+    Path = FilePath('t');
+    if (path.isEmpty())
+      return;
+    Path = path;
+    Load();
+  }
+
+  void SaveAs(const QString &path) {
+    Path = FilePath('t');
+    if (path.isEmpty())
+      return;
+    if (!Loaded)
+      Load();
+    Save(path);
+  }
+
+  void Close() {
+    Path = FilePath('d');
+    Lines.clear();
+    Save(Path);
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The script.
+
+class TScript {
+public:
+  explicit TScript(QByteArrayView bytes) : bytes_(bytes) {}
+
+  bool AtEnd() const { return at_ >= bytes_.size(); }
+  char Next() { return AtEnd() ? '\0' : bytes_[at_++]; }
+
+  QByteArray String() {
+    const qsizetype start = at_;
+    while (at_ < bytes_.size() && bytes_[at_] != '|')
+      ++at_;
+    const QByteArray text = bytes_.sliced(start, at_ - start).toByteArray();
+    if (at_ < bytes_.size())
+      ++at_;
+    return text;
+  }
+
+  TRecordFields Fields() {
+    TRecordFields fields;
+    for (QByteArray &field : fields) {
+      if (AtEnd() || bytes_[at_] == ';')
+        break;
+      field = String();
+    }
+    if (!AtEnd() && bytes_[at_] == ';')
+      ++at_;
+    return fields;
+  }
+
+private:
+  QByteArrayView bytes_;
+  qsizetype at_ = 0;
+};
+
+void CheckSame(const TSessionInMemory &book, const TModel &model) {
+  const TBookSession &s = book.S;
+  FUZZ_CHECK(book.Files == model.Files);
+  FUZZ_CHECK(s.Book.Lines() == model.Lines);
+  FUZZ_CHECK(s.Book.Count() == model.Lines.size());
+  FUZZ_CHECK(s.BookPath == model.Path);
+  FUZZ_CHECK(s.RecordSelected == model.Picked);
+  FUZZ_CHECK(s.SelectedLine == model.PickLine && s.SelectedText == model.PickText);
+  FUZZ_CHECK(s.ResumeLine == model.Resume && s.SearchName == model.SearchName);
+  for (size_t n = 0; n < model.Rows.size(); ++n) {
+    const TPanelRow &row = s.PanelRows[n];
+    const TModelRow &expected = model.Rows[n];
+    FUZZ_CHECK(row.Filled == expected.Filled);
+    FUZZ_CHECK(row.LineIndex == expected.Index && row.LineText == expected.Text);
+    FUZZ_CHECK(row.Marked == expected.Marked);
+  }
+}
+
+void CheckShown(const TShown &shown, const TShown &expected, const TRecordFields &fields) {
+  FUZZ_CHECK(shown.Notice == expected.Notice);
+  FUZZ_CHECK(shown.Error == expected.Error);
+  FUZZ_CHECK(shown.Record == expected.Record);
+  if (shown.Notice != ntForbidden)
+    return;
+  // The notice names exactly the characters that stand in the fields.
+  const std::pair<char, const char *> names[] = {
+      {'*', "\"*\""}, {'#', "\"#\""}, {'\r', "CR"}, {'\n', "LF"}, {'\0', "NUL"}};
+  for (const auto &[c, name] : names) {
+    bool present = false;
+    for (const QByteArray &field : fields)
+      present = present || field.contains(c);
+    FUZZ_CHECK(shown.Forbidden.contains(QLatin1String(name)) == present);
+  }
+}
+
+// Runs a command on one side, as the window's guard does: a raised error ends it and is shown.
+template <typename F> void Guarded(TShown &shown, F &&command) {
+  try {
+    command();
+  } catch (const TRaisedError &error) {
+    shown.Error = error.text();
+  }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  SetDefaultMaxLen(argc, argv, 512);
+  nulRule = BookNulRule();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+  const qsizetype mark = input.indexOf(kScriptMark);
+  const QByteArray bookBytes = mark < 0 ? input : input.left(mark);
+  TScript script(mark < 0 ? QByteArrayView() : QByteArrayView(input).sliced(mark + 4));
+
+  TSessionInMemory book(bookBytes);
+  TModel model(bookBytes);
+  for (int step = 0; step < kMaxSteps && !script.AtEnd();) {
+    const char command = script.Next();
+    TShown shown;
+    TShown expected;
+    TRecordFields fields;
+    switch (command) {
+    case 'k': {
+      const bool notes = script.Next() == '3';
+      SetStep(step, "record kind");
+      book.S.RecordKind = notes ? kNoteKind : kAddressKind;
+      model.Notes = notes;
+      break;
+    }
+    case 'A':
+      SetStep(step, "activate");
+      book.S.RecordKind = kAddressKind;
+      book.S.RecordSelected = false;
+      model.Notes = false;
+      model.Picked = false;
+      break;
+    case 'a':
+      fields = script.Fields();
+      SetStep(step, "add");
+      Guarded(shown, [&] { book.AddRecord(fields, shown); });
+      Guarded(expected, [&] { model.Add(fields, expected); });
+      break;
+    case 'e':
+    case 'd': {
+      const bool yes = script.Next() == 'y';
+      if (command == 'e')
+        fields = script.Fields();
+      SetStep(step, command == 'e' ? "edit" : "delete");
+      Guarded(shown, [&] {
+        if (!book.CheckPick(shown) || !yes)
+          return;
+        if (command == 'e')
+          book.EditPicked(fields, shown);
+        else
+          book.DeletePicked(shown);
+      });
+      Guarded(expected, [&] {
+        if (command == 'e')
+          model.Edit(yes, fields, expected);
+        else
+          model.Delete(yes, expected);
+      });
+      break;
+    }
+    case 's':
+    case 'n': {
+      const QByteArray name = script.String();
+      const bool fresh = command == 's';
+      SetStep(step, fresh ? "search" : "next");
+      Guarded(shown, [&] {
+        if (fresh)
+          book.S.ResumeLine = 0;
+        else
+          book.S.RecordSelected = false;
+        book.RunSearch(fresh ? TSearchMode::smFresh : TSearchMode::smContinue, name, shown);
+      });
+      Guarded(expected, [&] { model.Search(fresh, name, expected); });
+      break;
+    }
+    case 'p': {
+      const int row = static_cast<unsigned char>(script.Next()) - '0';
+      SetStep(step, "pick");
+      shown.Record = book.S.PickRow(row);
+      model.Pick(row, expected);
+      break;
+    }
+    case 'N': {
+      const bool yes = script.Next() == 'y';
+      SetStep(step, "new");
+      Guarded(shown, [&] {
+        book.S.ResetBookPath(kDataDir);
+        if (yes)
+          book.NewBook();
+      });
+      Guarded(expected, [&] { model.New(yes); });
+      break;
+    }
+    case 'O':
+    case 'S': {
+      const QString path = FilePath(script.Next());
+      const bool open = command == 'O';
+      SetStep(step, open ? "open" : "save as");
+      Guarded(shown, [&] {
+        book.S.ResetBookPath(kDataDir);
+        if (path.isEmpty())
+          return;
+        if (open) {
+          book.S.BookPath = path;
+          book.LoadBook();
+        } else {
+          book.SaveBookAs(path);
+        }
+      });
+      Guarded(expected, [&] { open ? model.Open(path) : model.SaveAs(path); });
+      break;
+    }
+    case 'w':
+    case 'x': {
+      const QString path = FilePath(script.Next());
+      const QByteArray text = command == 'w' ? script.String() : QByteArray();
+      SetStep(step, command == 'w' ? "file written" : "file removed");
+      if (path.isEmpty())
+        break;
+      for (TFiles *files : {&book.Files, &model.Files}) {
+        if (command == 'w')
+          (*files)[path] = TFile{text, std::nullopt};
+        else
+          (*files)[path].reset();
+      }
+      break;
+    }
+    case 'c':
+      SetStep(step, "close");
+      Guarded(shown, [&] { book.CloseBook(); });
+      Guarded(expected, [&] { model.Close(); });
+      CheckShown(shown, expected, fields);
+      CheckSame(book, model);
+      return 0;
+    default:
+      continue; // no command
+    }
+    CheckShown(shown, expected, fields);
+    CheckSame(book, model);
+    ++step;
+  }
+  return 0;
+}
