@@ -171,6 +171,13 @@ bool IsTemporaryOf(const QString &name, const QStringList &names) {
   return match.hasMatch() && names.contains(match.captured(1));
 }
 
+// The game window as ConnectWindows takes it: the window, or the function that gives it.
+struct TGameWindow {
+  TForm1 *Window;
+  operator TForm1 *() const { return Window; }
+  TForm1 *operator()() const { return Window; }
+};
+
 class TMonkey {
 public:
   TMonkey(quint32 seed, QString dir) : random_(seed), dir_(std::move(dir)) {}
@@ -189,7 +196,7 @@ public:
     Form2 = about_.get();
     game_ = std::make_unique<TForm1>();
     Form1 = game_.get();
-    ConnectWindows(*main_, game_.get());
+    ConnectWindows(*main_, TGameWindow{game_.get()});
     about_->show();
     main_->show();
     if (!QTest::qWaitForWindowExposed(main_.get()))
