@@ -222,6 +222,7 @@ public:
     // Input goes to the window in front: the game window while it is active, the main window
     // otherwise, which the user first clicks into when another window is in front.
     int delivered = 0;
+    event_.clear();
     const int roll = static_cast<int>(random_.bounded(100));
     if (QApplication::activeWindow() == game_.get() && game_->isVisible() && roll < 85) {
       delivered = GameEvent();
@@ -236,22 +237,38 @@ public:
       delivered = TypeIntoEditor();
     }
     QCoreApplication::processEvents();
+    const TBookSession &session = main_->Organizer().Session;
+    const QStringList questions = MessageSeam::Questions();
+    const QList<TFileDialogRequest> dialogs = MessageSeam::FileDialogs();
+
+    // What happened, for the report should the burst's check fail.
+    QString entry = event_;
+    for (qsizetype q = 0; q < questions.size(); ++q)
+      entry +=
+          QStringLiteral("; asked %1: %2").arg(questions[q], q < 2 && !answers[q] ? "No" : "Yes");
+    for (const TFileDialogRequest &dialog : dialogs)
+      entry += QStringLiteral("; %1 dialog: \"%2\"")
+                   .arg(dialog.caption, QFileInfo(fileAnswer).fileName());
+    for (const QString &text : MessageSeam::Notices() + MessageSeam::Errors())
+      entry += QStringLiteral("; shown \"%1\"").arg(text.left(60));
+    if (session.BookPath != bookInUse || !questions.isEmpty())
+      entry += QStringLiteral("; book %1 -> %2")
+                   .arg(QFileInfo(bookInUse).fileName(), QFileInfo(session.BookPath).fileName());
+    journal_.append(entry);
 
     // Which files the event's commands may have changed by more than adding records.
-    const QStringList questions = MessageSeam::Questions();
     for (qsizetype q = 0; q < questions.size(); ++q) {
       const QString text = questions[q].section(QLatin1Char('|'), 1);
       const bool yes = q < 2 ? answers[q] : true;
-      // A mnemonic presses its button after a short animation, so the Delete or Edit may run
-      // after the event's own picks: it acts on the pick as it stands then, which is the one
-      // before the event or the one the event made.
+      // A button's mnemonic clicks it a moment later, so its command can run after a click of
+      // the same event has picked another row or opened another book: the line it removed is
+      // the one picked before the event or the one picked after it.
       if (yes && (text == QLatin1String("Delete?") || text == QLatin1String("Edit?"))) {
-        removable_[bookInUse].append(picked);
-        removable_[bookInUse].append(main_->Organizer().Session.SelectedText);
+        for (const QString &book : QSet<QString>{bookInUse, session.BookPath})
+          removable_[book].append({picked, session.SelectedText});
       }
       ++counts_[text + (yes ? QStringLiteral(" Yes") : QStringLiteral(" No"))];
     }
-    const QList<TFileDialogRequest> dialogs = MessageSeam::FileDialogs();
     if (!dialogs.isEmpty()) {
       const TFileDialogRequest &dialog = dialogs.constFirst();
       ++counts_[dialog.caption + (fileAnswer.isEmpty() ? QStringLiteral(" cancelled") : QString())];
@@ -297,8 +314,12 @@ public:
       const QList<QByteArray> oldLines = TRecordBook::ParseLines(it.value());
       const QList<QByteArray> newLines = TRecordBook::ParseLines(now.value(it.key()));
       QList<QByteArray> lost = LostRecords(oldLines, newLines);
-      for (const QByteArray &line : removable_.value(path))
-        lost.removeOne(line);
+      for (const QList<QByteArray> &oneOf : removable_.value(path)) {
+        for (const QByteArray &line : oneOf) {
+          if (lost.removeOne(line))
+            break;
+        }
+      }
       QVERIFY2(lost.isEmpty(),
                qPrintable(QStringLiteral("%1 lost %2 record(s) no command removed, first: %3")
                               .arg(it.key())
@@ -340,13 +361,17 @@ public:
     }
     removable_.clear();
     rewritten_.clear();
+    journal_.clear();
   }
 
   const QMap<QString, int> &Counts() const { return counts_; }
+  // What the events of the burst so far did, one line each.
+  const QStringList &Journal() const { return journal_; }
 
 private:
   // The main window comes to the front and becomes the active form. Always true.
   bool ActivateMain() {
+    event_ += QStringLiteral("main window to the front; ");
     main_->activateWindow();
     QCoreApplication::processEvents();
     TActivationTracker::Instance().WindowActivated(main_.get());
@@ -377,6 +402,17 @@ private:
     QWindow *handle = window->windowHandle();
     const QPoint inWindow = client->mapTo(window, at);
     const int kind = static_cast<int>(random_.bounded(20));
+    const QWidget *under = client->childAt(at);
+    event_ +=
+        QStringLiteral("%1 %2 at %3,%4 on %5")
+            .arg(kind < 3   ? "double click"
+                 : kind < 5 ? "right click"
+                            : "click")
+            .arg(window->objectName())
+            .arg(at.x())
+            .arg(at.y())
+            .arg(under ? under->objectName() + QLatin1Char(' ') + under->metaObject()->className()
+                       : QStringLiteral("nothing"));
     if (kind < 3) {
       QTest::mouseDClick(handle, Qt::LeftButton, {}, inWindow);
     } else if (kind < 5) {
@@ -438,6 +474,14 @@ private:
 
   int KeyMain() {
     const TKey &key = PickKey(random_, kMainKeys);
+    event_ += QStringLiteral("key %1 to %2")
+                  .arg(QKeySequence(key.Key | key.Modifiers).toString(),
+                       QApplication::focusWidget()
+                           ? QApplication::focusWidget()->objectName() + QLatin1Char(' ') +
+                                 QApplication::focusWidget()->metaObject()->className()
+                           : QStringLiteral("none"));
+    if (QWidget *popup = QApplication::activePopupWidget())
+      event_ += QStringLiteral(" (popup ") + popup->metaObject()->className() + QLatin1Char(')');
     QTest::keyClick(main_->windowHandle(), key.Key, key.Modifiers);
     return 1;
   }
@@ -449,6 +493,7 @@ private:
     const QModelIndex index = grid->model()->index(row, 1);
     grid->scrollTo(index);
     const QPoint at = grid->viewport()->mapTo(main_->Client, grid->visualRect(index).center());
+    event_ += QStringLiteral("double click on value %1").arg(row);
     QTest::mouseDClick(main_->windowHandle(), Qt::LeftButton, {},
                        main_->Client->mapTo(main_.get(), at));
     QCoreApplication::processEvents();
@@ -460,6 +505,7 @@ private:
       editor->selectAll();
     // Key by key; a character beyond ASCII comes as the text of a key the test cannot name.
     const QString text = RandomText(random_);
+    event_ += QStringLiteral(", typed \"%1\"").arg(text);
     for (const QChar ch : text) {
       if (ch.unicode() < 128)
         QTest::keyClick(editor, static_cast<char>(ch.unicode()));
@@ -469,6 +515,7 @@ private:
     }
     if (random_.bounded(3) != 0) {
       QTest::keyClick(main_->windowHandle(), Qt::Key_Return);
+      event_ += QStringLiteral(", Enter");
       ++delivered;
     }
     return delivered;
@@ -479,11 +526,13 @@ private:
     QWidget *client = game_->centralWidget();
     if (random_.bounded(5) == 0) {
       const TKey &key = PickKey(random_, kGameKeys);
+      event_ += QStringLiteral("game key ") + QKeySequence(key.Key | key.Modifiers).toString();
       QTest::keyClick(game_->windowHandle(), key.Key, key.Modifiers);
       return 1;
     }
     const QPoint at = random_.bounded(4) == 0 ? RandomPointIn(client->rect())
                                               : RandomPointIn(game_->Image1->geometry());
+    event_ += QStringLiteral("game click at %1,%2").arg(at.x()).arg(at.y());
     QTest::mouseClick(game_->windowHandle(), Qt::LeftButton, {}, client->mapTo(game_.get(), at));
     // The computer's turn comes from the window's timer 10 ms later, while the monkey goes on
     // clicking: a fast player.
@@ -497,10 +546,13 @@ private:
   std::unique_ptr<TForm1> game_;
   bool ended_ = false;
   bool gameActive_ = false; // the game window was in front after the last event
-  // The picked record lines a Delete or Edit of this burst may have removed, by file.
-  QHash<QString, QList<QByteArray>> removable_;
+  // By file, for each Delete or Edit of this burst: the picked record lines one of which it
+  // may have removed.
+  QHash<QString, QList<QList<QByteArray>>> removable_;
   QSet<QString> rewritten_; // files written whole in this burst (Save As, export, closing)
   QMap<QString, int> counts_;
+  QString event_;       // the event being delivered, in words
+  QStringList journal_; // the burst's events
 };
 
 } // namespace
@@ -564,7 +616,8 @@ private slots:
       }
       monkey.CheckBurst(before);
       if (QTest::currentTestFailed()) {
-        qInfo("seed %u, after %d events", seed, delivered);
+        qInfo("seed %u, after %d events; the burst's events:\n%s", seed, delivered,
+              qPrintable(monkey.Journal().join(QLatin1Char('\n'))));
         return;
       }
     }
