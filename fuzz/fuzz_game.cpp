@@ -22,7 +22,6 @@
 #include "game/opponent/opponent.h"
 #include "tests/opponent/opponent_fixture.h"
 #include "tests/support/random_player.h"
-#include "ui/messages.h"
 
 #include <QString>
 
@@ -84,12 +83,10 @@ void PlayTurnAndCheck(TGame &game) {
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   fuzz::SetDefaultMaxLen(argc, argv, 512);
-  MessageSeam::Enable(); // result notices are recorded, never shown
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  MessageSeam::Reset();
   TInput input(data, size);
   TGame game;
   for (int step = 0; step < kMaxSteps && !input.AtEnd(); ++step) {
