@@ -19,6 +19,7 @@ struct TSeam {
   QStringList errors;
   QStringList questions;
   QList<TFileDialogRequest> dialogs;
+  std::function<void(const QString &, const QString &, bool)> questionAsked;
 };
 
 TSeam &Seam() {
@@ -57,7 +58,10 @@ void ShowNotice(const QString &text) {
 bool AskQuestion(const QString &text, const QString &caption) {
   if (Seam().enabled) {
     Seam().questions.append(caption + QLatin1Char('|') + text);
-    return Seam().answers.isEmpty() ? true : Seam().answers.dequeue();
+    const bool yes = Seam().answers.isEmpty() ? true : Seam().answers.dequeue();
+    if (Seam().questionAsked)
+      Seam().questionAsked(caption, text, yes);
+    return yes;
   }
   QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                   DialogParent());
@@ -108,9 +112,10 @@ QString AskSaveFileName(QWidget *parent, const TFileDialogRequest &request) {
 namespace MessageSeam {
 void Enable() { Seam().enabled = true; }
 void Reset() {
-  const bool enabled = Seam().enabled;
-  Seam() = TSeam();
-  Seam().enabled = enabled;
+  TSeam kept;
+  kept.enabled = Seam().enabled;
+  kept.questionAsked = std::move(Seam().questionAsked);
+  Seam() = std::move(kept);
 }
 void QueueAnswer(bool yes) { Seam().answers.enqueue(yes); }
 void QueueFileName(const QString &path) { Seam().fileNames.enqueue(path); }
@@ -118,6 +123,9 @@ QStringList Notices() { return Seam().notices; }
 QStringList Errors() { return Seam().errors; }
 QStringList Questions() { return Seam().questions; }
 QList<TFileDialogRequest> FileDialogs() { return Seam().dialogs; }
+void OnQuestion(std::function<void(const QString &, const QString &, bool)> asked) {
+  Seam().questionAsked = std::move(asked);
+}
 } // namespace MessageSeam
 
 } // namespace kel

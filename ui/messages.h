@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 namespace kel {
@@ -43,6 +45,9 @@ QStringList Notices();
 QStringList Errors();    // texts as shown, "." included
 QStringList Questions(); // "caption|text"
 QList<TFileDialogRequest> FileDialogs();
+// Called as each question is answered, with its caption, text and answer, at the moment the
+// program asks; kept across Reset.
+void OnQuestion(std::function<void(const QString &caption, const QString &text, bool yes)> asked);
 } // namespace MessageSeam
 
 } // namespace kel

@@ -173,8 +173,21 @@ bool IsTemporaryOf(const QString &name, const QStringList &names) {
 
 class TMonkey {
 public:
-  TMonkey(quint32 seed, QString dir) : random_(seed), dir_(std::move(dir)) {}
-  ~TMonkey() { CloseWindows(); }
+  // A Delete or Edit answered Yes may remove the record picked at the moment it asks, from the
+  // book in use then. That moment is noted as the question is asked: a button pressed by its
+  // mnemonic is clicked a moment later, after events that may have picked another row.
+  TMonkey(quint32 seed, QString dir) : random_(seed), dir_(std::move(dir)) {
+    MessageSeam::OnQuestion([this](const QString &, const QString &text, bool yes) {
+      if (yes && main_ && (text == QLatin1String("Delete?") || text == QLatin1String("Edit?"))) {
+        const TBookSession &session = main_->Organizer().Session;
+        removable_[session.BookPath].append(session.SelectedText);
+      }
+    });
+  }
+  ~TMonkey() {
+    MessageSeam::OnQuestion(nullptr);
+    CloseWindows();
+  }
 
   QString Path(const QString &name) const { return dir_ + QLatin1Char('/') + name; }
 
@@ -217,7 +230,6 @@ public:
     const QString fileAnswer = FileAnswer();
     MessageSeam::QueueFileName(fileAnswer);
     const QString bookInUse = main_->Organizer().Session.BookPath;
-    const QByteArray picked = main_->Organizer().Session.SelectedText;
 
     // Input goes to the window in front: the game window while it is active, the main window
     // otherwise, which the user first clicks into when another window is in front.
@@ -260,13 +272,6 @@ public:
     for (qsizetype q = 0; q < questions.size(); ++q) {
       const QString text = questions[q].section(QLatin1Char('|'), 1);
       const bool yes = q < 2 ? answers[q] : true;
-      // A button's mnemonic clicks it a moment later, so its command can run after a click of
-      // the same event has picked another row or opened another book: the line it removed is
-      // the one picked before the event or the one picked after it.
-      if (yes && (text == QLatin1String("Delete?") || text == QLatin1String("Edit?"))) {
-        for (const QString &book : QSet<QString>{bookInUse, session.BookPath})
-          removable_[book].append({picked, session.SelectedText});
-      }
       ++counts_[text + (yes ? QStringLiteral(" Yes") : QStringLiteral(" No"))];
     }
     if (!dialogs.isEmpty()) {
@@ -314,12 +319,8 @@ public:
       const QList<QByteArray> oldLines = TRecordBook::ParseLines(it.value());
       const QList<QByteArray> newLines = TRecordBook::ParseLines(now.value(it.key()));
       QList<QByteArray> lost = LostRecords(oldLines, newLines);
-      for (const QList<QByteArray> &oneOf : removable_.value(path)) {
-        for (const QByteArray &line : oneOf) {
-          if (lost.removeOne(line))
-            break;
-        }
-      }
+      for (const QByteArray &line : removable_.value(path))
+        lost.removeOne(line);
       QVERIFY2(lost.isEmpty(),
                qPrintable(QStringLiteral("%1 lost %2 record(s) no command removed, first: %3")
                               .arg(it.key())
@@ -546,9 +547,8 @@ private:
   std::unique_ptr<TForm1> game_;
   bool ended_ = false;
   bool gameActive_ = false; // the game window was in front after the last event
-  // By file, for each Delete or Edit of this burst: the picked record lines one of which it
-  // may have removed.
-  QHash<QString, QList<QList<QByteArray>>> removable_;
+  // By file, the record lines this burst's Deletes and Edits may have removed.
+  QHash<QString, QList<QByteArray>> removable_;
   QSet<QString> rewritten_; // files written whole in this burst (Save As, export, closing)
   QMap<QString, int> counts_;
   QString event_;       // the event being delivered, in words
