@@ -1,5 +1,7 @@
 // Start-up: from process start to the main window on screen, against an empty Qt Widgets window
-// built with the same window flags, and the memory each holds once on screen. Each run is a
+// built with the same window flags (also with one line of text, and with a menu bar too, to
+// show what the font system and Qt's menu bar cost by themselves), and the memory each holds
+// once on screen: resident, and the private part of it. Each run is a
 // fresh process of this program; the runs of the two kinds alternate. Run it on the display the
 // program is to be measured on (xvfb-run for a virtual one).
 
@@ -10,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -28,16 +31,28 @@ double MonotonicMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// Resident memory of this process in kB.
-long ResidentKb() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly))
-    return -1;
-  for (const QByteArray &line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:"))
-      return line.mid(6).trimmed().split(' ').value(0).toLong();
+// Memory of this process in kB: resident, and private (resident pages no other process
+// shares, such as the heap and the window's buffers; the libraries' code is shared with every
+// Qt program running).
+struct TMemory {
+  long residentKb = -1;
+  long privateKb = 0;
+};
+TMemory Memory() {
+  TMemory memory;
+  QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+  if (!rollup.open(QIODevice::ReadOnly))
+    return memory;
+  const auto value = [](const QByteArray &line) {
+    return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLong();
+  };
+  for (const QByteArray &line : rollup.readAll().split('\n')) {
+    if (line.startsWith("Rss:"))
+      memory.residentKb = value(line);
+    else if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:"))
+      memory.privateKb += value(line);
   }
-  return -1;
+  return memory;
 }
 
 // Prints the time and memory once window is exposed, then ends the process.
@@ -48,7 +63,15 @@ void ReportWhenExposed(QWidget *window) {
   auto check = [handle] {
     if (!handle->isExposed())
       return false;
-    std::printf("%.3f %ld\n", MonotonicMs(), ResidentKb());
+    const TMemory memory = Memory();
+    std::printf("%.3f %ld %ld\n", MonotonicMs(), memory.residentKb, memory.privateKb);
+    // KEL_SMAPS=FILE: the process's memory map at that moment, to compare by mapping.
+    if (qEnvironmentVariableIsSet("KEL_SMAPS")) {
+      QFile in(QStringLiteral("/proc/self/smaps"));
+      QFile out(qEnvironmentVariable("KEL_SMAPS"));
+      if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+        out.write(in.readAll());
+    }
     std::fflush(stdout);
     std::_Exit(0);
   };
@@ -68,7 +91,7 @@ void ReportWhenExposed(QWidget *window) {
   handle->installEventFilter(new TExposeFilter(check));
 }
 
-enum class TKind { Program, Empty, EmptyWithText };
+enum class TKind { Program, Empty, EmptyWithText, EmptyWithMenu };
 
 int Child(int argc, char **argv, TKind kind) {
   QApplication app(argc, argv);
@@ -84,8 +107,12 @@ int Child(int argc, char **argv, TKind kind) {
     window->setWindowTitle(QStringLiteral("Kelvadore 1.2"));
     window->setFixedSize(785, 463);
     // The same window with one line of text: what the font system alone costs at start.
-    if (kind == TKind::EmptyWithText)
+    if (kind != TKind::Empty)
       window->setCentralWidget(new QLabel(QStringLiteral("Kelvadore 1.2"), window));
+    // And with a menu bar, which loads every image format plugin at its creation (its
+    // extension button's icon): what Qt's own pieces cost before the program's.
+    if (kind == TKind::EmptyWithMenu)
+      window->menuBar()->addMenu(QStringLiteral("&File"));
     window->show();
     ReportWhenExposed(window);
   }
@@ -95,6 +122,7 @@ int Child(int argc, char **argv, TKind kind) {
 struct TRun {
   double ms;
   long kb;
+  long privateKb;
 };
 
 TRun RunChild(const QString &self, const char *mode, const QString &dataDir) {
@@ -107,9 +135,9 @@ TRun RunChild(const QString &self, const char *mode, const QString &dataDir) {
   if (!child.waitForFinished(30000))
     Fail("a start did not finish");
   const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-  if (parts.size() != 2)
+  if (parts.size() != 3)
     Fail("a start reported nothing");
-  return {parts[0].toDouble() - start, parts[1].toLong()};
+  return {parts[0].toDouble() - start, parts[1].toLong(), parts[2].toLong()};
 }
 
 } // namespace
@@ -122,40 +150,48 @@ int main(int argc, char **argv) {
     return Child(argc, argv, TKind::Empty);
   if (argc == 2 && std::strcmp(argv[1], "--text") == 0)
     return Child(argc, argv, TKind::EmptyWithText);
+  if (argc == 2 && std::strcmp(argv[1], "--menu") == 0)
+    return Child(argc, argv, TKind::EmptyWithMenu);
 
   QCoreApplication app(argc, argv);
   const QString self = QCoreApplication::applicationFilePath();
   QTemporaryDir dir;
   // The program looks for its data beside itself: the bench folder gets the starter files from
   // the build, so the program starts as it does for a user.
-  std::vector<double> program, empty, text;
-  std::vector<double> programKb, emptyKb, textKb;
+  struct TSeries {
+    const char *mode;
+    const char *label;
+    std::vector<double> ms, mb, privateMb;
+  };
+  TSeries series[] = {{"--empty", "empty Qt window", {}, {}, {}},
+                      {"--text", "same, one line of text", {}, {}, {}},
+                      {"--menu", "same, and a menu bar", {}, {}, {}},
+                      {"--program", "Kelvadore", {}, {}, {}}};
   const int runs = argc == 2 ? std::atoi(argv[1]) : 21;
-  RunInterleaved(runs, {[&] {
-                          const TRun run = RunChild(self, "--program", dir.path());
-                          program.push_back(run.ms);
-                          programKb.push_back(static_cast<double>(run.kb));
-                        },
-                        [&] {
-                          const TRun run = RunChild(self, "--empty", dir.path());
-                          empty.push_back(run.ms);
-                          emptyKb.push_back(static_cast<double>(run.kb));
-                        },
-                        [&] {
-                          const TRun run = RunChild(self, "--text", dir.path());
-                          text.push_back(run.ms);
-                          textKb.push_back(static_cast<double>(run.kb));
-                        }});
-  const double p = Median(program), e = Median(empty);
-  const double pm = Median(programKb), em = Median(emptyKb);
-  std::printf("Start to main window exposed, median of %d interleaved fresh processes each\n",
+  std::vector<std::function<void()>> kinds;
+  for (TSeries &one : series) {
+    kinds.push_back([&one, &self, &dir] {
+      const TRun run = RunChild(self, one.mode, dir.path());
+      one.ms.push_back(run.ms);
+      one.mb.push_back(static_cast<double>(run.kb) / 1024.0);
+      one.privateMb.push_back(static_cast<double>(run.privateKb) / 1024.0);
+    });
+  }
+  RunInterleaved(runs, {kinds[0], kinds[1], kinds[2], kinds[3]});
+  std::printf("Start to main window exposed, median of %d interleaved fresh processes each;\n"
+              "RSS = resident memory then, private = the part of it no other process shares\n\n",
               runs);
-  std::printf("%-22s %9s %9s\n", "", "ms", "RSS MB");
-  std::printf("%-22s %9.1f %9.1f\n", "empty Qt window", e, em / 1024.0);
-  std::printf("%-22s %9.1f %9.1f\n", "same, one line of text", Median(text),
-              Median(textKb) / 1024.0);
-  std::printf("%-22s %9.1f %9.1f\n", "Kelvadore", p, pm / 1024.0);
-  std::printf("%-22s %9.2f %9.2f\n", "ratio", p / e, pm / em);
-  std::printf("\nTargets: time ratio <= 1.30, memory ratio <= 1.20\n");
+  std::printf("%-22s %9s %9s %10s\n", "", "ms", "RSS MB", "private MB");
+  for (const TSeries &one : series)
+    std::printf("%-22s %9.1f %9.1f %10.1f\n", one.label, Median(one.ms), Median(one.mb),
+                Median(one.privateMb));
+  const TSeries &e = series[0], &t = series[1], &m = series[2], &p = series[3];
+  std::printf("%-22s %9.2f %9.2f %10.2f\n", "ratio to empty", Median(p.ms) / Median(e.ms),
+              Median(p.mb) / Median(e.mb), Median(p.privateMb) / Median(e.privateMb));
+  std::printf("%-22s %9.2f %9.2f %10.2f\n", "ratio to one line", Median(p.ms) / Median(t.ms),
+              Median(p.mb) / Median(t.mb), Median(p.privateMb) / Median(t.privateMb));
+  std::printf("%-22s %9.2f %9.2f %10.2f\n", "ratio to menu bar", Median(p.ms) / Median(m.ms),
+              Median(p.mb) / Median(m.mb), Median(p.privateMb) / Median(m.privateMb));
+  std::printf("\nTargets: time ratio <= 1.30, memory ratio <= 1.20 (to the empty window)\n");
   return 0;
 }
