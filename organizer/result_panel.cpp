@@ -4,7 +4,6 @@
 #include "ui/picture.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QTableWidget>
 
 namespace kel {
@@ -56,16 +55,23 @@ QImage TResultPanel::PickedPicture() {
 
 void TResultPanel::DrawPanelGrid() {
   TPicture *image = org_.Image1;
-  QImage canvas(image->width(), image->height(), QImage::Format_RGB32);
-  canvas.fill(org_.StringGrid1->palette().color(QPalette::Base));
-  QPainter painter(&canvas);
+  // Two colours, so one bit a pixel: the table's background and its black rules.
+  QImage canvas(image->width(), image->height(), QImage::Format_Mono);
+  canvas.setColorTable({org_.StringGrid1->palette().color(QPalette::Base).rgb(), qRgb(0, 0, 0)});
+  canvas.fill(0);
+  const auto rule = [&canvas](const QRect &rect) {
+    const QRect shown = rect.intersected(canvas.rect());
+    for (int y = shown.top(); y <= shown.bottom(); ++y) {
+      for (int x = shown.left(); x <= shown.right(); ++x)
+        canvas.setPixel(x, y, 1);
+    }
+  };
   // One pixel wide black lines: 14 across, from x 1 up to (not including) 529, one every 20
   // pixels from y 1; five down at the column edges, from y 1 up to (not including) 262.
   for (int k = 0; k <= 13; ++k)
-    painter.fillRect(QRect(1, 1 + 20 * k, 528, 1), Qt::black);
+    rule(QRect(1, 1 + 20 * k, 528, 1));
   for (const int x : {1, 30, 350, 440, 528})
-    painter.fillRect(QRect(x, 1, 1, 261), Qt::black);
-  painter.end();
+    rule(QRect(x, 1, 1, 261));
   image->SetCanvas(canvas);
   org_.Image3->SetCanvas(ShownRecordPicture());
 }
