@@ -686,15 +686,19 @@ void TRecordBook::DeleteLine(int index) {
 }
 
 QList<QByteArray> TRecordBook::TemplateLines() {
-  QList<QByteArray> lines;
-  lines.reserve(76);
-  for (const char *run : {"", "1", "2"}) {
-    for (char letter = 'a'; letter <= 'z'; ++letter) {
-      if (letter != 'i')
-        lines.append(QByteArray("1") + letter + run);
+  // Made once; every copy shares its lines.
+  static const QList<QByteArray> lines = [] {
+    QList<QByteArray> made;
+    made.reserve(76);
+    for (const char *run : {"", "1", "2"}) {
+      for (char letter = 'a'; letter <= 'z'; ++letter) {
+        if (letter != 'i')
+          made.append(QByteArray("1") + letter + run);
+      }
     }
-  }
-  lines.append(kEndLine);
+    made.append(kEndLine);
+    return made;
+  }();
   return lines;
 }
 
