@@ -607,6 +607,7 @@ private slots:
     QElapsedTimer clock;
     clock.start();
     int delivered = 0;
+    int nextReport = 100000;
     while (delivered < events) {
       const QMap<QString, QByteArray> before = monkey.Snapshot();
       for (int k = 0; k < kBurst && delivered < events; ++k) {
@@ -615,6 +616,11 @@ private slots:
           return;
       }
       monkey.CheckBurst(before);
+      // A long session says how far it has come.
+      if (events >= 200000 && delivered >= nextReport) {
+        qInfo("%d events in %lld ms", delivered, clock.elapsed());
+        nextReport += 100000;
+      }
       if (QTest::currentTestFailed()) {
         qInfo("seed %u, after %d events; the burst's events:\n%s", seed, delivered,
               qPrintable(monkey.Journal().join(QLatin1Char('\n'))));
