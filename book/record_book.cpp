@@ -730,7 +730,12 @@ std::optional<QByteArray> TRecordBook::SectionKey(const QByteArray &kind, const 
 }
 
 QByteArray TRecordBook::MakeRecordLine(const TRecordFields &fields) {
-  QByteArray line = "3*";
+  qsizetype size = 3; // "3*" and "#"
+  for (const QByteArray &field : fields)
+    size += field.size() + 1;
+  QByteArray line;
+  line.reserve(size);
+  line += "3*";
   for (const QByteArray &field : fields) {
     line += field;
     line += '*';

@@ -548,7 +548,7 @@ template <typename F> void Guarded(TShown &shown, F &&command) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-  SetDefaultMaxLen(argc, argv, 512);
+  SetDefaultFlags(argc, argv, 512);
   nulRule = BookNulRule();
   return 0;
 }

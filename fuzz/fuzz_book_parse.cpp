@@ -111,7 +111,7 @@ void CheckRecordLine(const QByteArray &line, TLookups &lookups) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-  SetDefaultMaxLen(argc, argv, 512);
+  SetDefaultFlags(argc, argv, 512);
   nulRule = BookNulRule();
   FUZZ_CHECK(TRecordBook::TemplateLines() == ModelTemplate());
   return 0;

@@ -82,7 +82,7 @@ void PlayTurnAndCheck(TGame &game) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-  fuzz::SetDefaultMaxLen(argc, argv, 512);
+  fuzz::SetDefaultFlags(argc, argv, 512);
   return 0;
 }
 
