@@ -31,9 +31,9 @@ double MonotonicMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// Memory of this process in kB: resident, and private (resident pages no other process
-// shares, such as the heap and the window's buffers; the libraries' code is shared with every
-// Qt program running).
+// Memory of this process in kB: resident, and the part of it this process wrote (private dirty
+// pages: its heap, stacks and window buffers; not the libraries' code, which it shares with
+// every program that maps them).
 struct TMemory {
   long residentKb = -1;
   long privateKb = 0;
@@ -49,7 +49,7 @@ TMemory Memory() {
   for (const QByteArray &line : rollup.readAll().split('\n')) {
     if (line.startsWith("Rss:"))
       memory.residentKb = value(line);
-    else if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:"))
+    else if (line.startsWith("Private_Dirty:"))
       memory.privateKb += value(line);
   }
   return memory;
@@ -161,7 +161,7 @@ int main(int argc, char **argv) {
   struct TSeries {
     const char *mode;
     const char *label;
-    std::vector<double> ms, mb, privateMb;
+    std::vector<double> ms, mb, privateMb; // privateMb: the written part
   };
   TSeries series[] = {{"--empty", "empty Qt window", {}, {}, {}},
                       {"--text", "same, one line of text", {}, {}, {}},
@@ -179,9 +179,9 @@ int main(int argc, char **argv) {
   }
   RunInterleaved(runs, {kinds[0], kinds[1], kinds[2], kinds[3]});
   std::printf("Start to main window exposed, median of %d interleaved fresh processes each;\n"
-              "RSS = resident memory then, private = the part of it no other process shares\n\n",
+              "RSS = resident memory then, written = the part of it the process wrote itself\n\n",
               runs);
-  std::printf("%-22s %9s %9s %10s\n", "", "ms", "RSS MB", "private MB");
+  std::printf("%-22s %9s %9s %10s\n", "", "ms", "RSS MB", "written MB");
   for (const TSeries &one : series)
     std::printf("%-22s %9.1f %9.1f %10.1f\n", one.label, Median(one.ms), Median(one.mb),
                 Median(one.privateMb));
