@@ -308,7 +308,7 @@ int main(int argc, char **argv) {
         newObject;
     RunInterleaved(repeats,
                    {[&] { write.push_back(BaselineCycle(path)); },
-                    [&] { checked.push_back(CheckedBaselineCycle(path)); },
+                    [&] { checked.push_back(BaselineCycle(path, TSync::sChecked)); },
                     [&] { add.push_back(AddCycle(book, path, extra.Address('s'))); },
                     [&] { edit.push_back(EditCycle(book, path, editPick, extra.Address('e'))); },
                     [&] { del.push_back(DeleteCycle(book, path, addPick)); }});

@@ -60,25 +60,13 @@ inline QByteArray ReadAll(const QString &path) {
   return file.readAll();
 }
 
-// The plain file I/O a book cycle stands on: QFile::readAll of the book, then a QSaveFile
-// write of the same bytes.
-inline double BaselineCycle(const QString &path) {
-  return Time([&] {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-      Fail("cannot read the book");
-    const QByteArray bytes = in.readAll();
-    in.close();
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-      Fail("cannot write the book");
-  });
-}
+enum class TSync { sOnCommit, sChecked };
 
-// The same with the durability the record book's save has: the sync's result is checked
-// before the rename. Qt 6.4's QSaveFile::commit() syncs once more (ignoring the result), so this
-// write reaches the disk twice where BaselineCycle does once.
-inline double CheckedBaselineCycle(const QString &path) {
+// The plain file I/O a book cycle stands on: QFile::readAll of the book, then a QSaveFile
+// write of the same bytes. With sChecked, the durability the record book's save has: the
+// sync's result is checked before the rename. Qt 6.4's QSaveFile::commit() syncs once more
+// (ignoring the result), so that write reaches the disk twice where sOnCommit does once.
+inline double BaselineCycle(const QString &path, TSync sync = TSync::sOnCommit) {
   return Time([&] {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
@@ -86,8 +74,10 @@ inline double CheckedBaselineCycle(const QString &path) {
     const QByteArray bytes = in.readAll();
     in.close();
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush() ||
-        !TRecordBook::DefaultSaveSteps().Sync(out) || !out.commit())
+    bool written = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    if (written && sync == TSync::sChecked)
+      written = out.flush() && TRecordBook::DefaultSaveSteps().Sync(out);
+    if (!written || !out.commit())
       Fail("cannot write the book");
   });
 }

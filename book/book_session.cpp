@@ -63,8 +63,18 @@ void TBookSession::ResetBookPath(const QString &dir) {
 }
 
 void TBookSession::LoadBook() {
-  Book.LoadBook(BookPath);
+  if (ReadBook)
+    ReadBook(Book, BookPath);
+  else
+    Book.LoadBook(BookPath);
   BookLoadedThisRun = true;
+}
+
+void TBookSession::SaveBook(const QString &path) const {
+  if (WriteBook)
+    WriteBook(Book, path);
+  else
+    Book.SaveBook(path);
 }
 
 std::optional<QByteArray> TBookSession::CheckRecord(const QByteArray &kind,
@@ -97,7 +107,7 @@ QString TBookSession::FileRecord(const QByteArray &kind, const TRecordFields &fi
     return notice;
   LoadBook();
   Book.InsertRecord(*key, TRecordBook::MakeRecordLine(fields));
-  Book.SaveBook(BookPath);
+  SaveBook(BookPath);
   return QString();
 }
 
@@ -123,7 +133,7 @@ QString TBookSession::DeletePicked() {
   if (!LoadPickedBook())
     return ChooseRecordNotice();
   Book.DeleteLine(SelectedLine);
-  Book.SaveBook(BookPath);
+  SaveBook(BookPath);
   RecordSelected = false;
   return QString();
 }
@@ -139,7 +149,7 @@ QString TBookSession::EditPicked(const TRecordFields &fields) {
     return ChooseRecordNotice();
   Book.DeleteLine(SelectedLine);
   Book.InsertRecord(*key, TRecordBook::MakeRecordLine(fields));
-  Book.SaveBook(BookPath);
+  SaveBook(BookPath);
   RecordSelected = false;
   return QString();
 }
@@ -226,7 +236,7 @@ void TBookSession::NewBook() {
   BookPath = DataDir + QStringLiteral("Db0.txt");
   LoadBook();
   Book.AppendTemplate();
-  Book.SaveBook(BookPath);
+  SaveBook(BookPath);
 }
 
 void TBookSession::OpenBook(const QString &path) {
@@ -237,13 +247,13 @@ void TBookSession::OpenBook(const QString &path) {
 void TBookSession::SaveBookAs(const QString &path) {
   if (!BookLoadedThisRun)
     LoadBook();
-  Book.SaveBook(path);
+  SaveBook(path);
 }
 
 void TBookSession::CloseBook() {
   BookPath = DataDir + QStringLiteral("Db0.txt");
   Book.Clear();
-  Book.SaveBook(BookPath);
+  SaveBook(BookPath);
 }
 
 QString TBookSession::ImportVCardFile(const QString &vcfPath) {

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace kel {
@@ -63,6 +64,11 @@ public:
   QByteArray SearchName;
   std::array<TPanelRow, kPanelRows> PanelRows;
   bool BookLoadedThisRun = false; // some command has loaded a book since start
+
+  // Where the commands read and write books: the files when unset. The fuzzer keeps its books
+  // in memory through these, and so runs these very commands without file I/O.
+  std::function<void(TRecordBook &book, const QString &path)> ReadBook;
+  std::function<void(const TRecordBook &book, const QString &path)> WriteBook;
 
   // BookPath := DataDir + "Test.txt" for the data folder dir (with its trailing separator).
   void ResetBookPath(const QString &dir);
@@ -124,6 +130,8 @@ private:
   // Loads the book and tests that the picked line still stands at SelectedLine; drops the pick
   // when it does not.
   bool LoadPickedBook();
+  // Writes the book to path (WriteBook, or the file).
+  void SaveBook(const QString &path) const;
 };
 
 } // namespace kel

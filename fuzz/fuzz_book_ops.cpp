@@ -6,13 +6,11 @@
 // position and result rows. The model keeps every line a step does not touch as it was, so a
 // line the step did not touch is byte-identical, and the section walk shows the same records.
 //
-// TBookSession's commands load and save the book file at BookPath; the fuzz loop does no file
-// I/O, so here the files are kept in memory and a command's steps run as TBookSession runs
-// them: loading is ParseLines and SetLines, saving is Serialize of Lines(), and between them
-// the line operations (SectionKey, FindLine, InsertRecord, DeleteLine after the stale-pick
-// check, AppendTemplate, the section walk with Line()), the result rows (FillRow) and picks
-// (PickRow) are the book's and the session's own. A file the book wrote is not parsed again
-// when loaded next: its lines are the lines written, which fuzz_book_parse checks for any book.
+// The commands are TBookSession's own. The fuzz loop does no file I/O: the session reads and
+// writes its books through its ReadBook and WriteBook hooks, which keep the files in memory
+// (loading is ParseLines and SetLines, saving is Serialize of Lines()). A file the book wrote
+// is not parsed again when loaded next: its lines are the lines written, which fuzz_book_parse
+// checks for any book.
 //
 // Input: the bytes of Test.txt, then "@@@@", then the script: one letter per command and its
 // operands. A string ends at "|"; a field list is up to nine strings and ends with ";" or at
@@ -127,7 +125,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// The commands as TBookSession runs them, on files in memory.
+// The session's own commands, with its books kept in memory.
 
 class TSessionInMemory {
 public:
@@ -137,145 +135,37 @@ public:
   explicit TSessionInMemory(const QByteArray &book) : Files(book) {
     S.ResetBookPath(kDataDir);
     S.RecordKind = kAddressKind;
+    S.ReadBook = [this](TRecordBook &into, const QString &path) {
+      std::optional<TFile> &file = Files[path];
+      if (!file)
+        RaiseError(OpenError(path));
+      if (!file->Lines)
+        file->Lines = TRecordBook::ParseLines(file->Bytes);
+      into.SetLines(*file->Lines);
+    };
+    S.WriteBook = [this](const TRecordBook &from, const QString &path) {
+      Files[path] = TFile{TRecordBook::Serialize(from.Lines()), from.Lines()};
+    };
   }
-
-  void LoadBook() {
-    std::optional<TFile> &file = Files[S.BookPath];
-    if (!file)
-      RaiseError(OpenError(S.BookPath));
-    if (!file->Lines)
-      file->Lines = TRecordBook::ParseLines(file->Bytes);
-    S.Book.SetLines(*file->Lines);
-    S.BookLoadedThisRun = true;
-  }
-
-  void SaveBook(const QString &path) {
-    Files[path] = TFile{TRecordBook::Serialize(S.Book.Lines()), S.Book.Lines()};
-  }
-
-  std::optional<QByteArray> CheckRecord(const QByteArray &kind, const TRecordFields &fields,
-                                        TShown &shown) {
-    const std::optional<QByteArray> key = TRecordBook::SectionKey(kind, fields[0]);
-    if (!key) {
-      shown.Notice = ntNoKey;
-      return std::nullopt;
-    }
-    shown.Forbidden = ForbiddenCharacters(fields);
-    if (!shown.Forbidden.isEmpty()) {
-      shown.Notice = ntForbidden;
-      return std::nullopt;
-    }
-    return key;
-  }
-
-  void AddRecord(const TRecordFields &fields, TShown &shown) {
-    if (fields[0].isEmpty()) {
-      shown.Notice = ntNoKey;
-      return;
-    }
-    const std::optional<QByteArray> key = CheckRecord(S.RecordKind, fields, shown);
-    if (!key)
-      return;
-    LoadBook();
-    S.Book.InsertRecord(*key, TRecordBook::MakeRecordLine(fields));
-    SaveBook(S.BookPath);
-  }
-
-  bool LoadPickedBook() {
-    LoadBook();
-    const int index = S.SelectedLine;
-    if (index < 0 || index >= S.Book.Count() || S.Book.Line(index) != S.SelectedText) {
-      S.RecordSelected = false;
-      return false;
-    }
-    return true;
-  }
-
-  bool CheckPick(TShown &shown) {
-    if (!S.RecordSelected || !LoadPickedBook()) {
-      shown.Notice = ntChooseRecord;
-      return false;
-    }
-    return true;
-  }
-
-  void DeletePicked(TShown &shown) {
-    if (!LoadPickedBook()) {
-      shown.Notice = ntChooseRecord;
-      return;
-    }
-    S.Book.DeleteLine(S.SelectedLine);
-    SaveBook(S.BookPath);
-    S.RecordSelected = false;
-  }
-
-  void EditPicked(const TRecordFields &fields, TShown &shown) {
-    const std::optional<QByteArray> key = CheckRecord(S.RecordKind, fields, shown);
-    if (!key)
-      return;
-    if (!LoadPickedBook()) {
-      shown.Notice = ntChooseRecord;
-      return;
-    }
-    S.Book.DeleteLine(S.SelectedLine);
-    S.Book.InsertRecord(*key, TRecordBook::MakeRecordLine(fields));
-    SaveBook(S.BookPath);
-    S.RecordSelected = false;
-  }
-
-  void RunSearch(TSearchMode mode, const QByteArray &name, TShown &shown) {
-    for (TPanelRow &row : S.PanelRows)
-      row.Filled = false;
-    LoadBook();
-    S.SearchName = name;
-    TSearchOutcome outcome;
-    const std::optional<QByteArray> key = TRecordBook::SectionKey(S.RecordKind, name);
-    int position = key ? S.Book.FindLine(*key) : -1;
-    if (mode == TSearchMode::smContinue)
-      position = S.ResumeLine;
-    ++position;
-    if (!key) {
-      shown.Notice = ntNoKey;
-      return;
-    }
-    try {
-      int row = 0;
-      for (;; ++position) {
-        const QByteArray &line = S.Book.Line(position);
-        if (TRecordBook::IsMarkerLine(line))
-          break;
-        if (!TRecordBook::IsRecordLine(line))
-          continue;
-        ++row;
-        if (row == 1)
-          S.ResumeLine = position;
-        S.FillRow(row, line, position, name, outcome);
-      }
-    } catch (const TRaisedError &error) {
-      shown.Error = error.text();
-    }
-    shown.Record = outcome.RecordShown;
-  }
-
-  void NewBook() {
-    S.BookPath = FilePath('d');
-    LoadBook();
-    S.Book.AppendTemplate();
-    SaveBook(S.BookPath);
-  }
-
-  void SaveBookAs(const QString &path) {
-    if (!S.BookLoadedThisRun)
-      LoadBook();
-    SaveBook(path);
-  }
-
-  void CloseBook() {
-    S.BookPath = FilePath('d');
-    S.Book.Clear();
-    SaveBook(S.BookPath);
-  }
+  // The session's hooks point at this object's files.
+  TSessionInMemory(const TSessionInMemory &) = delete;
+  TSessionInMemory &operator=(const TSessionInMemory &) = delete;
 };
+
+// A notice a session command returned, as the model names it.
+void Show(const QString &notice, TShown &shown) {
+  if (notice.isEmpty())
+    return;
+  if (notice == QLatin1String(kNoKeyNotice)) {
+    shown.Notice = ntNoKey;
+  } else if (notice == QLatin1String(kChooseRecordNotice)) {
+    shown.Notice = ntChooseRecord;
+  } else {
+    FUZZ_CHECK(notice.startsWith(QLatin1String("A field cannot hold these characters: ")));
+    shown.Notice = ntForbidden;
+    shown.Forbidden = notice;
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // The same commands on a plain list of lines.
@@ -584,7 +474,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     case 'a':
       fields = script.Fields();
       SetStep(step, "add");
-      Guarded(shown, [&] { book.AddRecord(fields, shown); });
+      Guarded(shown, [&] { Show(book.S.AddRecord(fields), shown); });
       Guarded(expected, [&] { model.Add(fields, expected); });
       break;
     case 'e':
@@ -594,12 +484,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fields = script.Fields();
       SetStep(step, command == 'e' ? "edit" : "delete");
       Guarded(shown, [&] {
-        if (!book.CheckPick(shown) || !yes)
+        Show(book.S.CheckPick(), shown);
+        if (shown.Notice != ntNone || !yes)
           return;
-        if (command == 'e')
-          book.EditPicked(fields, shown);
-        else
-          book.DeletePicked(shown);
+        Show(command == 'e' ? book.S.EditPicked(fields) : book.S.DeletePicked(), shown);
       });
       Guarded(expected, [&] {
         if (command == 'e')
@@ -615,11 +503,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       const bool fresh = command == 's';
       SetStep(step, fresh ? "search" : "next");
       Guarded(shown, [&] {
-        if (fresh)
-          book.S.ResumeLine = 0;
-        else
-          book.S.RecordSelected = false;
-        book.RunSearch(fresh ? TSearchMode::smFresh : TSearchMode::smContinue, name, shown);
+        const TSearchOutcome outcome = fresh ? book.S.Search(name) : book.S.Next(name);
+        Show(outcome.Notice, shown);
+        shown.Error = outcome.Error;
+        shown.Record = outcome.RecordShown;
       });
       Guarded(expected, [&] { model.Search(fresh, name, expected); });
       break;
@@ -637,7 +524,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       Guarded(shown, [&] {
         book.S.ResetBookPath(kDataDir);
         if (yes)
-          book.NewBook();
+          book.S.NewBook();
       });
       Guarded(expected, [&] { model.New(yes); });
       break;
@@ -651,12 +538,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         book.S.ResetBookPath(kDataDir);
         if (path.isEmpty())
           return;
-        if (open) {
-          book.S.BookPath = path;
-          book.LoadBook();
-        } else {
-          book.SaveBookAs(path);
-        }
+        if (open)
+          book.S.OpenBook(path);
+        else
+          book.S.SaveBookAs(path);
       });
       Guarded(expected, [&] { open ? model.Open(path) : model.SaveAs(path); });
       break;
@@ -678,7 +563,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     case 'c':
       SetStep(step, "close");
-      Guarded(shown, [&] { book.CloseBook(); });
+      Guarded(shown, [&] { book.S.CloseBook(); });
       Guarded(expected, [&] { model.Close(); });
       CheckShown(shown, expected, fields);
       CheckSame(book, model);
