@@ -8,8 +8,8 @@
 //
 // Input: one byte per step, op = byte % 8, then its operands (one byte each):
 //   0 x y    mouse-down at window point (2x, 2y)
-//   1 n      mouse-down on red piece 14 + n % 12
-//   2 n k    red piece 14 + n % 12 selected, then a click on the centre of the square a knight
+//   1 n      mouse-down on red picture 14 + n % 12 (red piece 1 + n % 12)
+//   2 n k    red picture 14 + n % 12 selected, then a click on the centre of the square a knight
 //            step k % 8 + 1 away (legal or not)
 //   3        the timer fires: the computer's turn, when one is due
 //   4        New
@@ -103,13 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     case 1:
       fuzz::SetStep(step, "red piece");
-      SelectRedPiece(game, kFirstRedPicture + input.Next() % 12);
+      ClickRedPiece(game, 1 + input.Next() % 12);
       break;
     case 2: {
       const int picture = kFirstRedPicture + input.Next() % 12;
       const TSquare &knight = KnightSteps[size_t(1 + input.Next() % 8)];
       fuzz::SetStep(step, "knight move");
-      SelectRedPiece(game, picture);
+      ClickRedPiece(game, picture - 13);
       // A square's hit box starts at its piece picture's left and 2 pixels above its top.
       const TPictureData &from = game.Pictures[picture];
       ClickWindowPoint(game, from.Left + 40 * knight.X + 20, from.Top - 2 + 40 * knight.Y + 20);

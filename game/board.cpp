@@ -2,16 +2,20 @@
 
 namespace kel {
 
-std::optional<TLocatedSquare> FindSquare(const TGameBoard &board, int px, int py) {
+std::optional<TSquare> LocateSquare(const TGameBoard &board, int px, int py) {
   for (int y = kFirstSquare; y <= kLastSquare; ++y) {
     for (int x = kFirstSquare; x <= kLastSquare; ++x) {
       const int left = board.SquareLeft[x][y];
       const int top = board.SquareTop[x][y];
       if (left < px && px < left + 39 && top < py && py < top + 39)
-        return TLocatedSquare{board.SquareNo[x][y], board.Owner[x][y], x, y};
+        return TSquare{x, y};
     }
   }
   return std::nullopt;
+}
+
+TLocatedSquare LocatedSquareOn(const TGameBoard &board, TSquare square) {
+  return {board.SquareNo[square.X][square.Y], board.Owner[square.X][square.Y], square.X, square.Y};
 }
 
 } // namespace kel

@@ -1,8 +1,8 @@
 #pragma once
 // The game's board: five 14 x 14 grids of 32-bit integers indexed [x][y]. The ten-by-ten board
 // is x, y = 2..11; the ring two cells deep around it (indices 0, 1, 12, 13) lets a knight step
-// from any board square land inside the grids. And the one query every part of the game asks
-// of it: which square a point lies on.
+// from any board square land inside the grids. And the one mapping from a point to a square,
+// which the window asks of a click and the game of a picture's place.
 
 #include <array>
 #include <cstdint>
@@ -45,6 +45,12 @@ struct TSquare {
   friend bool operator==(const TSquare &, const TSquare &) = default;
 };
 
+// Whether the square lies on the ten-by-ten board (not on the ring, not outside the grids).
+constexpr bool OnBoard(TSquare square) {
+  return square.X >= kFirstSquare && square.X <= kLastSquare && square.Y >= kFirstSquare &&
+         square.Y <= kLastSquare;
+}
+
 // A square as a point was found on: its number, its owner code at that moment, and where it is.
 struct TLocatedSquare {
   int32_t SquareNo = 0;
@@ -54,9 +60,16 @@ struct TLocatedSquare {
   friend bool operator==(const TLocatedSquare &, const TLocatedSquare &) = default;
 };
 
-// The square whose hit box holds the point (px, py): SquareLeft < px < SquareLeft + 39 and
-// SquareTop < py < SquareTop + 39, both strict. The hit boxes do not overlap; a point on the
-// margin, a grid line or a seam between squares lies on none, and the answer is empty.
-std::optional<TLocatedSquare> FindSquare(const TGameBoard &board, int px, int py);
+// The one mapping from a point to a square: the square whose hit box holds (px, py),
+// SquareLeft < px < SquareLeft + 39 and SquareTop < py < SquareTop + 39, both strict. The hit
+// boxes do not overlap; a point on the margin, a grid line or a seam between squares lies on
+// none, and the answer is empty. The window maps a click on the board picture through it; the
+// game maps a piece picture's Left and Top, which fall in the box of the square the piece
+// stands on (Left = 28 + 40*(x-2), Top = 54 + 40*(y-2)). Acting on the square found is the
+// other LocateSquare (game.h).
+std::optional<TSquare> LocateSquare(const TGameBoard &board, int px, int py);
+
+// A board square as it is recorded once located: its number, its owner code now, its place.
+TLocatedSquare LocatedSquareOn(const TGameBoard &board, TSquare square);
 
 } // namespace kel

@@ -29,8 +29,7 @@ void PlacePiecesOnStartSquares(TGame &game) {
 void ClearPieceGrids(TGameBoard &board) {
   for (int x = 0; x < kGridSize; ++x) {
     for (int y = 0; y < kGridSize; ++y) {
-      const bool onBoard =
-          x >= kFirstSquare && x <= kLastSquare && y >= kFirstSquare && y <= kLastSquare;
+      const bool onBoard = OnBoard({x, y});
       board.Owner[x][y] = onBoard ? coEmpty : coOffBoard;
       board.PieceId[x][y] = onBoard ? 0 : 1;
     }
@@ -117,12 +116,10 @@ void SetColourScheme(TGame &game, int scheme) {
   DrawBoard(game);
 }
 
-void LocateSquare(TGame &game, TLocateAction action) {
-  const std::optional<TLocatedSquare> square =
-      FindSquare(game.Board, game.State.ProbeX, game.State.ProbeY);
-  if (!square)
+void LocateSquare(TGame &game, std::optional<TSquare> square, TLocateAction action) {
+  if (!square || !OnBoard(*square))
     return;
-  game.State.LocatedSquare = *square;
+  game.State.LocatedSquare = LocatedSquareOn(game.Board, *square);
   switch (action) {
   case laSelectRed:
     ComputeKnightTargets(game);
@@ -183,30 +180,24 @@ void ShiftRedPicture(TGame &game) {
 
 void StartComputerTurn(TGame &game) { game.State.TurnPending = true; }
 
-void SelectRedPiece(TGame &game, int pictureNo) {
-  if (pictureNo < kFirstRedPicture || pictureNo > kLastRedPicture)
+void ClickRedPiece(TGame &game, int pieceNo) {
+  if (pieceNo < 1 || pieceNo > 12)
     return;
-  game.State.ProbeX = game.Pictures[pictureNo].Left;
-  game.State.ProbeY = game.Pictures[pictureNo].Top;
-  game.State.SelectedRed = pictureNo - 13;
-  LocateSquare(game, laSelectRed);
+  // The piece stands where its picture stands: the picture's place finds its square.
+  const TPictureData &picture = game.Pictures[13 + pieceNo];
+  const std::optional<TSquare> square = LocateSquare(game.Board, picture.Left, picture.Top);
+  game.State.SelectedRed = pieceNo;
+  LocateSquare(game, square, laSelectRed);
 }
 
-void ClickBoard(TGame &game, int x, int y) {
+void ClickBoard(TGame &game, std::optional<TSquare> square) {
   TGameState &state = game.State;
-  state.ProbeX = x;
-  state.ProbeY = y;
   state.ShiftX = 0;
   state.ShiftY = 0;
-  LocateSquare(game, laMoveRed);
+  LocateSquare(game, square, laMoveRed);
   ShiftRedPicture(game);
   ++state.MoveCounter;
   StartComputerTurn(game);
-}
-
-void ProbeGreenPicture(TGame &game) {
-  game.State.ProbeX = game.Pictures[kFirstGreenPicture].Left;
-  game.State.ProbeY = game.Pictures[kFirstGreenPicture].Top;
 }
 
 void NewGame(TGame &game) {

@@ -2,35 +2,42 @@
 // The board game's rules on its plain data (game_data.h): start position, the player's moves,
 // the course of a game, the end test and the obstacles, and the computer's turn around the
 // opponent's stages. Every move, turn, end test and obstacle step changes the data; the game
-// window only mirrors the pictures onto its widgets, turns clicks into pixel coordinates and
-// shows the result the end test records, so whole games run without a window.
+// window only mirrors the pictures onto its widgets, turns a click into a square or a piece
+// number before it calls in here, and shows the result the end test records, so whole games
+// run without a window.
 
 #include "game/game_data.h"
 
 #include <functional>
+#include <optional>
 
 namespace kel {
 
-// The board: start position, pixel grids, board painting request.
+// The board: start position, square numbers and hit boxes, board painting request.
 void ResetBoard(TGame &game);
 void SetUpPieces(TGame &game);
 void DrawBoard(TGame &game); // asks the window to repaint the board in State.ColourScheme
 void SetColourScheme(TGame &game, int scheme);
 
 // The player's moves.
-// Finds the square whose hit box holds (ProbeX, ProbeY) (FindSquare); on a hit it becomes the
-// located square and the action is performed on it.
-void LocateSquare(TGame &game, TLocateAction action);
+// The square a point was mapped to (LocateSquare in board.h), or none: a square on the board
+// becomes the located square (State.LocatedSquare) and the action is performed on it; none, or
+// a square off the board, changes nothing and performs no action.
+void LocateSquare(TGame &game, std::optional<TSquare> square, TLocateAction action);
 void ComputeKnightTargets(TGame &game);
 void MoveRedPiece(TGame &game);
 void ShiftRedPicture(TGame &game);
 void StartComputerTurn(TGame &game);
-// Mouse-down on red picture Image<pictureNo> (14..25): selects it.
-void SelectRedPiece(TGame &game, int pictureNo);
-// Mouse-down on the board picture at (x, y) board-picture pixels: the player's turn.
-void ClickBoard(TGame &game, int x, int y);
-// Mouse-down on Image2: only stores its place in the probe.
-void ProbeGreenPicture(TGame &game);
+// A click on red piece pieceNo (1..12, picture Image<13 + pieceNo>): selects it and works out
+// its knight targets from the square its picture stands on. Not a move; other numbers do
+// nothing.
+void ClickRedPiece(TGame &game, int pieceNo);
+// A click on the board picture, on the given square or on none (the margin, a grid line, a
+// seam between squares): the player's turn. It moves the selected piece if the square is one
+// of its targets; whatever it did, it counts and gives the computer its turn.
+void ClickBoard(TGame &game, std::optional<TSquare> square);
+// A click on a green piece or an obstacle picture changes nothing in the game: the picture
+// takes it, so the board does not, and nothing here is called.
 
 // The course of a game.
 void NewGame(TGame &game);

@@ -23,7 +23,7 @@ struct TGame {
   TGame();
 };
 
-// Picture place of a piece or obstacle on square (x, y), client-area pixels.
+// Where the picture of a piece or obstacle on square (x, y) stands: 40 apart per square.
 constexpr int PictureLeft(int x) { return 28 + 40 * (x - 2); }
 constexpr int PictureTop(int y) { return 54 + 40 * (y - 2); }
 

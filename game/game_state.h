@@ -11,7 +11,7 @@
 namespace kel {
 
 // What LocateSquare does with the square it finds. (The computer finds its pieces' squares
-// with FindSquare and moves them itself.)
+// with the same mapping and moves them itself.)
 enum TLocateAction {
   laSelectRed, // work out the knight targets of the selected red piece
   laMoveRed,   // move the selected red piece there
@@ -25,7 +25,8 @@ enum TGameResult {
   grDraw, // both corners full at once
 };
 
-// Place and visibility of one picture, in client-area pixels of the game window.
+// Where one piece or obstacle picture stands and whether it shows: the game's own record of
+// it (a piece is where its picture is), which the window copies onto its widgets.
 struct TPictureData {
   int Left = 0;
   int Top = 0;
@@ -49,8 +50,6 @@ inline constexpr std::array<TSquare, 9> KnightSteps{
 
 struct TGameState {
   // The player's moves.
-  int ProbeX = 0; // the point LocateSquare tests
-  int ProbeY = 0;
   TLocatedSquare LocatedSquare;           // the square the last successful LocateSquare found
   int SelectedRed = 0;                    // 1..12 for Image14..Image25, 0 before the first pick
   std::array<TSquare, 9> KnightTargets{}; // [1..8] in direction order, valid while HasKnightTargets
@@ -75,6 +74,8 @@ struct TGameState {
   // What the window turns into actions after an event.
   bool TurnPending = false; // the computer's turn is due (Timer1 enabled)
   int BoardPaints = 0;      // grows with every DrawBoard; the window repaints the board picture
+
+  friend bool operator==(const TGameState &, const TGameState &) = default;
 };
 
 } // namespace kel

@@ -209,14 +209,17 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::Image1MouseDown(int x, int y) {
-  ClickBoard(Game, x, y);
+  // The game speaks squares: the click's point is mapped to the square under it, if any.
+  ClickBoard(Game, LocateSquare(Game.Board, x, y));
   ShowGame();
 }
 
-void TForm1::Image2MouseDown() { ProbeGreenPicture(Game); }
+void TForm1::Image2MouseDown() {
+  // The green picture takes the click, so the board does not get it; the game stays as it is.
+}
 
 void TForm1::RedImageMouseDown(int pictureNo) {
-  SelectRedPiece(Game, pictureNo);
+  ClickRedPiece(Game, pictureNo - 13);
   ShowGame();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The game window: the board picture, the 24 knight pictures and the two obstacle crosses over
 // it, the result counters and the game's buttons and menus. The game itself is plain data
-// (TGame); the window turns clicks into pixel coordinates and mirrors the data onto its widgets
-// after every event.
+// (TGame); the window turns a click into a square (the board) or a piece number (a red
+// picture) for the game, and mirrors the data onto its widgets after every event.
 
 #include "game/game.h"
 
@@ -60,7 +60,7 @@ public:
 
   // Event handlers.
   void FormActivate();
-  void Image1MouseDown(int x, int y);
+  void Image1MouseDown(int x, int y); // (x, y) in the board picture's pixels
   void Image2MouseDown();
   void RedImageMouseDown(int pictureNo); // Image14MouseDown .. Image25MouseDown
   void Timer1Timer();

@@ -87,12 +87,10 @@ void TryNextGreenPiece(TGame &game) {
   const int n = 15 - op.PieceCounter;
   op.GreenShiftX = 0;
   op.GreenShiftY = 0;
-  game.State.ProbeX = game.Pictures[n].Left;
-  game.State.ProbeY = game.Pictures[n].Top;
   // A piece stands where its picture stands, so its picture's place finds its square.
-  if (const std::optional<TLocatedSquare> square =
-          FindSquare(game.Board, game.State.ProbeX, game.State.ProbeY)) {
-    game.State.LocatedSquare = *square;
+  const TPictureData &picture = game.Pictures[n];
+  if (const std::optional<TSquare> square = LocateSquare(game.Board, picture.Left, picture.Top)) {
+    game.State.LocatedSquare = LocatedSquareOn(game.Board, *square);
     AdvanceGreenPiece(game, n);
   }
   ShiftGreenPicture(game, n);

@@ -3,8 +3,9 @@
 // opponent_state.h). A turn tries its stages in a fixed order (a route under way, advance in
 // rotation, corner fill, corner jump, maneuver rules) and the first stage that moves a green
 // piece ends the search, so a turn moves at most one piece. The moved piece's picture is
-// shifted in the game's picture places, which the window mirrors. The opponent finds squares
-// with the board's query (FindSquare) and never calls back into the game's click handling.
+// shifted in the game's picture places, which the window mirrors. The opponent finds its
+// pieces' squares with the board's mapping (LocateSquare in board.h) and never calls back into
+// the game's click handling.
 
 #include "game/game_data.h"
 
@@ -20,7 +21,7 @@ void PlayOpponentStages(TGame &game);
 // A route under way plays its due step.
 void PlayContinuations(TGame &game);
 // One try of the advance stage: the next piece of the rotation is found on the square under its
-// picture (FindSquare), which becomes the located square, and tries a forward step from there.
+// picture (LocateSquare), which becomes the located square, and tries a forward step from there.
 void TryNextGreenPiece(TGame &game);
 // The forward step of green piece n from the located square (State.LocatedSquare).
 void AdvanceGreenPiece(TGame &game, int n);

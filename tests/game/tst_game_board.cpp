@@ -1,5 +1,5 @@
-// The game as plain data: start position, square finding, the player's moves, the end test and
-// the obstacles, all without a window.
+// The game as plain data: start position, the point-to-square mapping, the player's moves, the
+// end test and the obstacles, all without a window.
 
 #include "game/game.h"
 
@@ -36,6 +36,11 @@ namespace {
 
 // Centre of square (x, y) in board-picture pixels.
 QPoint SquareCentre(int x, int y) { return {40 + 40 * (x - 2), 40 + 40 * (y - 2)}; }
+
+// A mouse-down on the board picture at (x, y), handed to the game as the window hands it: the
+// square under the point, or none.
+void ClickBoardAt(TGame &game, int x, int y) { ClickBoard(game, LocateSquare(game.Board, x, y)); }
+void ClickBoardAt(TGame &game, QPoint p) { ClickBoardAt(game, p.x(), p.y()); }
 
 TSquare PictureSquare(const TGame &game, int n) {
   const TPictureData &p = game.Pictures[n];
@@ -88,8 +93,8 @@ private slots:
   void startPosition() {
     TGame game = StartedGame();
     // Play a little first so that the reset really has something to undo.
-    SelectRedPiece(game, 14);
-    ClickBoard(game, 280, 200);
+    ClickRedPiece(game, 1);
+    ClickBoardAt(game, 280, 200);
     PlayComputerTurn(game);
     SetColourScheme(game, 3);
     game.State.MoveCounter = 40;
@@ -184,17 +189,16 @@ private slots:
     QFETCH(TSquare, square);
     TGame game = StartedGame();
 
-    // The query alone: the square under the point, or none.
-    const std::optional<TLocatedSquare> found = FindSquare(game.Board, probeX, probeY);
+    // The mapping alone: the square under the point, or none.
+    const std::optional<TSquare> found = LocateSquare(game.Board, probeX, probeY);
     QCOMPARE(found.has_value(), squareNo != 0);
     if (found)
-      QCOMPARE(*found, (TLocatedSquare{squareNo, game.Board.Owner[square.X][square.Y], square.X,
-                                       square.Y}));
+      QCOMPARE(*found, square);
 
+    // Acting on what it found: the square is recorded with its number and owner, and the
+    // action runs on it; no square, no action.
     game.State.LocatedSquare = {-1, -1, -1, -1};
-    game.State.ProbeX = probeX;
-    game.State.ProbeY = probeY;
-    LocateSquare(game, laSelectRed);
+    LocateSquare(game, found, laSelectRed);
     if (squareNo == 0) {
       QCOMPARE(game.State.LocatedSquare, (TLocatedSquare{-1, -1, -1, -1}));
       QVERIFY(!game.State.HasKnightTargets);
@@ -209,12 +213,12 @@ private slots:
 
   void moveImage14() {
     TGame game = StartedGame();
-    SelectRedPiece(game, 14);
+    ClickRedPiece(game, 1);
     QCOMPARE(game.State.SelectedRed, 1);
     QVERIFY(!game.State.TurnPending); // selecting is not a move
     QCOMPARE(game.State.MoveCounter, 0);
     const QPoint c = SquareCentre(8, 6);
-    ClickBoard(game, c.x(), c.y());
+    ClickBoardAt(game, c);
     QCOMPARE(game.Board.Owner[8][6], int(coRed));
     QCOMPARE(game.Board.Owner[9][8], int(coEmpty));
     QCOMPARE(game.Board.PieceId[8][6], 1);
@@ -279,13 +283,13 @@ private slots:
       game.Board.PieceId[takenAt.X][takenAt.Y] = 13;
     }
     if (picture != 0)
-      SelectRedPiece(game, picture);
+      ClickRedPiece(game, picture - 13);
     const TGameBoard before = game.Board;
     const int piece = picture != 0 ? picture : 14;
     const TSquare start = PictureSquare(game, piece);
     for (const QPoint &click : clicks) {
       game.State.TurnPending = false;
-      ClickBoard(game, click.x(), click.y());
+      ClickBoardAt(game, click);
       QVERIFY(game.State.TurnPending); // every board click hands the turn on
     }
     QCOMPARE(game.State.MoveCounter, clicks.size());
@@ -302,34 +306,71 @@ private slots:
 
   void reselectAndNewGame() {
     TGame game = StartedGame();
-    SelectRedPiece(game, 20);
-    SelectRedPiece(game, 23);
+    ClickRedPiece(game, 7);
+    ClickRedPiece(game, 10);
     QCOMPARE(game.State.SelectedRed, 10);
     QCOMPARE(game.State.KnightTargets[1], (TSquare{8, 9})); // from (9,11)
     QCOMPARE(game.State.KnightTargets[3], (TSquare{7, 10}));
 
     // A new game empties the targets: a click on a former target moves nothing but counts.
-    SelectRedPiece(game, 14);
+    ClickRedPiece(game, 1);
     NewGame(game);
     const QPoint c = SquareCentre(8, 6);
-    ClickBoard(game, c.x(), c.y());
+    ClickBoardAt(game, c);
     QCOMPARE(game.Board.Owner[8][6], int(coEmpty));
     QCOMPARE(game.Pictures[14], (TPictureData{308, 294, true}));
     QCOMPARE(game.State.MoveCounter, 1);
     QVERIFY(game.State.TurnPending);
   }
 
-  void greenPictureClick() {
+  // A board click that locates no square on the board (the mapping found none, or a square
+  // off the board was handed in) moves nothing and keeps the targets, yet counts and gives the
+  // computer its turn; the next click on a target moves the piece.
+  void clickOnNoSquare_data() {
+    QTest::addColumn<bool>("none");
+    QTest::addColumn<TSquare>("square");
+    QTest::newRow("no square") << true << TSquare{};
+    QTest::newRow("ring cell (8,1)") << false << TSquare{8, 1};
+    QTest::newRow("ring cell (12,6)") << false << TSquare{12, 6};
+    QTest::newRow("grid corner (0,0)") << false << TSquare{0, 0};
+    QTest::newRow("outside the grids") << false << TSquare{-3, 40};
+  }
+
+  void clickOnNoSquare() {
+    QFETCH(bool, none);
+    QFETCH(TSquare, square);
     TGame game = StartedGame();
-    SelectRedPiece(game, 14);
+    ClickRedPiece(game, 1);
     const TGame before = game;
-    ProbeGreenPicture(game);
-    QCOMPARE(game.State.ProbeX, 28);
-    QCOMPARE(game.State.ProbeY, 54);
+    ClickBoard(game, none ? std::nullopt : std::optional<TSquare>(square));
     QCOMPARE(game.Board, before.Board);
-    QCOMPARE(game.State.MoveCounter, 0);
-    QVERIFY(!game.State.TurnPending);
+    QCOMPARE(game.Pictures, before.Pictures);
+    QCOMPARE(game.State.LocatedSquare, before.State.LocatedSquare);
     QVERIFY(game.State.HasKnightTargets);
+    QCOMPARE(game.State.KnightDirection, 0);
+    QCOMPARE(game.State.MoveCounter, 1);
+    QVERIFY(game.State.TurnPending);
+
+    ClickBoard(game, TSquare{8, 6});
+    QCOMPARE(game.Pictures[14], (TPictureData{268, 214, true}));
+    QCOMPARE(game.State.MoveCounter, 2);
+  }
+
+  // Only red pieces 1..12 can be clicked: another number selects nothing.
+  void clickRedPieceOutOfRange_data() {
+    QTest::addColumn<int>("pieceNo");
+    QTest::newRow("0") << 0;
+    QTest::newRow("13") << 13;
+    QTest::newRow("-1") << -1;
+  }
+
+  void clickRedPieceOutOfRange() {
+    QFETCH(int, pieceNo);
+    TGame game = StartedGame();
+    const TGame before = game;
+    ClickRedPiece(game, pieceNo);
+    QCOMPARE(game.State, before.State);
+    QCOMPARE(game.Board, before.Board);
   }
 
   // Idle board clicks with the red corner full: the loss comes with the eleventh.
@@ -347,7 +388,7 @@ private slots:
     TGame game = StartedGame();
     QList<TGameResult> announced;
     for (int i = 1; i <= clicks; ++i) {
-      ClickBoard(game, 5, 5); // the margin: no square, no move
+      ClickBoardAt(game, 5, 5); // the margin: no square, no move
       PlayComputerTurn(game, RecordResults(announced));
       if (i == 10)
         QCOMPARE(announced, QList<TGameResult>{});
@@ -421,7 +462,7 @@ private slots:
     TGame game = StartedGame();
     SetUsualMode(game, false);
     game.State.MoveCounter = 40;
-    ClickBoard(game, 5, 5); // idle: the red corner stays full, a loss
+    ClickBoardAt(game, 5, 5); // idle: the red corner stays full, a loss
     const TPictureData piece12 = game.Pictures[12];
     QStringList seen;
     TTurnEvents events;
@@ -445,7 +486,7 @@ private slots:
     QVERIFY(game.Pictures[kRowObstaclePicture].Visible);
 
     seen.clear();
-    ClickBoard(game, 5, 5);
+    ClickBoardAt(game, 5, 5);
     events.OnMove = [&] { seen << QStringLiteral("move"); };
     PlayComputerTurn(game, events);
     QCOMPARE(seen, QStringList{"move"});
@@ -468,7 +509,7 @@ private slots:
     TGame game = StartedGame();
     SetUsualMode(game, usual);
     for (int i = 0; i < clicks; ++i) {
-      ClickBoard(game, 5, 5);
+      ClickBoardAt(game, 5, 5);
       PlayComputerTurn(game);
     }
     QCOMPARE(game.Pictures[26].Visible, shown);
@@ -559,7 +600,7 @@ private slots:
     // Usual mode: the obstacles stay where they are, visible, marks kept.
     SetUsualMode(game, true);
     for (int i = 0; i < 3; ++i) {
-      ClickBoard(game, 5, 5);
+      ClickBoardAt(game, 5, 5);
       PlayComputerTurn(game);
     }
     QCOMPARE(game.Pictures[26], (TPictureData{148, 54, true}));
@@ -571,7 +612,7 @@ private slots:
 
     // Back to Obstacle mode: they walk on at the next turn.
     SetUsualMode(game, false);
-    ClickBoard(game, 5, 5);
+    ClickBoardAt(game, 5, 5);
     PlayComputerTurn(game);
     QCOMPARE(game.Pictures[26], (TPictureData{148, 94, true}));
     QCOMPARE(game.Board.PieceId[5][2], 0);
@@ -598,12 +639,12 @@ private slots:
 
     // In the new game they come back only after 30 more board clicks.
     for (int i = 0; i < 30; ++i) {
-      ClickBoard(game, 5, 5);
+      ClickBoardAt(game, 5, 5);
       PlayComputerTurn(game);
     }
     QVERIFY(!game.Pictures[26].Visible);
     QVERIFY(!game.Pictures[27].Visible);
-    ClickBoard(game, 5, 5);
+    ClickBoardAt(game, 5, 5);
     PlayComputerTurn(game);
     QCOMPARE(game.Pictures[26], (TPictureData{148, 54, true}));
     QVERIFY(game.Pictures[27].Visible);
@@ -611,8 +652,8 @@ private slots:
 
   void colourScheme() {
     TGame game = StartedGame();
-    SelectRedPiece(game, 14);
-    ClickBoard(game, 280, 200);
+    ClickRedPiece(game, 1);
+    ClickBoardAt(game, 280, 200);
     const TGame before = game;
     SetColourScheme(game, 3);
     QCOMPARE(game.State.ColourScheme, 3);
@@ -629,8 +670,8 @@ private slots:
     QVERIFY(!game.State.GameStarted);
     ActivateGame(game);
     QVERIFY(game.State.GameStarted);
-    SelectRedPiece(game, 14);
-    ClickBoard(game, 280, 200);
+    ClickRedPiece(game, 1);
+    ClickBoardAt(game, 280, 200);
     QCOMPARE(game.Board.Owner[8][6], int(coRed));
     const TGameBoard played = game.Board;
     ActivateGame(game);

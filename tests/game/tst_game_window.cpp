@@ -234,20 +234,27 @@ private slots:
     QTest::newRow("row obstacle") << 27;
   }
 
+  // A click on a green piece or an obstacle changes nothing in the game: no count, no turn, and
+  // a red piece selected before keeps its selection and its targets.
   void clicksThatDoNotCount() {
     QFETCH(int, picture);
     StepObstacles(form->Game);
+    form->RedImageMouseDown(14);
     form->ShowGame();
     QVERIFY(form->Picture(picture)->isVisible());
     const QPoint centre = form->Picture(picture)->geometry().center();
     QCOMPARE(TopWidgetAt(*form, centre), form->Picture(picture));
     const TGame before = form->Game;
+    QVERIFY(before.State.HasKnightTargets);
     QTest::mousePress(form->Picture(picture), Qt::LeftButton, {}, QPoint(17, 17));
     QTest::mouseRelease(form->Picture(picture), Qt::LeftButton, {}, QPoint(17, 17));
     QCOMPARE(form->Game.State.MoveCounter, 0);
     QVERIFY(!form->Timer1->isActive());
     QCOMPARE(form->Game.Board, before.Board);
     QCOMPARE(form->Game.Pictures, before.Pictures);
+    QCOMPARE(form->Game.State.SelectedRed, 1);
+    QVERIFY(form->Game.State == before.State);
+    QCOMPARE(form->Game.Opponent, before.Opponent);
   }
 
   void resultCounters() {

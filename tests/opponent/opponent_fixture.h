@@ -13,7 +13,7 @@
 
 namespace kel::test {
 
-// A picture place on no square: FindSquare finds nothing there.
+// A picture place on no square: LocateSquare finds nothing there.
 inline constexpr int kParkedLeft = 0;
 inline constexpr int kParkedTop = 0;
 

@@ -42,9 +42,10 @@ private:
     QCOMPARE(game.Board.PieceId[to.x()][to.y()], piece);
   }
 
-  // A start position with one board click on the margin, answered by the computer.
+  // A start position with one board click on the margin, answered by the computer. The window
+  // maps the click's point to the square under it: none there.
   static void ClickMarginAndAnswer(TGame &game) {
-    ClickBoard(game, 5, 5);
+    ClickBoard(game, LocateSquare(game.Board, 5, 5));
     QVERIFY(game.State.TurnPending);
     PlayComputerTurn(game);
   }

@@ -29,7 +29,9 @@ enum TClickResult {
 };
 
 // A mouse-down at (cx, cy) in the window's client area. Pictures created later lie on top:
-// the obstacles over the pieces, the pieces over the board.
+// the obstacles over the pieces, the pieces over the board. As the window does, a red
+// picture's click goes to the game as its piece number, a board click as the square under
+// the point (or none), and a green piece's or an obstacle's click not at all.
 inline TClickResult ClickWindowPoint(TGame &game, int cx, int cy) {
   for (int n = kRowObstaclePicture; n >= kFirstGreenPicture; --n) {
     const TPictureData &picture = game.Pictures[n];
@@ -37,18 +39,16 @@ inline TClickResult ClickWindowPoint(TGame &game, int cx, int cy) {
         cy < picture.Top || cy >= picture.Top + kPictureSize)
       continue;
     if (n >= kFirstRedPicture && n <= kLastRedPicture) {
-      SelectRedPiece(game, n);
+      ClickRedPiece(game, n - 13);
       return crSelect;
     }
-    if (n == kFirstGreenPicture)
-      ProbeGreenPicture(game);
     return crNothing;
   }
   const int x = cx - kBoardLeft;
   const int y = cy - kBoardTop;
   if (x < 0 || y < 0 || x >= kBoardWidth || y >= kBoardHeight)
     return crNothing; // outside the board picture: no handler
-  ClickBoard(game, x, y);
+  ClickBoard(game, LocateSquare(game.Board, x, y));
   return crBoardClick;
 }
 
