@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <iterator>
+
 namespace kel {
 
 TForm2 *Form2 = nullptr;
@@ -17,11 +19,11 @@ int TForm2::AboutPage = 0;
 
 namespace {
 const char *const kHeader[] = {
-    "           ",         // eleven blanks
-    "   ",                 // three blanks
-    "   ",                 // three blanks
-    "         Kelvadore ", // nine blanks, the name, one blank
-    "         version 1.2",
+    "           ",                   // eleven blanks
+    "   ",                           // three blanks
+    "   ",                           // three blanks
+    "         Kelvadore ",           // nine blanks, the name, one blank
+    "         version " KEL_VERSION, // nine blanks, "version", one blank, the version
 };
 } // namespace
 
@@ -70,7 +72,7 @@ void TForm2::FormActivate() {
   font.setPointSize(18);
   Memo1->setFont(font);
   Memo1->setPlainText(QString::fromLatin1(kHeader[0]));
-  for (int i = 1; i < 5; ++i)
+  for (std::size_t i = 1; i < std::size(kHeader); ++i)
     Memo1->appendPlainText(QString::fromLatin1(kHeader[i]));
 }
 

@@ -1,7 +1,7 @@
 #include "app/startup.h"
 
 #include "about/about_box.h"
-#include "app/windows.h"
+#include "app/window_wiring.h"
 #include "core/raised_error.h"
 #include "game_window/game_window.h"
 #include "organizer/main_window.h"
@@ -60,7 +60,7 @@ TForm1 *GameWindow() {
 
 bool StartProgram() {
   QApplication::setApplicationName(QStringLiteral("Kelvadore"));
-  QApplication::setApplicationVersion(QStringLiteral("1.2"));
+  QApplication::setApplicationVersion(QString::fromLatin1(kAppVersion));
   // The installed desktop entry's name, so that desktops match the windows to its menu entry.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvadore.Kelvadore"));
   QApplication::setQuitOnLastWindowClosed(false);

@@ -104,11 +104,11 @@ int Child(int argc, char **argv, TKind kind) {
         new QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                      Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                      Qt::WindowCloseButtonHint);
-    window->setWindowTitle(QStringLiteral("Kelvadore 1.2"));
+    window->setWindowTitle(QString::fromLatin1(kel::kAppTitle));
     window->setFixedSize(785, 463);
     // The same window with one line of text: what the font system alone costs at start.
     if (kind != TKind::Empty)
-      window->setCentralWidget(new QLabel(QStringLiteral("Kelvadore 1.2"), window));
+      window->setCentralWidget(new QLabel(QString::fromLatin1(kel::kAppTitle), window));
     // And with a menu bar, which loads every image format plugin at its creation (its
     // extension button's icon): what Qt's own pieces cost before the program's.
     if (kind == TKind::EmptyWithMenu)

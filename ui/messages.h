@@ -3,6 +3,8 @@
 // answer them: with the test seam on, nothing modal ever opens; questions and file dialogs take
 // queued answers and everything shown is recorded.
 
+#include "core/version.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,8 +13,6 @@
 class QWidget;
 
 namespace kel {
-
-inline const char *const kAppTitle = "Kelvadore 1.2";
 
 // A modal notice: application title as caption, the text and one OK button, no icon.
 void ShowNotice(const QString &text);

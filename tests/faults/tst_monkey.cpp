@@ -11,7 +11,7 @@
 // KEL_MONKEY_EVENTS sets the number of events (20000 by default), KEL_MONKEY_SEED the seed.
 
 #include "about/about_box.h"
-#include "app/windows.h"
+#include "app/window_wiring.h"
 #include "book/record_book.h"
 #include "game_window/game_window.h"
 #include "organizer/main_window.h"

@@ -4,7 +4,7 @@
 // replaced, and the window is created, shown and activated.
 
 #include "about/about_box.h"
-#include "app/windows.h"
+#include "app/window_wiring.h"
 #include "organizer/main_window.h"
 #include "ui/activation.h"
 #include "ui/messages.h"

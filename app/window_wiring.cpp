@@ -1,4 +1,4 @@
-#include "app/windows.h"
+#include "app/window_wiring.h"
 
 #include "about/about_box.h"
 #include "game_window/game_window.h"
