@@ -30,6 +30,7 @@
 
 #include "bench/bench_support.h"
 #include "book/record_book.h"
+#include "book/record_line.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -39,6 +40,10 @@
 #include <cstring>
 #include <vector>
 
+using kel::IsMarkerLine;
+using kel::IsRecordLine;
+using kel::ReadRecordLine;
+using kel::Serialize;
 using kel::TRecordBook;
 using namespace kel::bench;
 using namespace kel::test;
@@ -60,7 +65,7 @@ const QByteArray kSearchKey = "1m1";
 // What the main window's pick check does before Delete and Edit: the index is in the book and
 // still holds a record.
 bool PickHolds(const TRecordBook &book, int pick) {
-  return book.HasLine(pick) && TRecordBook::IsRecordLine(book.Line(pick));
+  return book.HasLine(pick) && IsRecordLine(book.Line(pick));
 }
 
 double AddCycle(TRecordBook &book, const QString &path, const QByteArray &line) {
@@ -100,8 +105,8 @@ int WalkRows(const TRecordBook &book, int from) {
   int rows = 0;
   for (int position = from + 1; position < end && rows < 12; ++position) {
     const QByteArray &line = book.Line(position);
-    if (TRecordBook::IsRecordLine(line))
-      rows += TRecordBook::ReadRecordLine(line)[0].isEmpty() ? 0 : 1;
+    if (IsRecordLine(line))
+      rows += ReadRecordLine(line)[0].isEmpty() ? 0 : 1;
   }
   if (!book.HasLine(end))
     book.Line(end); // the walk ran off the end of the book: raises, as the search does
@@ -129,9 +134,9 @@ double WalkAllRun(TRecordBook &book, const QString &path, int *records) {
     int count = 0;
     for (int position = book.FindLine(kSearchKey) + 1;; ++position) {
       const QByteArray &line = book.Line(position);
-      if (TRecordBook::IsMarkerLine(line))
+      if (IsMarkerLine(line))
         break;
-      count += TRecordBook::IsRecordLine(line) ? 1 : 0;
+      count += IsRecordLine(line) ? 1 : 0;
     }
     *records = count;
   });
@@ -281,7 +286,7 @@ int main(int argc, char **argv) {
     WalkAllRun(book, path, &walked);
     if (walked != sectionEnd - searchMarker - 1)
       Fail("the walk did not read the whole section");
-    if (ReadAll(path) != TRecordBook::Serialize(lines))
+    if (ReadAll(path) != Serialize(lines))
       Fail("the book changed without a change cycle");
     const QByteArray probe = extra.Address('s');
     AddCycle(book, path, probe);

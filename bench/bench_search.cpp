@@ -16,6 +16,7 @@
 
 #include "bench/bench_support.h"
 #include "book/record_book.h"
+#include "book/record_line.h"
 #include "organizer/field_editor.h"
 #include "organizer/main_window.h"
 #include "organizer/result_panel.h"
@@ -29,6 +30,8 @@
 #include <cstdio>
 #include <vector>
 
+using kel::IsRecordLine;
+using kel::ReadRecordLine;
 using kel::TRecordBook;
 using namespace kel::bench;
 using namespace kel::test;
@@ -70,11 +73,11 @@ int main(int argc, char **argv) {
     // The "1m" section; the typed name is the fifth record's, so the search picks row 5.
     const int marker = book.FindLine("1m");
     int sectionSize = 0;
-    while (TRecordBook::IsRecordLine(book.Line(marker + 1 + sectionSize)))
+    while (IsRecordLine(book.Line(marker + 1 + sectionSize)))
       ++sectionSize;
     if (sectionSize < 13)
       Fail("the walked section holds fewer than 13 records");
-    const QByteArray name = TRecordBook::ReadRecordLine(book.Line(marker + 5))[0];
+    const QByteArray name = ReadRecordLine(book.Line(marker + 5))[0];
 
     // Not timed: a run does its job and leaves the book as it was.
     const QByteArray before = ReadAll(path);

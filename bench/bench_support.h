@@ -2,6 +2,7 @@
 // What the record benchmarks share: the timing and median helpers, the failure exit, and the
 // baseline cycle every figure is compared with. Books come from tests/support/book_maker.h.
 
+#include "core/checked_writer.h"
 #include "tests/support/book_maker.h"
 
 #include <QElapsedTimer>
@@ -76,7 +77,7 @@ inline double BaselineCycle(const QString &path, TSync sync = TSync::sOnCommit) 
     QSaveFile out(path);
     bool written = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
     if (written && sync == TSync::sChecked)
-      written = out.flush() && TRecordBook::DefaultSaveSteps().Sync(out);
+      written = out.flush() && SyncFile(out);
     if (!written || !out.commit())
       Fail("cannot write the book");
   });

@@ -10,13 +10,17 @@
 
 #include "bench/bench_support.h"
 #include "book/record_book.h"
-#include "book/vcard.h"
+#include "book/record_line.h"
+#include "exchange/vcard.h"
+#include "exchange/vcard_exchange.h"
 
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <vector>
 
+using kel::ReadRecordLine;
+using kel::Serialize;
 using kel::TRecordBook;
 using kel::TRecordFields;
 using namespace kel::bench;
@@ -45,15 +49,14 @@ int main() {
   TRecordMaker maker(1402u);
   QList<TRecordFields> entries;
   for (int e = 0; e < kEntries; ++e)
-    entries.append(
-        TRecordBook::ReadRecordLine(maker.Address(static_cast<char>('a' + maker.Below(26)))));
+    entries.append(ReadRecordLine(maker.Address(static_cast<char>('a' + maker.Below(26)))));
   const QByteArray vcf = kel::WriteVCards(entries);
   const QString vcfPath = dir.filePath("entries.vcf");
   WriteFile(vcfPath, vcf);
 
   TRecordBook templateBook;
   templateBook.AppendTemplate();
-  const QByteArray templateBytes = TRecordBook::Serialize(templateBook.Lines());
+  const QByteArray templateBytes = Serialize(templateBook.Lines());
   const QString bookPath = dir.filePath("Book.txt");
   const QString outPath = dir.filePath("export.vcf");
 

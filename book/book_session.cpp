@@ -1,9 +1,6 @@
 #include "book/book_session.h"
 
-#include "book/vcard.h"
 #include "core/raised_error.h"
-
-#include <QDir>
 
 #include <QStringList>
 
@@ -80,7 +77,7 @@ void TBookSession::SaveBook(const QString &path) const {
 std::optional<QByteArray> TBookSession::CheckRecord(const QByteArray &kind,
                                                     const TRecordFields &fields,
                                                     QString &notice) const {
-  const std::optional<QByteArray> key = TRecordBook::SectionKey(kind, fields[0]);
+  const std::optional<QByteArray> key = SectionKey(kind, fields[0]);
   if (!key) {
     notice = NoKeyNotice();
     return std::nullopt;
@@ -106,7 +103,7 @@ QString TBookSession::FileRecord(const QByteArray &kind, const TRecordFields &fi
   if (!key)
     return notice;
   LoadBook();
-  Book.InsertRecord(*key, TRecordBook::MakeRecordLine(fields));
+  Book.InsertRecord(*key, MakeRecordLine(fields));
   SaveBook(BookPath);
   return QString();
 }
@@ -148,7 +145,7 @@ QString TBookSession::EditPicked(const TRecordFields &fields) {
   if (!LoadPickedBook())
     return ChooseRecordNotice();
   Book.DeleteLine(SelectedLine);
-  Book.InsertRecord(*key, TRecordBook::MakeRecordLine(fields));
+  Book.InsertRecord(*key, MakeRecordLine(fields));
   SaveBook(BookPath);
   RecordSelected = false;
   return QString();
@@ -171,7 +168,7 @@ TSearchOutcome TBookSession::RunSearch(TSearchMode mode, const QByteArray &name)
   SearchName = name;
   TSearchOutcome outcome;
   // The key is taken from the name as typed: a leading blank gives none.
-  const std::optional<QByteArray> key = TRecordBook::SectionKey(RecordKind, name);
+  const std::optional<QByteArray> key = SectionKey(RecordKind, name);
   int position = key ? Book.FindLine(*key) : -1;
   if (mode == TSearchMode::smContinue)
     position = ResumeLine;
@@ -186,9 +183,9 @@ TSearchOutcome TBookSession::RunSearch(TSearchMode mode, const QByteArray &name)
     int row = 0;
     for (;; ++position) {
       const QByteArray &line = Book.Line(position);
-      if (TRecordBook::IsMarkerLine(line))
+      if (IsMarkerLine(line))
         break;
-      if (!TRecordBook::IsRecordLine(line))
+      if (!IsRecordLine(line))
         continue;
       ++row;
       if (row == 1)
@@ -210,7 +207,7 @@ void TBookSession::FillRow(int n, const QByteArray &line, int index, const QByte
   row.LineText = line;
   row.LineIndex = index;
   row.Marked = false;
-  if (TRecordBook::ReadRecordLine(line)[0] == TrimName(name)) {
+  if (ReadRecordLine(line)[0] == TrimName(name)) {
     // The automatic pick: the record is shown and marked, but not picked by the user.
     SelectedLine = index;
     SelectedText = line;
@@ -254,25 +251,6 @@ void TBookSession::CloseBook() {
   BookPath = DataDir + QStringLiteral("Db0.txt");
   Book.Clear();
   SaveBook(BookPath);
-}
-
-QString TBookSession::ImportVCardFile(const QString &vcfPath) {
-  const QByteArray vcf = ReadVCardFile(vcfPath);
-  const TImportResult result = ImportVCardCycle(Book, BookPath, vcf);
-  BookLoadedThisRun = true;
-  return ImportNotice(result);
-}
-
-QString TBookSession::ExportVCardFile(const QString &vcfPath) {
-  LoadBook();
-  const QList<TRecordFields> entries = AddressEntries(Book);
-  if (entries.isEmpty())
-    return QStringLiteral("The book holds no address entries. Nothing was exported.");
-  SaveVCards(vcfPath, WriteVCards(entries));
-  return QStringLiteral("%1 address %2 exported to %3.")
-      .arg(entries.size())
-      .arg(entries.size() == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))
-      .arg(QDir::toNativeSeparators(vcfPath));
 }
 
 } // namespace kel

@@ -7,6 +7,7 @@
 // touches a widget. File errors are raised as TRaisedError, as the book raises them.
 
 #include "book/record_book.h"
+#include "book/record_line.h"
 
 #include <QByteArray>
 #include <QString>
@@ -115,13 +116,6 @@ public:
   void SaveBookAs(const QString &path);
   // The main window closes: the scratch book is emptied.
   void CloseBook();
-
-  // File, "Import vCard...": files every card of the .vcf file as an address entry in one
-  // change cycle; returns the notice that says what was imported and skipped.
-  QString ImportVCardFile(const QString &vcfPath);
-  // File, "Export vCard...": writes the book's address entries to the .vcf file (nothing is
-  // written when there are none); returns the notice that says so.
-  QString ExportVCardFile(const QString &vcfPath);
 
 private:
   // The section key for fields, or none with the notice set.

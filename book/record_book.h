@@ -1,10 +1,10 @@
 #pragma once
 // The record book: one ordered list of byte lines (section markers, record lines, the end line)
 // loaded from and saved to a plain text file. Lines are bytes and are written back exactly as
-// read; only line ends are normalised to CR LF.
+// read; only line ends are normalised to CR LF. The lines' format is in record_line.h; the
+// file side (load, save) is in book_file.cpp, the line index in record_book.cpp.
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -15,26 +15,11 @@
 #include <unordered_map>
 #include <vector>
 
-class QFileDevice;
+class QIODevice;
 
 namespace kel {
 
-inline constexpr int kFieldCount = 9;
-// F0 to F8 of one record: the field editor's value rows 0 to 8.
-using TRecordFields = std::array<QByteArray, kFieldCount>;
-
-inline const QByteArray kAddressKind = "1";
-inline const QByteArray kNoteKind = "3";
-inline const QByteArray kEndLine = "1010105";
-
-// The file steps of SaveBook, a seam for tests that make a save fail at a chosen step. Write
-// returns how many bytes it wrote (a short count or -1 fails the save); Sync returns whether the
-// written bytes reached the disk. The defaults are QIODevice::write and an fsync
-// (FlushFileBuffers on Windows) of the open file, whose result is checked.
-struct TSaveSteps {
-  qint64 (*Write)(QFileDevice &file, const char *data, qint64 size);
-  bool (*Sync)(QFileDevice &file);
-};
+class TFileBytes;
 
 class TRecordBook {
 public:
@@ -66,6 +51,9 @@ public:
   // result checked, then renamed over path); raises "Cannot create file %s" and leaves the old
   // file untouched and no temporary file behind when any step fails.
   void SaveBook(const QString &path) const;
+  // Writes the file's bytes of the book (every line followed by CR LF) into device; false at
+  // the first write that fails or falls short, after which nothing more is written.
+  bool WriteTo(QIODevice *device) const;
 
   // Index of the first line equal to text when A-Z and a-z are not told apart; -1 if none.
   int FindLine(const QByteArray &text) const;
@@ -88,30 +76,10 @@ public:
   // Line, Lines), and lines SaveBook wrote one by one rather than as unchanged runs of the
   // loaded file's bytes (inserted lines, lines whose line end was not CR LF).
   struct TWork {
-    qsizetype linesMade = 0;
-    qsizetype linesWritten = 0;
+    qsizetype LinesMade = 0;
+    qsizetype LinesWritten = 0;
   };
   TWork Work() const { return work_; }
-
-  // The section key for a record kind ("1" or "3") and a title: "1"+letter or "1"+letter+"1";
-  // none unless the title's first byte folds to a letter a to z.
-  static std::optional<QByteArray> SectionKey(const QByteArray &kind, const QByteArray &title);
-  static QByteArray MakeRecordLine(const TRecordFields &fields);
-  // Reads F0 to F8 of a record line. In a short hand-made line the text after the last "*" is
-  // one more field (less a closing "#"), and the fields missing behind it read as empty.
-  static TRecordFields ReadRecordLine(const QByteArray &line);
-  // The lines of a file's bytes by the book's read rules (CR, LF, CR LF; a NUL is an ordinary
-  // byte of its line).
-  static QList<QByteArray> ParseLines(const QByteArray &bytes);
-  static QByteArray Serialize(const QList<QByteArray> &lines);
-  static QList<QByteArray> TemplateLines();
-
-  static bool IsMarkerLine(const QByteArray &line) { return line.startsWith('1'); }
-  static bool IsRecordLine(const QByteArray &line) { return line.startsWith('3'); }
-
-  // Test seam: replaces the file steps of every later SaveBook; returns the steps in force.
-  static TSaveSteps SetSaveSteps(TSaveSteps steps);
-  static TSaveSteps DefaultSaveSteps();
 
 private:
   // The book is a sequence of pieces. A loaded book starts as one piece: the run of the file's
@@ -120,28 +88,27 @@ private:
   // texts. So an operation finds its lines by walking the bytes (see line_scan.h), makes texts
   // only of the lines it asks for, and SaveBook writes the unchanged runs as they stand.
   struct TPiece {
-    bool texts = false;
-    qsizetype begin = 0; // a run: bytes [begin, end) of the file, whole lines
-    qsizetype end = 0;
-    qsizetype lines = -1;   // number of lines; -1 while a run is not yet counted
-    QList<QByteArray> list; // a piece of texts: its lines
+    bool Texts = false;
+    qsizetype Begin = 0; // a run: bytes [Begin, End) of the file, whole lines
+    qsizetype End = 0;
+    qsizetype Lines = -1;   // number of lines; -1 while a run is not yet counted
+    QList<QByteArray> List; // a piece of texts: its lines
   };
   // A line found: piece, line within the piece, and (in a run) the byte offset of its start.
   struct TPlace {
-    std::size_t piece = 0;
-    qsizetype line = 0;
-    qsizetype offset = 0;
+    std::size_t Piece = 0;
+    qsizetype Line = 0;
+    qsizetype Offset = 0;
   };
   // A line found before, to walk on from: its place and the index of its piece's first line.
   // Every piece in front of it has been counted. A few are kept (a search finds its marker, the
   // end of the section, then the lines between), and forgotten when the book changes.
   struct TAnchor {
-    bool valid = false;
-    TPlace place;
-    qsizetype first = 0;
+    bool Valid = false;
+    TPlace Place;
+    qsizetype First = 0;
   };
   static constexpr int kAnchors = 4;
-  class TBuffer;
 
   std::optional<TPlace> Locate(qsizetype index) const;
   // Keeps place (in the piece whose first line is first) as an anchor, in slot replace or in
@@ -153,7 +120,7 @@ private:
   void Changed();
   void Reset();
 
-  std::unique_ptr<TBuffer> bytes_; // the loaded file's bytes
+  std::unique_ptr<TFileBytes> bytes_; // the loaded file's bytes
   mutable std::vector<TPiece> pieces_;
   mutable std::array<TAnchor, kAnchors> anchors_;
   mutable int oldestAnchor_ = 0;

@@ -5,6 +5,7 @@
 // something that cannot make the same mistake; it only asks the book which NUL rule it reads by.
 
 #include "book/record_book.h"
+#include "book/record_line.h"
 #include "fuzz_support.h"
 
 #include <QByteArray>
@@ -25,7 +26,7 @@ enum class TNulRule { EndsText, Ordinary };
 // The NUL rule the book reads by. Either rule is then checked in full against the model.
 inline TNulRule BookNulRule() {
   const QByteArray text("a\0b", 3);
-  const QList<QByteArray> lines = TRecordBook::ParseLines(text);
+  const QList<QByteArray> lines = ParseLines(text);
   if (lines == QList<QByteArray>{"a"})
     return TNulRule::EndsText;
   FUZZ_CHECK(lines == QList<QByteArray>{text});

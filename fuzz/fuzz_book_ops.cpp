@@ -31,6 +31,7 @@
 
 #include "book/book_session.h"
 #include "book/record_book.h"
+#include "book/record_line.h"
 #include "book_model.h"
 #include "core/raised_error.h"
 #include "fuzz_support.h"
@@ -140,11 +141,11 @@ public:
       if (!file)
         RaiseError(OpenError(path));
       if (!file->Lines)
-        file->Lines = TRecordBook::ParseLines(file->Bytes);
+        file->Lines = ParseLines(file->Bytes);
       into.SetLines(*file->Lines);
     };
     S.WriteBook = [this](const TRecordBook &from, const QString &path) {
-      Files[path] = TFile{TRecordBook::Serialize(from.Lines()), from.Lines()};
+      Files[path] = TFile{Serialize(from.Lines()), from.Lines()};
     };
   }
   // The session's hooks point at this object's files.

@@ -5,6 +5,7 @@
 
 #include "book/book_session.h"
 #include "book/record_book.h"
+#include "book/record_line.h"
 #include "book_model.h"
 #include "core/raised_error.h"
 #include "fuzz_support.h"
@@ -43,11 +44,11 @@ TModelSection BookWalk(const TRecordBook &book, int from) {
   try {
     for (;; ++at) {
       const QByteArray &line = book.Line(at);
-      if (TRecordBook::IsMarkerLine(line)) {
+      if (IsMarkerLine(line)) {
         section.Closed = true;
         break;
       }
-      if (TRecordBook::IsRecordLine(line))
+      if (IsRecordLine(line))
         section.Records.append(at);
     }
   } catch (const TRaisedError &) {
@@ -85,23 +86,23 @@ private:
 
 // A record line read into fields, the fields made into a line again, and its keys.
 void CheckRecordLine(const QByteArray &line, TLookups &lookups) {
-  const TRecordFields fields = TRecordBook::ReadRecordLine(line);
+  const TRecordFields fields = ReadRecordLine(line);
   const std::array<QByteArrayView, 9> expected = ModelReadFields(line);
   for (size_t k = 0; k < expected.size(); ++k)
     FUZZ_CHECK(fields[k] == expected[k]);
 
-  const QByteArray made = TRecordBook::MakeRecordLine(fields);
+  const QByteArray made = MakeRecordLine(fields);
   FUZZ_CHECK(made == ModelRecordLine(expected));
   // A line as the program writes them ("3*", ten stars, "#" last) is made again byte for byte;
   // any other reads back as the fields it gave.
   if (line.startsWith("3*") && line.endsWith("*#") && line.count('*') == 10)
     FUZZ_CHECK(made == line);
   else
-    FUZZ_CHECK(TRecordBook::ReadRecordLine(made) == fields);
+    FUZZ_CHECK(ReadRecordLine(made) == fields);
 
   FUZZ_CHECK(TrimName(fields[0]) == ModelTrim(fields[0]));
   for (const QByteArray &kind : {kAddressKind, kNoteKind}) {
-    const std::optional<QByteArray> key = TRecordBook::SectionKey(kind, fields[0]);
+    const std::optional<QByteArray> key = SectionKey(kind, fields[0]);
     FUZZ_CHECK(key == ModelKey(kind, fields[0]));
     if (key && lookups.Left())
       lookups.Find(*key);
@@ -113,7 +114,7 @@ void CheckRecordLine(const QByteArray &line, TLookups &lookups) {
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   SetDefaultFlags(argc, argv, 512);
   nulRule = BookNulRule();
-  FUZZ_CHECK(TRecordBook::TemplateLines() == ModelTemplate());
+  FUZZ_CHECK(TemplateLines() == ModelTemplate());
   return 0;
 }
 
@@ -123,14 +124,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
   SetStep(-1, "read and write");
-  const TLines lines = TRecordBook::ParseLines(bytes);
+  const TLines lines = ParseLines(bytes);
   const QList<QByteArrayView> expected = ModelSplit(bytes, nulRule);
   FUZZ_CHECK(lines.size() == expected.size());
   for (qsizetype i = 0; i < lines.size(); ++i)
     FUZZ_CHECK(lines[i] == expected[i]);
-  const QByteArray written = TRecordBook::Serialize(lines);
+  const QByteArray written = Serialize(lines);
   FUZZ_CHECK(written == ModelSerialize(lines));
-  FUZZ_CHECK(TRecordBook::ParseLines(written) == lines);
+  FUZZ_CHECK(ParseLines(written) == lines);
   if (IsCanonical(bytes, nulRule))
     FUZZ_CHECK(written == bytes);
 
@@ -149,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!lines.isEmpty())
     lookups.Find(lines.first()); // any text as a name, marker or not
   for (int i = 0; i < book.Count() && lookups.Left(); ++i) {
-    if (!TRecordBook::IsMarkerLine(lines[i]))
+    if (!IsMarkerLine(lines[i]))
       continue;
     const int at = lookups.Find(lines[i]);
     FUZZ_CHECK(at >= 0 && at <= i);
@@ -159,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   SetStep(-1, "records");
   for (const QByteArray &line : lines) {
-    if (TRecordBook::IsRecordLine(line))
+    if (IsRecordLine(line))
       CheckRecordLine(line, lookups);
   }
   return 0;

@@ -1,5 +1,6 @@
 #include "organizer/file_commands.h"
 
+#include "exchange/vcard_exchange.h"
 #include "organizer/main_window.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
@@ -70,7 +71,7 @@ void TFileCommands::ImportVCardClick() {
                                /*mustExist=*/true});
   if (path.isEmpty())
     return;
-  ShowNotice(o.WhileBusy([&] { return o.Session.ImportVCardFile(path); }));
+  ShowNotice(o.WhileBusy([&] { return ImportVCardFile(o.Session, path); }));
 }
 
 void TFileCommands::ExportVCardClick() {
@@ -82,7 +83,7 @@ void TFileCommands::ExportVCardClick() {
   if (chosen.isEmpty())
     return;
   const QString path = WithDefaultSuffix(chosen, QStringLiteral("vcf"));
-  ShowNotice(o.WhileBusy([&] { return o.Session.ExportVCardFile(path); }));
+  ShowNotice(o.WhileBusy([&] { return ExportVCardFile(o.Session, path); }));
 }
 
 void ConnectFileCommands(TForm3 &form) {

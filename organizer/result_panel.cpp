@@ -1,5 +1,6 @@
 #include "organizer/result_panel.h"
 
+#include "book/record_line.h"
 #include "core/text.h"
 #include "ui/picture.h"
 
@@ -88,13 +89,13 @@ void TResultPanel::ClearPanel() {
 
 void TResultPanel::ShowRecord(const QByteArray &line) {
   editor_.ClearFieldValues();
-  editor_.WriteRecordFields(TRecordBook::ReadRecordLine(line));
+  editor_.WriteRecordFields(ReadRecordLine(line));
 }
 
 void TResultPanel::ShowRow(int n) {
   const size_t r = static_cast<size_t>(n - 1);
   const TPanelRow &row = org_.Session.PanelRows[r];
-  const TRecordFields fields = TRecordBook::ReadRecordLine(row.LineText);
+  const TRecordFields fields = ReadRecordLine(row.LineText);
   SetRowLabel(org_.NameLabels[r], LeftChars(DecodeBytes(fields[0]), kNameChars), 0);
   SetRowLabel(org_.Col2Labels[r], LeftChars(DecodeBytes(fields[1]), kPhoneChars), 1);
   SetRowLabel(org_.Col3Labels[r], LeftChars(DecodeBytes(fields[2]), kPhoneChars), 2);

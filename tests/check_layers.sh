@@ -10,15 +10,16 @@ cd "$root" || exit 2
 declare -A allowed=(
   [core]=""
   [book]="core"
+  [exchange]="book core"
   [calendar]="core"
   [game]=""
   [ui]="core"
   [about]="ui core"
   [game_window]="game ui core about"
-  [organizer]="book calendar ui core"
-  [app]="organizer game_window about book calendar game ui core"
+  [organizer]="exchange book calendar ui core"
+  [app]="organizer game_window about exchange book calendar game ui core"
 )
-logic="core book calendar game"
+logic="core book exchange calendar game"
 status=0
 edges=$(mktemp)
 trap 'rm -f "$edges"' EXIT

@@ -2,7 +2,9 @@
 // which file the record operations use afterwards, what each command writes, and their errors.
 
 #include "book/record_book.h"
-#include "book/vcard.h"
+#include "book/record_line.h"
+#include "exchange/contact_fields.h"
+#include "exchange/vcard.h"
 #include "organizer/field_editor.h"
 #include "organizer/main_window.h"
 #include "tests/support/main_window_fixture.h"
@@ -29,15 +31,13 @@ void WriteFile(const QString &path, const QByteArray &bytes) {
   QCOMPARE(file.write(bytes), bytes.size());
 }
 
-QList<QByteArray> FileLines(const QString &path) {
-  return TRecordBook::ParseLines(ReadFileBytes(path));
-}
+QList<QByteArray> FileLines(const QString &path) { return ParseLines(ReadFileBytes(path)); }
 
 // A book made from the template with one record in the section of b.
 QByteArray BookWith(const QByteArray &record) {
-  QList<QByteArray> lines = TRecordBook::TemplateLines();
+  QList<QByteArray> lines = TemplateLines();
   lines.insert(lines.indexOf("1b") + 1, record);
-  return TRecordBook::Serialize(lines);
+  return Serialize(lines);
 }
 
 } // namespace
@@ -54,7 +54,7 @@ class TstFileCommands : public QObject {
 
   // "Add" with the full name and home phone of a record line in the editor (address mode).
   void Add(const QByteArray &recordLine) {
-    const TRecordFields fields = TRecordBook::ReadRecordLine(recordLine);
+    const TRecordFields fields = ReadRecordLine(recordLine);
     TFieldEditor editor(Org());
     editor.WriteRecordFields(fields);
     QTest::mouseClick(Org().Button6, Qt::LeftButton);
@@ -90,7 +90,7 @@ private slots:
     window_.Form().Exit1->trigger();
     QCOMPARE(MessageSeam::Questions(), QStringList{QStringLiteral("New address book ?|New")});
     QCOMPARE(MessageSeam::Errors(), QStringList());
-    QCOMPARE(ReadFileBytes(Db0()), oldDb0 + TRecordBook::Serialize(TRecordBook::TemplateLines()));
+    QCOMPARE(ReadFileBytes(Db0()), oldDb0 + Serialize(TemplateLines()));
     QCOMPARE(Org().Session.BookPath, Db0());
     // The status bar names the book that record operations now use.
     QCOMPARE(Org().StatusPanel->text(), QDir::toNativeSeparators(Db0()));
@@ -98,12 +98,12 @@ private slots:
     // Add files into the scratch book, under the first "1a" it holds.
     Add(kAnn);
     QCOMPARE(MessageSeam::Errors(), QStringList());
-    const QList<QByteArray> oldLines = TRecordBook::ParseLines(oldDb0);
+    const QList<QByteArray> oldLines = ParseLines(oldDb0);
     QList<QByteArray> lines = FileLines(Db0());
     QCOMPARE(lines.value(0), QByteArray("1a"));
     QCOMPARE(lines.value(1), kAnn);
     lines.removeAt(1);
-    QCOMPARE(lines, oldLines + TRecordBook::TemplateLines());
+    QCOMPARE(lines, oldLines + TemplateLines());
     QCOMPARE(ReadFileBytes(TestTxt()), test);
   }
 
@@ -270,7 +270,7 @@ private slots:
     MessageSeam::QueueFileName(Path(QStringLiteral("fresh.txt")));
     window_.Form().SaveAs1->trigger();
     QCOMPARE(MessageSeam::Errors(), QStringList());
-    QCOMPARE(FileLines(Path(QStringLiteral("fresh.txt"))), TRecordBook::TemplateLines());
+    QCOMPARE(FileLines(Path(QStringLiteral("fresh.txt"))), TemplateLines());
   }
 
   void saveAsNames_data() {
@@ -336,7 +336,7 @@ private slots:
     QVERIFY(MessageSeam::FileDialogs().value(0).mustExist);
     TRecordBook expected;
     expected.LoadBook(TestTxt());
-    QVERIFY(expected.Count() > TRecordBook::ParseLines(before).size());
+    QVERIFY(expected.Count() > ParseLines(before).size());
     QVERIFY2(MessageSeam::Notices().value(0).contains(QStringLiteral("imported")),
              qPrintable(MessageSeam::Notices().value(0)));
 
@@ -350,7 +350,7 @@ private slots:
 
     // An empty book exports nothing and says so.
     MessageSeam::Reset();
-    WriteFile(TestTxt(), TRecordBook::Serialize(TRecordBook::TemplateLines()));
+    WriteFile(TestTxt(), Serialize(TemplateLines()));
     MessageSeam::QueueFileName(Path(QStringLiteral("none.vcf")));
     window_.Form().ExportVCard->trigger();
     QVERIFY(!QFile::exists(Path(QStringLiteral("none.vcf"))));

@@ -3,6 +3,7 @@
 // file's bytes are checked after every step.
 
 #include "book/book_session.h"
+#include "book/record_line.h"
 #include "core/raised_error.h"
 
 #include <QDateTime>
@@ -43,15 +44,15 @@ TRecordFields Fields(std::initializer_list<const char *> values) {
 }
 
 QByteArray Line(std::initializer_list<const char *> values) {
-  return TRecordBook::MakeRecordLine(Fields(values));
+  return MakeRecordLine(Fields(values));
 }
 
 // The template book with the given record lines put directly after their markers, in order.
 QByteArray BookWith(const QList<QPair<QByteArray, QByteArray>> &records) {
-  QList<QByteArray> lines = TRecordBook::TemplateLines();
+  QList<QByteArray> lines = TemplateLines();
   for (auto it = records.rbegin(); it != records.rend(); ++it)
     lines.insert(lines.indexOf(it->first) + 1, it->second);
-  return TRecordBook::Serialize(lines);
+  return Serialize(lines);
 }
 
 } // namespace
@@ -64,9 +65,7 @@ class TstBookSession : public QObject {
 
   QString Path(const char *name) const { return dir_->filePath(QString::fromLatin1(name)); }
   QString TestTxt() const { return Path("Test.txt"); }
-  QList<QByteArray> FileLines(const QString &path) const {
-    return TRecordBook::ParseLines(ReadBytes(path));
-  }
+  QList<QByteArray> FileLines(const QString &path) const { return ParseLines(ReadBytes(path)); }
   // A fresh session over a data folder whose Test.txt holds book.
   void Start(const QByteArray &book) {
     dir_ = std::make_unique<QTemporaryDir>();
@@ -81,7 +80,7 @@ class TstBookSession : public QObject {
     QStringList names;
     for (const TPanelRow &row : s_.PanelRows) {
       if (row.Filled)
-        names << QString::fromUtf8(TRecordBook::ReadRecordLine(row.LineText)[0]);
+        names << QString::fromUtf8(ReadRecordLine(row.LineText)[0]);
     }
     return names;
   }
@@ -137,9 +136,9 @@ private slots:
     }
     const QList<QByteArray> lines = FileLines(TestTxt());
     const int at = after.isEmpty() ? 0 : lines.indexOf(after) + 1;
-    QCOMPARE(lines.value(at), TRecordBook::MakeRecordLine(fields));
-    QList<QByteArray> expected = TRecordBook::ParseLines(book);
-    expected.insert(at, TRecordBook::MakeRecordLine(fields));
+    QCOMPARE(lines.value(at), MakeRecordLine(fields));
+    QList<QByteArray> expected = ParseLines(book);
+    expected.insert(at, MakeRecordLine(fields));
     QCOMPARE(lines, expected);
   }
 
@@ -155,7 +154,7 @@ private slots:
     const QByteArray book = BookWith(records);
     Start(book);
     const QDateTime written = QFileInfo(TestTxt()).lastModified();
-    const int marker = TRecordBook::ParseLines(book).indexOf("1m");
+    const int marker = ParseLines(book).indexOf("1m");
 
     TSearchOutcome found = s_.Search("M5");
     QCOMPARE(found.Notice, QString());
@@ -265,12 +264,12 @@ private slots:
 
     s_.NewBook();
     QCOMPARE(s_.BookPath, Path("Db0.txt"));
-    QCOMPARE(FileLines(Path("Db0.txt")), TRecordBook::TemplateLines());
+    QCOMPARE(FileLines(Path("Db0.txt")), TemplateLines());
     QCOMPARE(s_.AddRecord(Fields({"Bob"})), QString());
     QCOMPARE(ReadBytes(TestTxt()), book);
 
     s_.OpenBook(Path("copy.txt"));
-    QCOMPARE(s_.Book.Count(), TRecordBook::ParseLines(book).size());
+    QCOMPARE(s_.Book.Count(), ParseLines(book).size());
     s_.Search("a");
     QCOMPARE(ShownNames(), QStringList{"Ann Lee"});
 

@@ -3,8 +3,11 @@
 
 #include "book/line_scan.h"
 #include "book/record_book.h"
+#include "book/record_line.h"
+#include "core/checked_writer.h"
 #include "core/raised_error.h"
 #include "tests/support/book_maker.h"
+#include "tests/support/fail_device.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,8 +23,15 @@
 #include <random>
 #include <sys/resource.h>
 
+using kel::IsRecordLine;
+using kel::MakeRecordLine;
+using kel::ParseLines;
+using kel::ReadRecordLine;
+using kel::SectionKey;
+using kel::Serialize;
 using kel::TRecordBook;
 using kel::TRecordFields;
+using kel::test::TFailDevice;
 
 namespace {
 
@@ -144,48 +154,6 @@ QByteArray FileForm(const QByteArrayList &lines) {
   return bytes;
 }
 
-// Replaces the file steps of SaveBook while alive.
-class TSaveStepsGuard {
-public:
-  explicit TSaveStepsGuard(kel::TSaveSteps steps) : previous_(TRecordBook::SetSaveSteps(steps)) {}
-  ~TSaveStepsGuard() { TRecordBook::SetSaveSteps(previous_); }
-
-private:
-  kel::TSaveSteps previous_;
-};
-
-// What the failing save steps below do: bytes let through before a write fails, whether that
-// write then writes part of its bytes and says so (a short write), and the sync's answer.
-struct TFaultPlan {
-  qint64 writeBudget = -1; // -1: every write succeeds
-  bool shortWrite = false;
-  int writes = 0; // writes that succeeded in full
-  bool syncFails = false;
-  int syncs = 0;
-  QString path;          // the book being saved
-  QByteArray bookAtSync; // its bytes when the sync ran
-};
-TFaultPlan faultPlan;
-
-qint64 PlannedWrite(QFileDevice &file, const char *data, qint64 size) {
-  if (faultPlan.writeBudget < 0 || faultPlan.writeBudget >= size) {
-    if (faultPlan.writeBudget >= 0)
-      faultPlan.writeBudget -= size;
-    ++faultPlan.writes;
-    return file.write(data, size);
-  }
-  if (!faultPlan.shortWrite)
-    return -1;
-  const qint64 written = file.write(data, faultPlan.writeBudget);
-  faultPlan.writeBudget = 0;
-  return written;
-}
-
-bool PlannedSync(QFileDevice &file) {
-  ++faultPlan.syncs;
-  faultPlan.bookAtSync = ReadBytes(faultPlan.path);
-  return !faultPlan.syncFails && TRecordBook::DefaultSaveSteps().Sync(file);
-}
 } // namespace
 
 class TestRecordBook : public QObject {
@@ -224,8 +192,8 @@ private slots:
   void loadFailureKeepsLines();
   void saveFailureLeavesFilesAlone_data();
   void saveFailureLeavesFilesAlone();
-  void failingSaveStep_data();
-  void failingSaveStep();
+  void failingWrite_data();
+  void failingWrite();
   void operationsTouchOnlyTheirLines();
   void starterBookIsTemplate();
 };
@@ -346,7 +314,7 @@ void TestRecordBook::bookWithNulKeepsEveryByte() {
   const int b = book.FindLine("1b");
   QCOMPARE(b, 2);
   QCOMPARE(book.Line(b + 1), bob);
-  QCOMPARE(TRecordBook::ReadRecordLine(book.Line(b + 1))[0], QByteArray("Bo\0b", 4));
+  QCOMPARE(ReadRecordLine(book.Line(b + 1))[0], QByteArray("Bo\0b", 4));
   QCOMPARE(book.SectionEnd(b + 1), 5);
   QCOMPARE(book.FindLine("1c"), 5);
   QCOMPARE(book.Line(7), QByteArray("1010105"));
@@ -403,7 +371,7 @@ void TestRecordBook::walksAgreeWithLineByLine() {
       bytes += below(density) == 0 ? (below(2) ? '\r' : '\n') : others[below(others.size())];
   }
   const QByteArrayList model = LinesByHand(bytes);
-  QCOMPARE(TRecordBook::ParseLines(bytes), model);
+  QCOMPARE(ParseLines(bytes), model);
 
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
@@ -626,7 +594,7 @@ void TestRecordBook::sectionKey() {
   QFETCH(QByteArray, title);
   QFETCH(bool, hasKey);
   QFETCH(QByteArray, key);
-  const std::optional<QByteArray> found = TRecordBook::SectionKey(kind, title);
+  const std::optional<QByteArray> found = SectionKey(kind, title);
   QCOMPARE(found.has_value(), hasKey);
   if (hasKey)
     QCOMPARE(*found, key);
@@ -660,11 +628,11 @@ void TestRecordBook::recordLine_data() {
 void TestRecordBook::recordLine() {
   QFETCH(QByteArrayList, fields);
   QFETCH(QByteArray, line);
-  QCOMPARE(TRecordBook::MakeRecordLine(Fields(fields)), line);
+  QCOMPARE(MakeRecordLine(Fields(fields)), line);
   QByteArrayList all = fields;
   while (all.size() < kel::kFieldCount)
     all << QByteArray();
-  QCOMPARE(FieldList(TRecordBook::ReadRecordLine(line)), all);
+  QCOMPARE(FieldList(ReadRecordLine(line)), all);
 }
 
 void TestRecordBook::readShortRecordLine_data() {
@@ -694,28 +662,28 @@ void TestRecordBook::readShortRecordLine() {
   QFETCH(QByteArrayList, fields);
   while (fields.size() < kel::kFieldCount)
     fields << QByteArray();
-  QCOMPARE(FieldList(TRecordBook::ReadRecordLine(line)), fields);
+  QCOMPARE(FieldList(ReadRecordLine(line)), fields);
 }
 
 void TestRecordBook::filingIntoTemplate() {
   TRecordBook book;
   book.AppendTemplate();
-  const QByteArray ann = TRecordBook::MakeRecordLine(Fields({"Ann Lee", "555 0101"}));
-  const QByteArray adam = TRecordBook::MakeRecordLine(Fields({"Adam Ross"}));
-  const QByteArray meeting = TRecordBook::MakeRecordLine(Fields({"Meeting", "5.3.2006", "09:30"}));
+  const QByteArray ann = MakeRecordLine(Fields({"Ann Lee", "555 0101"}));
+  const QByteArray adam = MakeRecordLine(Fields({"Adam Ross"}));
+  const QByteArray meeting = MakeRecordLine(Fields({"Meeting", "5.3.2006", "09:30"}));
 
-  book.InsertRecord(*TRecordBook::SectionKey(kel::kAddressKind, "Ann Lee"), ann);
+  book.InsertRecord(*SectionKey(kel::kAddressKind, "Ann Lee"), ann);
   QCOMPARE(book.Count(), 77);
   QCOMPARE(book.Line(0), QByteArray("1a"));
   QCOMPARE(book.Line(1), ann);
   QCOMPARE(book.Line(2), QByteArray("1b"));
 
-  book.InsertRecord(*TRecordBook::SectionKey(kel::kAddressKind, "Adam Ross"), adam);
+  book.InsertRecord(*SectionKey(kel::kAddressKind, "Adam Ross"), adam);
   QCOMPARE(book.Line(1), adam);
   QCOMPARE(book.Line(2), ann);
   QCOMPARE(book.Line(3), QByteArray("1b"));
 
-  book.InsertRecord(*TRecordBook::SectionKey(kel::kNoteKind, "Meeting"), meeting);
+  book.InsertRecord(*SectionKey(kel::kNoteKind, "Meeting"), meeting);
   const int marker = book.FindLine("1m1");
   QVERIFY(marker > 3);
   QCOMPARE(book.Line(marker + 1), meeting);
@@ -724,8 +692,8 @@ void TestRecordBook::filingIntoTemplate() {
   QCOMPARE(book.Count(), 79);
 
   // Z and z file under the same marker, newest first.
-  book.InsertRecord(*TRecordBook::SectionKey(kel::kAddressKind, "Zed"), "3*Zed*********#");
-  book.InsertRecord(*TRecordBook::SectionKey(kel::kAddressKind, "zoe"), "3*zoe*********#");
+  book.InsertRecord(*SectionKey(kel::kAddressKind, "Zed"), "3*Zed*********#");
+  book.InsertRecord(*SectionKey(kel::kAddressKind, "zoe"), "3*zoe*********#");
   const int z = book.FindLine("1z");
   QCOMPARE(book.Line(z + 1), QByteArray("3*zoe*********#"));
   QCOMPARE(book.Line(z + 2), QByteArray("3*Zed*********#"));
@@ -736,10 +704,10 @@ void TestRecordBook::filingLettersWithoutMarker() {
   // No run has a marker for i: such records go to the front of the book, in front of "1a".
   TRecordBook book;
   book.AppendTemplate();
-  const QByteArray ivan = TRecordBook::MakeRecordLine(Fields({"Ivan"}));
-  const QByteArray idea = TRecordBook::MakeRecordLine(Fields({"Idea", "1.1.2006"}));
-  book.InsertRecord(*TRecordBook::SectionKey(kel::kAddressKind, "Ivan"), ivan);
-  book.InsertRecord(*TRecordBook::SectionKey(kel::kNoteKind, "idea"), idea);
+  const QByteArray ivan = MakeRecordLine(Fields({"Ivan"}));
+  const QByteArray idea = MakeRecordLine(Fields({"Idea", "1.1.2006"}));
+  book.InsertRecord(*SectionKey(kel::kAddressKind, "Ivan"), ivan);
+  book.InsertRecord(*SectionKey(kel::kNoteKind, "idea"), idea);
   QCOMPARE(book.Count(), 78);
   QCOMPARE(book.Line(0), idea);
   QCOMPARE(book.Line(1), ivan);
@@ -767,7 +735,7 @@ void TestRecordBook::changeCycleThroughFile() {
 
   TRecordBook book;
   book.LoadBook(path);
-  book.InsertRecord("1A", TRecordBook::MakeRecordLine(Fields({"Ann Lee"})));
+  book.InsertRecord("1A", MakeRecordLine(Fields({"Ann Lee"})));
   book.SaveBook(path);
   QCOMPARE(
       ReadBytes(path),
@@ -1053,9 +1021,9 @@ void TestRecordBook::saveFailureLeavesFilesAlone() {
   TRecordBook book;
   book.AppendTemplate();
   for (int i = 0; i < recordCount; ++i)
-    book.InsertRecord("1a", TRecordBook::MakeRecordLine(
-                                Fields({"Ann Lee " + QByteArray::number(i), "555 0101"})));
-  QVERIFY(TRecordBook::Serialize(book.Lines()).size() > sizeLimit);
+    book.InsertRecord("1a",
+                      MakeRecordLine(Fields({"Ann Lee " + QByteArray::number(i), "555 0101"})));
+  QVERIFY(Serialize(book.Lines()).size() > sizeLimit);
   const QByteArrayList lines = book.Lines();
 
   QString raised;
@@ -1074,35 +1042,34 @@ void TestRecordBook::saveFailureLeavesFilesAlone() {
   // Once the cause is gone the same book saves in full.
   if (sizeLimit > 0) {
     book.SaveBook(path);
-    QCOMPARE(ReadBytes(path), TRecordBook::Serialize(lines));
+    QCOMPARE(ReadBytes(path), Serialize(lines));
   }
 }
 
-void TestRecordBook::failingSaveStep_data() {
+void TestRecordBook::failingWrite_data() {
   QTest::addColumn<int>("records");
-  QTest::addColumn<qint64>("writeBudget"); // bytes written before a write fails; -1: none fails
+  QTest::addColumn<qint64>("budget"); // bytes the device takes before a write fails
   QTest::addColumn<bool>("shortWrite");
-  QTest::addColumn<bool>("syncFails");
 
-  QTest::newRow("sync fails") << 20 << qint64(-1) << false << true;
-  QTest::newRow("sync fails, large book") << 8000 << qint64(-1) << false << true;
-  QTest::newRow("first write fails") << 20 << qint64(0) << false << false;
-  QTest::newRow("a later write fails") << 8000 << qint64(400000) << false << false;
-  QTest::newRow("short write") << 20 << qint64(100) << true << false;
-  QTest::newRow("short later write") << 8000 << qint64(700000) << true << false;
+  QTest::newRow("first write fails") << 20 << qint64(0) << false;
+  QTest::newRow("a later write fails") << 8000 << qint64(400000) << false;
+  QTest::newRow("short write") << 20 << qint64(100) << true;
+  QTest::newRow("short later write") << 8000 << qint64(700000) << true;
 }
 
-void TestRecordBook::failingSaveStep() {
-  // Qt 6.4's QSaveFile::commit() ignores its own sync's result: a save whose sync failed was
-  // renamed over the book and reported as done. Every file step's result is checked now.
+void TestRecordBook::failingWrite() {
+  // A write that fails or falls short ends the save: the book reports it, and the file it was
+  // written for is neither synced nor renamed. (A sync that fails cannot be made by a device;
+  // the save-fault test makes one on a real file.)
   QFETCH(int, records);
-  QFETCH(qint64, writeBudget);
+  QFETCH(qint64, budget);
   QFETCH(bool, shortWrite);
-  QFETCH(bool, syncFails);
+  const auto failure =
+      shortWrite ? TFailDevice::TFailure::fdShortWrite : TFailDevice::TFailure::fdError;
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
   const QString path = dir.filePath("Book.txt");
-  const QByteArray oldBytes = TRecordBook::Serialize(kel::test::MakeBook(records, 11));
+  const QByteArray oldBytes = Serialize(kel::test::MakeBook(records, 11));
   QVERIFY(WriteBytes(path, oldBytes));
   QVERIFY(WriteBytes(dir.filePath("Other.txt"), "1a\r\n3*Kept*#\r\n"));
   const QMap<QString, QByteArray> before = Snapshot(dir.path());
@@ -1113,27 +1080,35 @@ void TestRecordBook::failingSaveStep() {
   book.InsertRecord("1m", "3*Mia*555 0101********#");
   const QByteArrayList lines = book.Lines();
 
-  faultPlan = TFaultPlan{writeBudget, shortWrite, 0, syncFails, 0, path, QByteArray()};
-  QString raised;
+  // Into the device alone: the bytes it took are the start of the book's, and nothing is
+  // written after the write that failed.
   {
-    const TSaveStepsGuard guard({&PlannedWrite, &PlannedSync});
-    raised = RaisedText([&] { book.SaveBook(path); });
+    TFailDevice device(budget, failure);
+    QVERIFY(!book.WriteTo(&device));
+    QCOMPARE(device.Failures(), 1);
+    QCOMPARE(device.data(), FileForm(lines).left(device.data().size()));
+    if (shortWrite)
+      QCOMPARE(device.data().size(), budget);
   }
+
+  // Saved through the file writer with the device between the book and the file.
+  int wentThrough = 0;
+  const QString raised = RaisedText([&] {
+    kel::WriteWholeFile(path, [&](QIODevice *file) {
+      TFailDevice device(budget, failure, file);
+      const bool written = book.WriteTo(&device);
+      wentThrough = device.Writes();
+      return written;
+    });
+  });
   QCOMPARE(raised, QString("Cannot create file %1").arg(path));
   QCOMPARE(Snapshot(dir.path()), before); // old book byte-identical, no temporary file
   QCOMPARE(book.Lines(), lines);
-  QCOMPARE(faultPlan.syncs, syncFails ? 1 : 0); // a failed write is never synced and renamed
-  if (records > 1000 && writeBudget > 0)
-    QVERIFY(faultPlan.writes > 0); // the fault came after writes that went through
+  if (records > 1000 && budget > 0)
+    QVERIFY(wentThrough > 0); // the fault came after writes that went through
 
-  // Once the fault is gone the same book saves in full, synced before the rename.
-  faultPlan = TFaultPlan{-1, false, 0, false, 0, path, QByteArray()};
-  {
-    const TSaveStepsGuard guard({&PlannedWrite, &PlannedSync});
-    book.SaveBook(path);
-  }
-  QCOMPARE(faultPlan.syncs, 1);
-  QCOMPARE(faultPlan.bookAtSync, oldBytes);
+  // Once the fault is gone the same book saves in full.
+  book.SaveBook(path);
   QCOMPARE(ReadBytes(path), FileForm(lines));
   QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
            (QStringList{"Book.txt", "Other.txt"}));
@@ -1158,11 +1133,11 @@ void TestRecordBook::operationsTouchOnlyTheirLines() {
   QCOMPARE(end, static_cast<int>(model.indexOf("1n1")));
   int rows = 0;
   for (int position = marker + 1; position < end && rows < 12; ++position)
-    rows += TRecordBook::IsRecordLine(book.Line(position)) ? 1 : 0;
+    rows += IsRecordLine(book.Line(position)) ? 1 : 0;
   QCOMPARE(rows, 12);
-  QCOMPARE(book.Work().linesMade, 12);
+  QCOMPARE(book.Work().LinesMade, 12);
   book.SaveBook(path); // a write-back of the unchanged book
-  QCOMPARE(book.Work().linesWritten, 0);
+  QCOMPARE(book.Work().LinesWritten, 0);
   QCOMPARE(ReadBytes(path), FileForm(model));
 
   // Add.
@@ -1171,8 +1146,8 @@ void TestRecordBook::operationsTouchOnlyTheirLines() {
   book.InsertRecord("1s", added);
   book.SaveBook(path);
   model.insert(model.indexOf("1s") + 1, added);
-  QCOMPARE(book.Work().linesMade, 0);
-  QCOMPARE(book.Work().linesWritten, 1);
+  QCOMPARE(book.Work().LinesMade, 0);
+  QCOMPARE(book.Work().LinesWritten, 1);
   QCOMPARE(ReadBytes(path), FileForm(model));
 
   // Delete: the pick is checked against its line, which is removed.
@@ -1183,8 +1158,8 @@ void TestRecordBook::operationsTouchOnlyTheirLines() {
   book.DeleteLine(pick);
   book.SaveBook(path);
   model.removeAt(pick);
-  QCOMPARE(book.Work().linesMade, 1);
-  QCOMPARE(book.Work().linesWritten, 0);
+  QCOMPARE(book.Work().LinesMade, 1);
+  QCOMPARE(book.Work().LinesWritten, 0);
   QCOMPARE(ReadBytes(path), FileForm(model));
 
   // Edit: the picked line goes and the edited record is filed, in one save.
@@ -1197,8 +1172,8 @@ void TestRecordBook::operationsTouchOnlyTheirLines() {
   book.SaveBook(path);
   model.removeAt(edit);
   model.insert(model.indexOf("1d") + 1, edited);
-  QCOMPARE(book.Work().linesMade, 1);
-  QCOMPARE(book.Work().linesWritten, 1);
+  QCOMPARE(book.Work().LinesMade, 1);
+  QCOMPARE(book.Work().LinesWritten, 1);
   QCOMPARE(ReadBytes(path), FileForm(model));
 
   // A book with LF line ends is written line by line once; after that it stands as written.
@@ -1208,11 +1183,11 @@ void TestRecordBook::operationsTouchOnlyTheirLines() {
   QVERIFY(WriteBytes(path, lf));
   book.LoadBook(path);
   book.SaveBook(path);
-  QCOMPARE(book.Work().linesWritten, model.size());
+  QCOMPARE(book.Work().LinesWritten, model.size());
   QCOMPARE(ReadBytes(path), FileForm(model));
   book.LoadBook(path);
   book.SaveBook(path);
-  QCOMPARE(book.Work().linesWritten, 0);
+  QCOMPARE(book.Work().LinesWritten, 0);
 }
 
 void TestRecordBook::starterBookIsTemplate() {
@@ -1225,7 +1200,7 @@ void TestRecordBook::starterBookIsTemplate() {
 
   TRecordBook book;
   book.AppendTemplate();
-  QCOMPARE(TRecordBook::Serialize(book.Lines()), starter);
+  QCOMPARE(Serialize(book.Lines()), starter);
 }
 
 QTEST_GUILESS_MAIN(TestRecordBook)

@@ -6,6 +6,7 @@
 // the new record line after its section's marker.
 
 #include "book/record_book.h"
+#include "book/record_line.h"
 #include "organizer/main_window.h"
 #include "tests/records/records_window.h"
 #include "ui/messages.h"
@@ -128,7 +129,7 @@ TWalk Walk(const QByteArray &bytes, const QByteArray &key) {
 // A book of a million short records spread over the sections of address entries and notes,
 // made straight into one buffer.
 QByteArray MillionRecords() {
-  const QList<QByteArray> markers = TRecordBook::TemplateLines();
+  const QList<QByteArray> markers = TemplateLines();
   QByteArray bytes;
   bytes.reserve(60 * 1024 * 1024);
   constexpr int kRecords = 1'000'000;
@@ -179,10 +180,10 @@ QByteArray MakeBookBytes(TBadBook book) {
                                               kBrokenName + "*\xe2\x82*******#\r\n");
   case TBadBook::bbNoEndLine: {
     // The book ends in the notes of z: that section is not closed.
-    QList<QByteArray> lines = TRecordBook::ParseLines(SampleBook());
+    QList<QByteArray> lines = ParseLines(SampleBook());
     lines.resize(lines.indexOf("1z1") + 1);
     lines.append("3*" + kNoteTitle + "*1.6.2006*10:00******#");
-    return TRecordBook::Serialize(lines);
+    return Serialize(lines);
   }
   case TBadBook::bbEmpty:
     return QByteArray("");
@@ -248,8 +249,8 @@ private slots:
     QElapsedTimer clock;
     clock.start();
     const QByteArray before = MakeBookBytes(book);
-    if (before.contains('\0') && TRecordBook::ParseLines(Bytes("a\0b")).size() == 1 &&
-        TRecordBook::ParseLines(Bytes("a\0b")).constFirst() == "a")
+    if (before.contains('\0') && ParseLines(Bytes("a\0b")).size() == 1 &&
+        ParseLines(Bytes("a\0b")).constFirst() == "a")
       QSKIP("The book reader still ends the text at a NUL byte, so a save drops everything "
             "after it; this runs once a NUL is an ordinary byte of its line");
     w_ = std::make_unique<TRecordsWindow>();
@@ -299,7 +300,7 @@ private slots:
     if (noBook)
       QVERIFY2(!QFileInfo::exists(w_->BookPath()), "Add made a book that was not there");
     else
-      QVERIFY2(bookBytes() == AfterAdd(before, key, TRecordBook::MakeRecordLine(fields)),
+      QVERIFY2(bookBytes() == AfterAdd(before, key, MakeRecordLine(fields)),
                "Add did not write the old lines and the new one");
     const qint64 added = clock.restart();
 

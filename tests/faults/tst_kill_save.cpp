@@ -7,6 +7,7 @@
 
 #include "book/book_session.h"
 #include "book/record_book.h"
+#include "book/record_line.h"
 #include "tests/support/book_maker.h"
 
 #include <QCoreApplication>
@@ -100,8 +101,8 @@ QByteArray Removed(QByteArray bytes, int index) {
     const bool note = random.bounded(3) == 0;
     const QByteArray kind = note ? kNoteKind : kAddressKind;
     const QByteArray line = note ? maker.Note(letter) : maker.Address(letter);
-    const TRecordFields fields = TRecordBook::ReadRecordLine(line);
-    const QByteArray key = TRecordBook::SectionKey(kind, fields[0]).value_or(QByteArray());
+    const TRecordFields fields = ReadRecordLine(line);
+    const QByteArray key = SectionKey(kind, fields[0]).value_or(QByteArray());
     session.RecordKind = kind;
     int command = static_cast<int>(random.bounded(4)); // 0, 1 Add; 2 Delete; 3 Edit
     if (command >= 2) {
@@ -246,7 +247,7 @@ private slots:
     {
       QFile file(book);
       QVERIFY(file.open(QIODevice::WriteOnly));
-      const QByteArray bytes = TRecordBook::Serialize(test::MakeBook(20000, 11));
+      const QByteArray bytes = Serialize(test::MakeBook(20000, 11));
       QVERIFY(bytes.size() > 2'000'000);
       QCOMPARE(file.write(bytes), bytes.size());
     }

@@ -13,6 +13,7 @@
 #include "about/about_box.h"
 #include "app/window_wiring.h"
 #include "book/record_book.h"
+#include "book/record_line.h"
 #include "game_window/game_window.h"
 #include "organizer/main_window.h"
 #include "organizer/organizer.h"
@@ -55,7 +56,7 @@ QByteArray ReadBytes(const QString &path) {
 bool IsBook(const QList<QByteArray> &lines) {
   if (lines.isEmpty() || lines.constLast() != kEndLine)
     return false;
-  const QList<QByteArray> markers = TRecordBook::TemplateLines();
+  const QList<QByteArray> markers = TemplateLines();
   qsizetype next = 0;
   for (const QByteArray &line : lines) {
     if (next < markers.size() && line == markers[next])
@@ -72,7 +73,7 @@ QList<QByteArray> LostRecords(const QList<QByteArray> &oldLines,
     ++have[line];
   QList<QByteArray> lost;
   for (const QByteArray &line : oldLines) {
-    if (!TRecordBook::IsRecordLine(line))
+    if (!IsRecordLine(line))
       continue;
     if (have.value(line) > 0)
       --have[line];
@@ -316,8 +317,8 @@ public:
       if (rewritten_.contains(path))
         continue;
       QVERIFY2(now.contains(it.key()), qPrintable(it.key() + QStringLiteral(" is gone")));
-      const QList<QByteArray> oldLines = TRecordBook::ParseLines(it.value());
-      const QList<QByteArray> newLines = TRecordBook::ParseLines(now.value(it.key()));
+      const QList<QByteArray> oldLines = ParseLines(it.value());
+      const QList<QByteArray> newLines = ParseLines(now.value(it.key()));
       QList<QByteArray> lost = LostRecords(oldLines, newLines);
       for (const QByteArray &line : removable_.value(path))
         lost.removeOne(line);
@@ -342,10 +343,10 @@ public:
         QFAIL(error.what());
       }
     }
-    if (!IsBook(TRecordBook::ParseLines(ReadBytes(bookPath)))) {
+    if (!IsBook(ParseLines(ReadBytes(bookPath)))) {
       QFile file(bookPath);
       QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      file.write(TRecordBook::Serialize(test::MakeBook(300, random_.generate())));
+      file.write(Serialize(test::MakeBook(300, random_.generate())));
       ++counts_[QStringLiteral("default book put back")];
     }
     // Nothing but the program's files: no temporary file of a save.
@@ -597,9 +598,9 @@ private slots:
       QFile file(dir.filePath(QLatin1String(name)));
       return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     };
-    QVERIFY(write("Test.txt", TRecordBook::Serialize(test::MakeBook(300, seed))));
+    QVERIFY(write("Test.txt", Serialize(test::MakeBook(300, seed))));
     QVERIFY(write("Db0.txt", QByteArray()));
-    QVERIFY(write("Other.txt", TRecordBook::Serialize(test::MakeBook(40, seed + 1))));
+    QVERIFY(write("Other.txt", Serialize(test::MakeBook(40, seed + 1))));
     QVERIFY(write("Help.hlp", "Kelvadore help\r\n"));
 
     TMonkey monkey(seed, dir.path());
@@ -634,8 +635,8 @@ private slots:
       int count = 0;
       QFile file(dir.filePath(QStringLiteral("Test.txt")));
       if (file.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : TRecordBook::ParseLines(file.readAll()))
-          count += TRecordBook::IsRecordLine(line) ? 1 : 0;
+        for (const QByteArray &line : ParseLines(file.readAll()))
+          count += IsRecordLine(line) ? 1 : 0;
       }
       return count;
     };

@@ -6,6 +6,7 @@
 // is gone.
 
 #include "book/record_book.h"
+#include "book/record_line.h"
 #include "organizer/main_window.h"
 #include "tests/faults/fault_control.h"
 #include "tests/records/records_window.h"
@@ -63,7 +64,7 @@ const QByteArray kOldCopy = "1c\r\n3*Carl Copy*2********#\r\n1010105\r\n";
 const TRecordFields kAddedFields = {"Zed Faults", "555 0100"};
 const QString kEditedPhone = QStringLiteral("555 0999");
 
-QList<QByteArray> Sample() { return TRecordBook::ParseLines(FixtureBytes("records_sample.txt")); }
+QList<QByteArray> Sample() { return ParseLines(FixtureBytes("records_sample.txt")); }
 QByteArray AnnLee() {
   for (const QByteArray &line : Sample()) {
     if (line.startsWith("3*Ann Lee*"))
@@ -72,9 +73,9 @@ QByteArray AnnLee() {
   return QByteArray();
 }
 QByteArray EditedAnnLee() {
-  TRecordFields fields = TRecordBook::ReadRecordLine(AnnLee());
+  TRecordFields fields = ReadRecordLine(AnnLee());
   fields[1] = kEditedPhone.toUtf8();
-  return TRecordBook::MakeRecordLine(fields);
+  return MakeRecordLine(fields);
 }
 QList<QByteArray> Inserted(QList<QByteArray> lines, const QByteArray &marker,
                            const QByteArray &line) {
@@ -214,22 +215,21 @@ class TestSaveFaults : public QObject {
   QByteArray Expected(TCommand command) const {
     switch (command) {
     case TCommand::cmAdd:
-      return TRecordBook::Serialize(
-          Inserted(Sample(), "1z", TRecordBook::MakeRecordLine(kAddedFields)));
+      return Serialize(Inserted(Sample(), "1z", MakeRecordLine(kAddedFields)));
     case TCommand::cmDelete: {
       QList<QByteArray> lines = Sample();
       lines.removeOne(AnnLee());
-      return TRecordBook::Serialize(lines);
+      return Serialize(lines);
     }
     case TCommand::cmEdit: {
       QList<QByteArray> lines = Sample();
       lines.removeOne(AnnLee());
-      return TRecordBook::Serialize(Inserted(lines, "1a", EditedAnnLee()));
+      return Serialize(Inserted(lines, "1a", EditedAnnLee()));
     }
     case TCommand::cmNew:
-      return kOldScratch + TRecordBook::Serialize(TRecordBook::TemplateLines());
+      return kOldScratch + Serialize(TemplateLines());
     case TCommand::cmSaveAs:
-      return TRecordBook::Serialize(Sample());
+      return Serialize(Sample());
     case TCommand::cmClose:
       return QByteArray();
     }

@@ -3,6 +3,7 @@
 // cells, clicking the buttons and the row icons, over a book in a temporary data folder.
 
 #include "book/record_book.h"
+#include "book/record_line.h"
 #include "organizer/result_panel.h"
 #include "tests/support/main_window_fixture.h"
 #include "ui/picture.h"
@@ -40,7 +41,7 @@ public:
            file.write(bytes) == bytes.size();
   }
   QByteArray BookBytes() const { return ReadFileBytes(BookPath()); }
-  QList<QByteArray> BookLines() const { return TRecordBook::ParseLines(BookBytes()); }
+  QList<QByteArray> BookLines() const { return ParseLines(BookBytes()); }
 
   // Double-clicks the value cell of row, replaces its text by typing, and presses Enter unless
   // the editor is to be left open (as when the user clicks a button straight away).

@@ -1,6 +1,7 @@
 // The record kinds and the commands that change the book (Add, Delete, Edit), driven through
 // the main window as a user would, with the book file checked after every step.
 
+#include "book/record_line.h"
 #include "organizer/record_commands.h"
 #include "records_window.h"
 
@@ -25,9 +26,7 @@ const QByteArray kAnnLee = "3*Ann Lee*555 0101*555 0111*555 0122*1 Main St*Sprin
                            "ann@example.com*www.example.com*#";
 const QByteArray kAdamRoss = "3*Adam Ross*555 0202*555 0303*******#";
 
-QList<QByteArray> SampleLines() {
-  return TRecordBook::ParseLines(FixtureBytes("records_sample.txt"));
-}
+QList<QByteArray> SampleLines() { return ParseLines(FixtureBytes("records_sample.txt")); }
 
 // The sample book with one line filed the way Add files it.
 QList<QByteArray> SampleWith(const QByteArray &key, const QByteArray &line) {
@@ -403,7 +402,7 @@ private slots:
   void editKeepsUntouchedBytes() {
     QList<QByteArray> lines = SampleLines();
     lines.insert(lines.indexOf("1r") + 1, "3*Ren\xe9 Roux*555 1*Caf\xe9*******#");
-    QVERIFY(w_->WriteBook(TRecordBook::Serialize(lines)));
+    QVERIFY(w_->WriteBook(Serialize(lines)));
     QVERIFY(PickByName(QStringLiteral("r"), QStringLiteral("Ren\u00e9 Roux")));
     QCOMPARE(w_->Value(2), QStringLiteral("Caf\u00e9"));
     w_->Type(1, QStringLiteral("555 2"));

@@ -1,6 +1,7 @@
 // Search, Next and the result panel, driven through the main window: which rows are shown,
 // what is picked automatically or by a click, and what becomes of the book file.
 
+#include "book/record_line.h"
 #include "organizer/record_commands.h"
 #include "records_window.h"
 
@@ -16,9 +17,7 @@ using namespace kel::testing;
 
 namespace {
 
-QList<QByteArray> SampleLines() {
-  return TRecordBook::ParseLines(FixtureBytes("records_sample.txt"));
-}
+QList<QByteArray> SampleLines() { return ParseLines(FixtureBytes("records_sample.txt")); }
 
 QString Name(int k) { return QStringLiteral("C%1 Cole").arg(k, 2, 10, QLatin1Char('0')); }
 QByteArray Line(int k) {
@@ -29,7 +28,7 @@ QByteArray Line(int k) {
 // The template with fifteen records C01 to C15 under "1c", in that order, and a stray line
 // among them that every walk skips.
 QList<QByteArray> FifteenLines() {
-  QList<QByteArray> lines = TRecordBook::TemplateLines();
+  QList<QByteArray> lines = TemplateLines();
   QList<QByteArray> section;
   for (int k = 1; k <= 15; ++k) {
     section << Line(k);
@@ -165,7 +164,7 @@ private slots:
       const TPanelRow &row = w_->Org().Session.PanelRows[static_cast<size_t>(autoPicked - 1)];
       QCOMPARE(w_->Org().Session.SelectedLine, row.LineIndex);
       QCOMPARE(SampleLines().at(row.LineIndex), row.LineText);
-      const TRecordFields fields = TRecordBook::ReadRecordLine(row.LineText);
+      const TRecordFields fields = ReadRecordLine(row.LineText);
       for (int k = 0; k < kFieldCount; ++k)
         QCOMPARE(w_->Value(k), QString::fromUtf8(fields[static_cast<size_t>(k)]));
     } else {
@@ -178,7 +177,7 @@ private slots:
 
   void fifteenRecordsAndNext() {
     const QList<QByteArray> lines = FifteenLines();
-    QVERIFY(w_->WriteBook(TRecordBook::Serialize(lines)));
+    QVERIFY(w_->WriteBook(Serialize(lines)));
     w_->SearchFor(QStringLiteral("c"));
     QCOMPARE(w_->ShownNames(), Names(1, 12));
     QCOMPARE(w_->Org().Session.ResumeLine, static_cast<int>(lines.indexOf(Line(1))));
@@ -203,7 +202,7 @@ private slots:
 
   // Only the twelve shown records are compared with the typed name.
   void recordsPastTwelveNeverPicked() {
-    QVERIFY(w_->WriteBook(TRecordBook::Serialize(FifteenLines())));
+    QVERIFY(w_->WriteBook(Serialize(FifteenLines())));
     w_->SearchFor(Name(13));
     QCOMPARE(w_->ShownNames(), Names(1, 12));
     for (int n = 1; n <= 12; ++n)
@@ -237,7 +236,7 @@ private slots:
                  "3*" + longName + "*+49 30 1234 5678 90*12345678901234567890*#");
     lines.insert(lines.indexOf("1d") + 1, "3*Dan*******#");
     lines.insert(lines.indexOf("1d") + 1, "3*" + wideName + "*1*2*#");
-    QVERIFY(w_->WriteBook(TRecordBook::Serialize(lines)));
+    QVERIFY(w_->WriteBook(Serialize(lines)));
     w_->SearchFor(QStringLiteral("d"));
     QCOMPARE(RowTexts(1), (QStringList{QString::fromUtf8(wideName).left(30), "1", "2"}));
     QCOMPARE(RowTexts(2), (QStringList{"Dan", "", ""}));
@@ -260,7 +259,7 @@ private slots:
 
   void pickRows() {
     const QList<QByteArray> lines = FifteenLines();
-    QVERIFY(w_->WriteBook(TRecordBook::Serialize(lines)));
+    QVERIFY(w_->WriteBook(Serialize(lines)));
     w_->SearchFor(QStringLiteral("c"));
     QVERIFY(w_->ClickRow(12));
     QVERIFY(w_->Org().Session.RecordSelected);

@@ -3,6 +3,7 @@
 // over the template's sections, the same seed giving the same book.
 
 #include "book/record_book.h"
+#include "book/record_line.h"
 
 #include <cstddef>
 #include <optional>
@@ -52,7 +53,7 @@ public:
                     mail,
                     Chance(3) ? "www." + name.toLower().replace(' ', '-') + ".example.com"
                               : QByteArray()};
-    return TRecordBook::MakeRecordLine(f);
+    return MakeRecordLine(f);
   }
 
   // A note whose title begins with letter, with a date, a time and a few lines of text.
@@ -71,7 +72,7 @@ public:
         text += (w ? " " : "") + QByteArray(Pick(kNoteWords));
       f[static_cast<std::size_t>(3 + k)] = text;
     }
-    return TRecordBook::MakeRecordLine(f);
+    return MakeRecordLine(f);
   }
 
   int Below(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
@@ -91,7 +92,7 @@ private:
 // stand in front of the first marker.
 inline QList<QByteArray> MakeBook(int records, unsigned seed) {
   TRecordMaker maker(seed);
-  const QList<QByteArray> markers = TRecordBook::TemplateLines();
+  const QList<QByteArray> markers = TemplateLines();
   std::vector<QList<QByteArray>> sections(static_cast<std::size_t>(markers.size()));
   QList<QByteArray> front;
   for (int r = 0; r < records; ++r) {
@@ -99,7 +100,7 @@ inline QList<QByteArray> MakeBook(int records, unsigned seed) {
     const bool note = r % 3 == 2;
     const QByteArray line = note ? maker.Note(letter) : maker.Address(letter);
     const std::optional<QByteArray> key =
-        TRecordBook::SectionKey(note ? kNoteKind : kAddressKind, QByteArray(1, letter));
+        SectionKey(note ? kNoteKind : kAddressKind, QByteArray(1, letter));
     const qsizetype marker = key ? markers.indexOf(*key) : -1;
     if (marker < 0)
       front.append(line);

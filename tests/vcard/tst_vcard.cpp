@@ -3,11 +3,13 @@
 // files them, the import notice, the round trip through a new book, and that bad input or a
 // failing save leaves the book file as it was.
 
-#include "book/vcard.h"
-
 #include "book/record_book.h"
+#include "book/record_line.h"
 #include "core/raised_error.h"
 #include "core/text.h"
+#include "exchange/contact_fields.h"
+#include "exchange/vcard.h"
+#include "exchange/vcard_exchange.h"
 #include "tests/support/book_maker.h"
 
 #include <QDir>
@@ -24,6 +26,10 @@
 #include <random>
 #include <sys/resource.h>
 
+using kel::IsMarkerLine;
+using kel::MakeRecordLine;
+using kel::ReadRecordLine;
+using kel::SectionKey;
 using kel::TImportResult;
 using kel::TRecordBook;
 using kel::TRecordFields;
@@ -537,8 +543,7 @@ void TestVCard::roundTripThroughNewBook() {
       Fields({"Only Street", "", "", "", "Mill Way"}),
   };
   for (const TRecordFields &fields : extra)
-    book.InsertRecord(*TRecordBook::SectionKey(kel::kAddressKind, fields[0]),
-                      TRecordBook::MakeRecordLine(fields));
+    book.InsertRecord(*SectionKey(kel::kAddressKind, fields[0]), MakeRecordLine(fields));
   const QString bookPath = dir.filePath("Test.txt");
   book.SaveBook(bookPath);
 
@@ -698,7 +703,7 @@ void TestVCard::garbledCardsFileOnlyWholeRecords() {
     int section = -1; // index of the marker in front, -1 in front of the first
     for (int i = 0; i < book.Count(); ++i) {
       const QByteArray &line = book.Line(i);
-      if (TRecordBook::IsMarkerLine(line)) {
+      if (IsMarkerLine(line)) {
         section = i;
         continue;
       }
@@ -706,8 +711,7 @@ void TestVCard::garbledCardsFileOnlyWholeRecords() {
                    line.count('#') == 1 && !line.contains('\r') && !line.contains('\n') &&
                    !line.contains('\0'),
                line.constData());
-      const std::optional<QByteArray> key =
-          TRecordBook::SectionKey(kel::kAddressKind, TRecordBook::ReadRecordLine(line)[0]);
+      const std::optional<QByteArray> key = SectionKey(kel::kAddressKind, ReadRecordLine(line)[0]);
       QVERIFY2(key, line.constData());
       QCOMPARE(section, book.FindLine(*key));
     }

@@ -1,5 +1,7 @@
 #pragma once
-// Address entries in and out as vCard files, on Qt Core alone.
+// The vCard format, on Qt Core alone: a file's bytes read into the record fields of its cards,
+// and entries' record fields written as a file's bytes. The exchange with the book is in
+// vcard_exchange.h.
 //
 // Written: vCard 4.0, UTF-8, CR LF, one card per entry, lines folded at 75 octets (never inside
 // a character), text values escaped (\\ \, \; \n). Field bytes that are not valid UTF-8 are
@@ -13,7 +15,7 @@
 // CHARSET are read as UTF-8 where valid and as Latin-1 where not. Properties without a field
 // are passed over.
 //
-// One table in vcard.cpp maps the fields to properties in both directions:
+// One table (vcard_table.h) maps the fields to properties in both directions:
 //   F0 Full Name       FN (and N, below)
 //   F1 Home phone      TEL;TYPE=home,voice    read from a TEL typed home
 //   F2 Personal phone  TEL;TYPE=cell          read from a TEL typed cell or mobile
@@ -34,11 +36,10 @@
 // FN (or with an empty one) takes its name from N: prefix, given names, additional names,
 // family names and suffix, in that order, joined by single spaces, empty parts left out.
 
-#include "book/record_book.h"
+#include "book/record_line.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QString>
 #include <QStringList>
 
 namespace kel {
@@ -56,45 +57,5 @@ struct TVCardRead {
   bool NotVCard = false; // something else, with no BEGIN:VCARD line
 };
 TVCardRead ReadVCards(const QByteArray &bytes);
-
-// The address entries of the book, in book order, for export: the records of the sections
-// whose markers FindLine finds for "1a" to "1z", and, when a letter has no such marker (the
-// letter i in every book made from the template), the records in front of the first marker,
-// where Add files that letter's entries. Notes of those letters stand there too and the book
-// cannot tell them apart, so they come along, just as a search for such a letter lists them.
-// A record under a second copy of a marker, which no search finds, is left out.
-QList<TRecordFields> AddressEntries(const TRecordBook &book);
-
-struct TImportResult {
-  int Imported = 0;
-  QStringList Skipped; // one reason per skipped card
-  bool Empty = false;
-  bool NotVCard = false;
-};
-
-// Files every card of the vCard file as Add files an address entry, without loading or saving:
-// "*", "#", CR, LF and NUL in a field become spaces, the section is SectionKey("1", name), and a
-// card without a name, or whose name does not begin with a letter A to Z, is skipped. The book
-// ends as Add would leave it filing the cards one by one from the last to the first: each
-// section lists them in file order, in front of the entries it already held.
-TImportResult ImportVCards(TRecordBook &book, const QByteArray &vcf);
-
-// What an import did, for the notice box: how many entries were imported, then one line per
-// reason with the number of cards skipped for it. An empty file or one that is not a vCard
-// file gets one line saying so.
-QString ImportNotice(const TImportResult &result);
-
-// The bytes of a .vcf file; raises "Cannot open file %s" when it cannot be read.
-QByteArray ReadVCardFile(const QString &path);
-// Writes the bytes atomically; raises "Cannot create file %s" and leaves any old file as it
-// was when it cannot be written.
-void SaveVCards(const QString &path, const QByteArray &bytes);
-
-// File > Import vCard... on the book file: load it, file every card, save it once when
-// anything was filed. A failure anywhere leaves the book file as it was.
-TImportResult ImportVCardCycle(TRecordBook &book, const QString &bookPath, const QByteArray &vcf);
-// File > Export vCard...: load the book file and write its address entries to vcfPath;
-// returns how many were written.
-int ExportVCardCycle(TRecordBook &book, const QString &bookPath, const QString &vcfPath);
 
 } // namespace kel

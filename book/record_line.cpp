@@ -1,0 +1,105 @@
+#include "book/record_line.h"
+
+#include "book/line_scan.h"
+
+#include <cstring>
+
+namespace kel {
+namespace {
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+} // namespace
+
+std::optional<QByteArray> SectionKey(const QByteArray &kind, const QByteArray &title) {
+  if (title.isEmpty())
+    return std::nullopt;
+  const char letter = FoldAscii(title[0]);
+  if (letter < 'a' || letter > 'z')
+    return std::nullopt;
+  QByteArray key = QByteArray("1") + letter;
+  if (kind == kNoteKind)
+    key += '1';
+  return key;
+}
+
+QByteArray MakeRecordLine(const TRecordFields &fields) {
+  qsizetype size = 3; // "3*" and "#"
+  for (const QByteArray &field : fields)
+    size += field.size() + 1;
+  QByteArray line;
+  line.reserve(size);
+  line += "3*";
+  for (const QByteArray &field : fields) {
+    line += field;
+    line += '*';
+  }
+  line += '#';
+  return line;
+}
+
+TRecordFields ReadRecordLine(const QByteArray &line) {
+  TRecordFields fields;
+  qsizetype start = line.indexOf('*');
+  if (start < 0)
+    return fields;
+  for (int k = 0; k < kFieldCount; ++k) {
+    const qsizetype next = line.indexOf('*', start + 1);
+    if (next < 0) {
+      // A short hand-made line: text left without its closing "*" is this field, less a closing
+      // "#"; the fields after it read as empty.
+      fields[k] = line.mid(start + 1);
+      if (fields[k].endsWith('#'))
+        fields[k].chop(1);
+      break;
+    }
+    fields[k] = line.mid(start + 1, next - start - 1);
+    start = next;
+  }
+  return fields;
+}
+
+QList<QByteArray> ParseLines(const QByteArray &bytes) {
+  QList<QByteArray> lines;
+  for (const char *p = bytes.constData(), *end = p + bytes.size(); p < end;) {
+    const scan::TLineEnd line = scan::NextLine(p, end);
+    lines.append(QByteArray(p, line.lineEnd - p));
+    p = line.next;
+  }
+  return lines;
+}
+
+QByteArray Serialize(const QList<QByteArray> &lines) {
+  qsizetype size = 0;
+  for (const QByteArray &line : lines)
+    size += line.size() + 2;
+  QByteArray bytes(size, Qt::Uninitialized);
+  char *out = bytes.data();
+  for (const QByteArray &line : lines) {
+    if (!line.isEmpty())
+      std::memcpy(out, line.constData(), static_cast<std::size_t>(line.size()));
+    out += line.size();
+    *out++ = '\r';
+    *out++ = '\n';
+  }
+  return bytes;
+}
+
+QList<QByteArray> TemplateLines() {
+  // Made once; every copy shares its lines.
+  static const QList<QByteArray> lines = [] {
+    QList<QByteArray> made;
+    made.reserve(76);
+    for (const char *run : {"", "1", "2"}) {
+      for (char letter = 'a'; letter <= 'z'; ++letter) {
+        if (letter != 'i')
+          made.append(QByteArray("1") + letter + run);
+      }
+    }
+    made.append(kEndLine);
+    return made;
+  }();
+  return lines;
+}
+
+} // namespace kel

@@ -1,0 +1,40 @@
+#pragma once
+// The record-line format of the book's lines: section markers ("1" and a letter), record lines
+// ("3*F0*F1*...*F8*#"), the end line, the template of a new book, and how a file's bytes split
+// into lines and lines join into a file's bytes.
+
+#include <QByteArray>
+#include <QList>
+
+#include <array>
+#include <optional>
+
+namespace kel {
+
+inline constexpr int kFieldCount = 9;
+// F0 to F8 of one record: the field editor's value rows 0 to 8.
+using TRecordFields = std::array<QByteArray, kFieldCount>;
+
+inline const QByteArray kAddressKind = "1";
+inline const QByteArray kNoteKind = "3";
+inline const QByteArray kEndLine = "1010105";
+
+// The section key for a record kind ("1" or "3") and a title: "1"+letter or "1"+letter+"1";
+// none unless the title's first byte folds to a letter a to z.
+std::optional<QByteArray> SectionKey(const QByteArray &kind, const QByteArray &title);
+QByteArray MakeRecordLine(const TRecordFields &fields);
+// Reads F0 to F8 of a record line. In a short hand-made line the text after the last "*" is
+// one more field (less a closing "#"), and the fields missing behind it read as empty.
+TRecordFields ReadRecordLine(const QByteArray &line);
+// The lines of a file's bytes by the book's read rules (CR, LF, CR LF; a NUL is an ordinary
+// byte of its line).
+QList<QByteArray> ParseLines(const QByteArray &bytes);
+// The file's bytes of lines: each line followed by CR LF.
+QByteArray Serialize(const QList<QByteArray> &lines);
+// The lines of a new book: the markers of the three runs of sections and the end line.
+QList<QByteArray> TemplateLines();
+
+inline bool IsMarkerLine(const QByteArray &line) { return line.startsWith('1'); }
+inline bool IsRecordLine(const QByteArray &line) { return line.startsWith('3'); }
+
+} // namespace kel

@@ -1,0 +1,90 @@
+#include "exchange/contact_fields.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace kel {
+namespace {
+
+// Reasons an entry is skipped, shown in the import notice.
+const char *const kNoName = "no name (neither FN nor N)";
+const char *const kNoLetter = "the name does not begin with a letter A to Z";
+
+void ReplaceRefused(QByteArray &field) {
+  for (char &c : field) {
+    if (c == '*' || c == '#' || c == '\r' || c == '\n' || c == '\0')
+      c = ' ';
+  }
+}
+
+// An entry to be filed: the index of its section's marker before the import (-1: the front of
+// the book), its place among the entries, its section key and its record line.
+struct TFiling {
+  int Marker;
+  qsizetype Order;
+  QByteArray Key;
+  QByteArray Line;
+};
+
+} // namespace
+
+QList<TRecordFields> AddressEntries(const TRecordBook &book) {
+  std::vector<bool> opensSection(static_cast<std::size_t>(book.Count()), false);
+  bool letterWithoutMarker = false;
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    const int marker = book.FindLine(*SectionKey(kAddressKind, QByteArray(1, letter)));
+    if (marker < 0)
+      letterWithoutMarker = true;
+    else
+      opensSection[static_cast<std::size_t>(marker)] = true;
+  }
+  QList<TRecordFields> entries;
+  entries.reserve(book.Count());
+  bool inSection = letterWithoutMarker; // the records in front of the first marker
+  for (int i = 0; i < book.Count(); ++i) {
+    const QByteArray &line = book.Line(i);
+    if (IsMarkerLine(line))
+      inSection = opensSection[static_cast<std::size_t>(i)];
+    else if (inSection && IsRecordLine(line))
+      entries.append(ReadRecordLine(line));
+  }
+  return entries;
+}
+
+int FileAddressEntries(TRecordBook &book, QList<TRecordFields> entries, QStringList &skipped) {
+  std::vector<TFiling> filed;
+  QHash<QByteArray, int> markers; // section key -> FindLine, looked up once per key
+  for (TRecordFields &fields : entries) {
+    if (fields[0].isEmpty()) {
+      skipped.append(QString::fromLatin1(kNoName));
+      continue;
+    }
+    for (QByteArray &field : fields)
+      ReplaceRefused(field);
+    const std::optional<QByteArray> key = SectionKey(kAddressKind, fields[0]);
+    if (!key) {
+      skipped.append(QString::fromLatin1(kNoLetter));
+      continue;
+    }
+    auto marker = markers.constFind(*key);
+    if (marker == markers.constEnd())
+      marker = markers.insert(*key, book.FindLine(*key));
+    filed.push_back({*marker, static_cast<qsizetype>(filed.size()), *key, MakeRecordLine(fields)});
+  }
+  // The book becomes what Add would make of it filing the entries one by one from the last to
+  // the first, so that each section lists them in their order. A record goes right after its
+  // marker whatever else was filed before it, so only the order within a section matters:
+  // filing the sections from the last marker to the first gives the same book, and FindLine
+  // then passes only markers and sections not yet filled, not every record filed so far.
+  std::sort(filed.begin(), filed.end(), [](const TFiling &a, const TFiling &b) {
+    return a.Marker != b.Marker ? a.Marker > b.Marker : a.Order > b.Order;
+  });
+  for (const TFiling &filing : filed)
+    book.InsertRecord(filing.Key, filing.Line);
+  return static_cast<int>(filed.size());
+}
+
+} // namespace kel

@@ -1,0 +1,55 @@
+#pragma once
+// vCard files and the book: File > Import vCard... files every card of a .vcf file as an
+// address entry in one change cycle; File > Export vCard... writes the book's address entries
+// to a .vcf file.
+
+#include "book/record_book.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace kel {
+
+class TBookSession;
+
+struct TImportResult {
+  int Imported = 0;
+  QStringList Skipped; // one reason per skipped card
+  bool Empty = false;
+  bool NotVCard = false;
+};
+
+// Files every card of the vCard file as Add files an address entry, without loading or saving
+// (see FileAddressEntries): a card without a name, or whose name does not begin with a letter
+// A to Z, is skipped. Each section lists the cards in file order, in front of the entries it
+// already held.
+TImportResult ImportVCards(TRecordBook &book, const QByteArray &vcf);
+
+// What an import did, for the notice box: how many entries were imported, then one line per
+// reason with the number of cards skipped for it. An empty file or one that is not a vCard
+// file gets one line saying so.
+QString ImportNotice(const TImportResult &result);
+
+// The bytes of a .vcf file; raises "Cannot open file %s" when it cannot be read.
+QByteArray ReadVCardFile(const QString &path);
+// Writes the bytes atomically; raises "Cannot create file %s" and leaves any old file as it
+// was when it cannot be written.
+void SaveVCards(const QString &path, const QByteArray &bytes);
+
+// File > Import vCard... on the book file: load it, file every card, save it once when
+// anything was filed. A failure anywhere leaves the book file as it was.
+TImportResult ImportVCardCycle(TRecordBook &book, const QString &bookPath, const QByteArray &vcf);
+// File > Export vCard...: load the book file and write its address entries to vcfPath;
+// returns how many were written.
+int ExportVCardCycle(TRecordBook &book, const QString &bookPath, const QString &vcfPath);
+
+// File, "Import vCard..." on the session's book: files every card of the .vcf file as an
+// address entry in one change cycle; returns the notice that says what was imported and
+// skipped.
+QString ImportVCardFile(TBookSession &session, const QString &vcfPath);
+// File, "Export vCard...": writes the session's book's address entries to the .vcf file
+// (nothing is written when there are none); returns the notice that says so.
+QString ExportVCardFile(TBookSession &session, const QString &vcfPath);
+
+} // namespace kel

@@ -1,0 +1,182 @@
+#include "exchange/vcard_property.h"
+
+#include "core/text.h"
+
+#include <QStringDecoder>
+
+namespace kel::vcard {
+namespace {
+
+QByteArray Unquoted(QByteArray text) {
+  text = text.trimmed();
+  if (text.size() >= 2 && text.startsWith('"') && text.endsWith('"'))
+    return text.mid(1, text.size() - 2);
+  return text;
+}
+
+// The pieces of text between the separators that stand outside double quotes.
+QList<QByteArrayView> SplitOutsideQuotes(QByteArrayView text, char separator) {
+  QList<QByteArrayView> pieces;
+  bool quoted = false;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '"')
+      quoted = !quoted;
+    else if (text[i] == separator && !quoted) {
+      pieces.append(text.sliced(start, i - start));
+      start = i + 1;
+    }
+  }
+  pieces.append(text.sliced(start));
+  return pieces;
+}
+
+void AddParameter(TProperty &property, QByteArrayView parameter) {
+  const qsizetype equals = parameter.indexOf('=');
+  if (equals < 0) { // vCard 2.1: a bare type or encoding
+    const QByteArray word = parameter.toByteArray().trimmed().toUpper();
+    if (word == "QUOTED-PRINTABLE" || word == "BASE64")
+      property.Encoding = word;
+    else if (!word.isEmpty() && word != "7BIT" && word != "8BIT")
+      property.Types.append(word.toLower());
+    return;
+  }
+  const QByteArray name = parameter.first(equals).toByteArray().trimmed().toUpper();
+  const QByteArray value = parameter.sliced(equals + 1).toByteArray();
+  if (name == "TYPE") { // TYPE=home,voice or TYPE="home,voice" or TYPE="home","voice"
+    for (const QByteArray &type : Unquoted(value).split(',')) {
+      const QByteArray bare = Unquoted(type).toLower();
+      if (!bare.isEmpty())
+        property.Types.append(bare);
+    }
+  } else if (name == "ENCODING") {
+    property.Encoding = Unquoted(value).toUpper();
+  } else if (name == "CHARSET") {
+    property.Charset = Unquoted(value);
+  } else if (name == "VALUE") {
+    property.UriValue = Unquoted(value).toLower() == "uri";
+  }
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  return -1;
+}
+
+QByteArray DecodeQuotedPrintable(const QByteArray &text) {
+  QByteArray out;
+  out.reserve(text.size());
+  const qsizetype size = text.size();
+  for (qsizetype i = 0; i < size; ++i) {
+    const char c = text[i];
+    if (c == '=' && i + 2 < size && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else if (c == '=' && i + 1 == size) {
+      // a soft line break at the very end
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+std::optional<TProperty> ParseProperty(QByteArrayView line) {
+  qsizetype colon = -1;
+  bool quoted = false;
+  for (qsizetype i = 0; i < line.size() && colon < 0; ++i) {
+    if (line[i] == '"')
+      quoted = !quoted;
+    else if (line[i] == ':' && !quoted)
+      colon = i;
+  }
+  if (colon < 0) // an unbalanced quote: take the first colon
+    colon = line.indexOf(':');
+  if (colon < 0)
+    return std::nullopt;
+  const QList<QByteArrayView> header = SplitOutsideQuotes(line.first(colon), ';');
+  TProperty property;
+  QByteArrayView name = header[0].trimmed();
+  const qsizetype dot = name.lastIndexOf('.');
+  if (dot >= 0)
+    name = name.sliced(dot + 1);
+  property.Name = name.toByteArray().toUpper();
+  for (qsizetype k = 1; k < header.size(); ++k)
+    AddParameter(property, header[k]);
+  property.Value = line.sliced(colon + 1).toByteArray();
+  return property;
+}
+
+bool IsQuotedPrintable(QByteArrayView line) {
+  const std::optional<TProperty> property = ParseProperty(line);
+  return property && property->Encoding == "QUOTED-PRINTABLE";
+}
+
+QString DecodeValue(const TProperty &property) {
+  QByteArray bytes = property.Value;
+  if (property.Encoding == "QUOTED-PRINTABLE")
+    bytes = DecodeQuotedPrintable(bytes);
+  else if (property.Encoding == "B" || property.Encoding == "BASE64")
+    bytes = QByteArray::fromBase64(bytes);
+  QString text;
+  bool decoded = false;
+  if (!property.Charset.isEmpty()) {
+    QStringDecoder decoder(property.Charset.constData(), QStringConverter::Flag::Stateless);
+    if (decoder.isValid()) {
+      text = decoder.decode(bytes);
+      decoded = !decoder.hasError();
+    }
+  }
+  if (!decoded)
+    text = DecodeBytes(bytes);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(u'\r', u'\n');
+  return text;
+}
+
+QString Unescape(QStringView text, bool version21) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == u'\\' && i + 1 < text.size()) {
+      const QChar next = text[i + 1];
+      if (!version21 && (next == u'n' || next == u'N')) {
+        out += u'\n';
+        ++i;
+        continue;
+      }
+      if (!version21 || next == u'\\' || next == u';' || next == u',' || next == u':') {
+        out += next;
+        ++i;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
+QList<QStringView> SplitEscaped(QStringView text, QChar separator) {
+  QList<QStringView> pieces;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\\')
+      ++i;
+    else if (text[i] == separator) {
+      pieces.append(text.sliced(start, i - start));
+      start = i + 1;
+    }
+  }
+  pieces.append(text.sliced(start));
+  return pieces;
+}
+
+} // namespace kel::vcard

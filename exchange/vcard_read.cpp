@@ -1,0 +1,291 @@
+// Reading vCard 2.1, 3.0 and 4.0: the file's lines unfolded, the cards found, and each card's
+// properties put into the record fields by the field table.
+
+#include "core/text.h"
+#include "exchange/vcard.h"
+#include "exchange/vcard_property.h"
+#include "exchange/vcard_table.h"
+
+#include <QByteArrayView>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <utility>
+
+namespace kel {
+namespace {
+
+using namespace vcard;
+
+// The reason a card is skipped when the file ends inside it, shown in the import notice.
+const char *const kCutOff = "cut off before END:VCARD";
+
+// A full name from N (family; given; additional; prefixes; suffixes): prefixes, given names,
+// additional names, family names, suffixes, joined by single spaces, empty parts left out.
+QString NameFromN(const TProperty &property, bool version21) {
+  const QString value = DecodeValue(property);
+  const QList<QStringView> components = SplitEscaped(value, u';');
+  QStringList words;
+  for (const int index : {3, 1, 2, 0, 4}) {
+    if (index >= components.size())
+      continue;
+    for (const QStringView item : SplitEscaped(components[index], u',')) {
+      const QString word = Unescape(item, version21).trimmed();
+      if (!word.isEmpty())
+        words.append(word);
+    }
+  }
+  return words.join(u' ');
+}
+
+bool HasType(const TProperty &property, QByteArrayView readTypes) {
+  for (const QByteArray &type : property.Types) {
+    for (QByteArrayView rest = readTypes; !rest.isEmpty();) {
+      const qsizetype comma = rest.indexOf(',');
+      if (rest.first(comma < 0 ? rest.size() : comma) == type)
+        return true;
+      rest = comma < 0 ? QByteArrayView() : rest.sliced(comma + 1);
+    }
+  }
+  return false;
+}
+
+// The row a property goes to by its types: the matching row of lowest rank; -1 when no row of
+// its name matches.
+int RowByType(const TProperty &property) {
+  int best = -1;
+  for (std::size_t r = 0; r < kRowCount; ++r) {
+    const TPropertyRow &row = kRows[r];
+    if (property.Name != row.Name)
+      continue;
+    if (*row.ReadTypes != '\0' && !HasType(property, row.ReadTypes))
+      continue;
+    if (best < 0 || row.Rank < kRows[static_cast<std::size_t>(best)].Rank)
+      best = static_cast<int>(r);
+  }
+  return best;
+}
+
+bool HasRow(const QByteArray &name) {
+  for (const TPropertyRow &row : kRows) {
+    if (name == row.Name)
+      return true;
+  }
+  return false;
+}
+
+// Puts the property's values into the fields of the row; false, leaving the fields alone,
+// when every value it has for them is empty.
+bool FillRow(const TPropertyRow &row, const TProperty &property, bool version21,
+             TRecordFields &fields) {
+  const QString value = DecodeValue(property);
+  std::array<QString, 2> texts;
+  bool any = false;
+  for (std::size_t k = 0; k < row.Parts.size(); ++k) {
+    const TPart &part = row.Parts[k];
+    if (part.Field < 0)
+      continue;
+    if (part.Component < 0) {
+      texts[k] = Unescape(value, version21);
+      if (property.UriValue && texts[k].startsWith(QStringLiteral("tel:"), Qt::CaseInsensitive))
+        texts[k].remove(0, 4);
+    } else {
+      const QList<QStringView> components = SplitEscaped(value, u';');
+      if (part.Component < components.size())
+        texts[k] = Unescape(components[part.Component], version21);
+    }
+    any = any || !texts[k].isEmpty();
+  }
+  if (!any)
+    return false;
+  for (std::size_t k = 0; k < row.Parts.size(); ++k) {
+    if (row.Parts[k].Field >= 0)
+      fields[static_cast<std::size_t>(row.Parts[k].Field)] = EncodeText(texts[k]);
+  }
+  return true;
+}
+
+// The fields of one card from its properties (mapped ones only, in file order).
+TRecordFields CardFields(const QList<TProperty> &properties, bool version21) {
+  TRecordFields fields;
+  std::array<bool, kRowCount> filled{};
+  QList<const TProperty *> others;
+  const TProperty *n = nullptr;
+  for (const TProperty &property : properties) {
+    if (property.Name == "N") {
+      if (!n)
+        n = &property;
+      continue;
+    }
+    const int r = RowByType(property);
+    if (r < 0) {
+      others.append(&property);
+      continue;
+    }
+    const auto row = static_cast<std::size_t>(r);
+    if (!filled[row])
+      filled[row] = FillRow(kRows[row], property, version21, fields);
+  }
+  for (const TProperty *property : others) {
+    for (std::size_t row = 0; row < kRowCount; ++row) {
+      if (kRows[row].TakesOthers && !filled[row] && property->Name == kRows[row].Name) {
+        filled[row] = FillRow(kRows[row], *property, version21, fields);
+        break;
+      }
+    }
+  }
+  if (!filled[kNameRow] && n)
+    fields[0] = EncodeText(NameFromN(*n, version21));
+  return fields;
+}
+
+bool IsVCardWord(const QByteArray &value) {
+  return value.trimmed().compare("VCARD", Qt::CaseInsensitive) == 0;
+}
+
+// Reads content lines one at a time and keeps the card they belong to.
+class TCardReader {
+public:
+  explicit TCardReader(TVCardRead &result) : result_(result) {}
+
+  bool Version21() const { return version21_; }
+
+  void Take(QByteArrayView line) {
+    std::optional<TProperty> property = ParseProperty(line);
+    if (!property)
+      return;
+    const bool begin = property->Name == "BEGIN" && IsVCardWord(property->Value);
+    const bool end = property->Name == "END" && IsVCardWord(property->Value);
+    sawBegin_ = sawBegin_ || begin;
+    if (inCard_ && nested_ > 0) { // a 2.1 AGENT's card, passed over
+      nested_ += begin ? 1 : end ? -1 : 0;
+      return;
+    }
+    if (begin) {
+      if (inCard_ && lastName_ == "AGENT") {
+        nested_ = 1;
+        return;
+      }
+      if (inCard_)
+        result_.Skipped.append(QString::fromLatin1(kCutOff));
+      inCard_ = true;
+      version21_ = false;
+      lastName_.clear();
+      properties_.clear();
+      return;
+    }
+    if (!inCard_)
+      return;
+    if (end) {
+      result_.Cards.append(CardFields(properties_, version21_));
+      inCard_ = false;
+      properties_.clear();
+      return;
+    }
+    lastName_ = property->Name;
+    if (property->Name == "VERSION")
+      version21_ = property->Value.trimmed() == "2.1";
+    else if (property->Name == "N" || HasRow(property->Name))
+      properties_.append(std::move(*property));
+  }
+
+  void Finish() {
+    if (inCard_)
+      result_.Skipped.append(QString::fromLatin1(kCutOff));
+    result_.NotVCard = !sawBegin_;
+  }
+
+private:
+  TVCardRead &result_;
+  bool sawBegin_ = false;
+  bool inCard_ = false;
+  bool version21_ = false;
+  int nested_ = 0;
+  QByteArray lastName_;
+  QList<TProperty> properties_;
+};
+
+// The bytes without a byte-order mark; UTF-16 (with its mark) becomes UTF-8.
+QByteArray WithoutByteOrderMark(const QByteArray &bytes) {
+  if (bytes.startsWith("\xEF\xBB\xBF"))
+    return bytes.mid(3);
+  const bool little = bytes.startsWith("\xFF\xFE");
+  if (little || bytes.startsWith("\xFE\xFF")) {
+    QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    return QString(decoder.decode(bytes.mid(2))).toUtf8();
+  }
+  return bytes;
+}
+
+bool IsBlank(const QByteArray &bytes) {
+  for (const char c : bytes) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+      return false;
+  }
+  return true;
+}
+
+// The physical lines: each ends at CR LF, LF or CR; text after the last line end is one more.
+QList<QByteArrayView> PhysicalLines(const QByteArray &bytes) {
+  QList<QByteArrayView> lines;
+  const char *data = bytes.constData();
+  const qsizetype size = bytes.size();
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < size; ++i) {
+    if (data[i] != '\r' && data[i] != '\n')
+      continue;
+    lines.append(QByteArrayView(data + start, i - start));
+    if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
+      ++i;
+    start = i + 1;
+  }
+  if (start < size)
+    lines.append(QByteArrayView(data + start, size - start));
+  return lines;
+}
+
+bool StartsWithBlank(QByteArrayView line) {
+  return !line.isEmpty() && (line[0] == ' ' || line[0] == '\t');
+}
+
+} // namespace
+
+TVCardRead ReadVCards(const QByteArray &input) {
+  TVCardRead result;
+  const QByteArray bytes = WithoutByteOrderMark(input);
+  if (IsBlank(bytes)) {
+    result.Empty = true;
+    return result;
+  }
+  const QList<QByteArrayView> lines = PhysicalLines(bytes);
+  result.Cards.reserve(bytes.count("BEGIN:") + bytes.count("begin:")); // about one per card
+  TCardReader reader(result);
+  for (qsizetype i = 0; i < lines.size();) {
+    if (lines[i].isEmpty()) {
+      ++i;
+      continue;
+    }
+    QByteArray line = lines[i++].toByteArray();
+    // Unfold: a quoted-printable soft line break ("=" at the end) joins the next line as it
+    // stands; a line beginning with a blank continues the one before, less that blank from
+    // 3.0 on (2.1 folds in front of a blank that belongs to the text).
+    for (;;) {
+      if (i < lines.size() && line.endsWith('=') && IsQuotedPrintable(line)) {
+        line.chop(1);
+        line += lines[i++];
+      } else if (i < lines.size() && StartsWithBlank(lines[i])) {
+        line += reader.Version21() ? lines[i] : lines[i].sliced(1);
+        ++i;
+      } else {
+        break;
+      }
+    }
+    reader.Take(line);
+  }
+  reader.Finish();
+  return result;
+}
+
+} // namespace kel
