@@ -20,7 +20,7 @@
 #include "fuzz_support.h"
 #include "game/game.h"
 #include "game/opponent/opponent.h"
-#include "tests/opponent/opponent_fixture.h"
+#include "tests/support/opponent_fixture.h"
 #include "tests/support/random_player.h"
 
 #include <QString>

@@ -8,6 +8,8 @@
 #include "core/raised_error.h"
 #include "tests/support/book_maker.h"
 #include "tests/support/fail_device.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,61 +35,9 @@ using kel::TRecordBook;
 using kel::TRecordFields;
 using kel::test::TFailDevice;
 
+using namespace kel::test;
+
 namespace {
-
-// The text of the error a call raises; a null string when it raises nothing.
-template <typename F> QString RaisedText(F &&call) {
-  try {
-    call();
-  } catch (const kel::TRaisedError &error) {
-    return error.text();
-  }
-  return QString();
-}
-
-QByteArray ReadBytes(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return QByteArray("<cannot read ") + path.toUtf8() + ">";
-  return file.readAll();
-}
-
-bool WriteBytes(const QString &path, const QByteArray &bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Every entry below a folder (relative path -> bytes, or "<dir>" for folders): compared before
-// and after a failing save, it shows that nothing was written, renamed or left behind.
-QMap<QString, QByteArray> Snapshot(const QString &root) {
-  QMap<QString, QByteArray> entries;
-  QDir dir(root);
-  const QFileInfoList infos =
-      dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  for (const QFileInfo &info : infos) {
-    const QString name = dir.relativeFilePath(info.filePath());
-    if (info.isDir()) {
-      entries.insert(name + "/", "<dir>");
-      const QMap<QString, QByteArray> inner = Snapshot(info.filePath());
-      for (auto it = inner.begin(); it != inner.end(); ++it)
-        entries.insert(name + "/" + it.key(), it.value());
-    } else {
-      entries.insert(name, ReadBytes(info.filePath()));
-    }
-  }
-  return entries;
-}
-
-QByteArrayList FieldList(const TRecordFields &fields) {
-  return QByteArrayList(fields.begin(), fields.end());
-}
-
-TRecordFields Fields(const QByteArrayList &values) {
-  TRecordFields fields;
-  for (qsizetype k = 0; k < values.size() && k < kel::kFieldCount; ++k)
-    fields[k] = values[k];
-  return fields;
-}
 
 // The book template written out by hand, independent of the code that generates it.
 QByteArrayList TemplateByHand() {

@@ -9,6 +9,7 @@
 #include "book/record_book.h"
 #include "book/record_line.h"
 #include "tests/support/book_maker.h"
+#include "tests/support/files.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -30,16 +31,12 @@
 #include <vector>
 
 using namespace kel;
+using namespace kel::test;
 
 namespace {
 
 QByteArray Hash(const QByteArray &bytes) {
   return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
-}
-
-QByteArray FileBytes(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A line to the test, written at once: a pipe takes a short write whole, so the test reads
@@ -96,7 +93,7 @@ QByteArray Removed(QByteArray bytes, int index) {
   QRandomGenerator random(seed);
   Say(fd, "R");
   for (int n = 0;; ++n) {
-    const QByteArray before = FileBytes(session.BookPath);
+    const QByteArray before = ReadBytes(session.BookPath);
     const char letter = static_cast<char>('a' + random.bounded(26));
     const bool note = random.bounded(3) == 0;
     const QByteArray kind = note ? kNoteKind : kAddressKind;
@@ -251,7 +248,7 @@ private slots:
       QVERIFY(bytes.size() > 2'000'000);
       QCOMPARE(file.write(bytes), bytes.size());
     }
-    QByteArray current = Hash(FileBytes(book));
+    QByteArray current = Hash(ReadBytes(book));
 
     QRandomGenerator random(20240611);
     QElapsedTimer clock;
@@ -284,7 +281,7 @@ private slots:
       const TWriterLog log = ReadLog(output);
       QVERIFY2(log.Failure.isEmpty(), "writer: " + log.Failure);
       const QByteArray done = log.Ended > 0 ? log.DoneHash : current;
-      const QByteArray now = Hash(FileBytes(book));
+      const QByteArray now = Hash(ReadBytes(book));
       const bool isDone = now == done;
       const bool isPending = !log.PendingHash.isEmpty() && now == log.PendingHash;
       QVERIFY2(isDone || isPending,
@@ -305,7 +302,7 @@ private slots:
       for (const QString &name : others) {
         const QString path = dir.filePath(name);
         QVERIFY2(IsSaveFileTemporary(name, QStringLiteral("Test.txt")) && isDone &&
-                     !log.PendingHash.isEmpty() && Hash(FileBytes(path)) == log.PendingHash,
+                     !log.PendingHash.isEmpty() && Hash(ReadBytes(path)) == log.PendingHash,
                  qPrintable(QStringLiteral("kill %1 left %2 behind").arg(kills).arg(name)));
         ++renameWindow;
         QVERIFY(QFile::remove(path));

@@ -4,6 +4,7 @@
 
 #include "game/game.h"
 #include "game_window/game_window.h"
+#include "tests/support/window_input.h"
 #include "ui/activation.h"
 #include "ui/messages.h"
 #include "ui/picture.h"
@@ -15,25 +16,11 @@
 #include <memory>
 
 using namespace kel;
+using namespace kel::test;
 
 namespace {
 
 constexpr qreal kScale = 2.0;
-
-// A left click at a point given in the screen's device pixels, relative to the window, handed
-// over as the window system hands it (Qt Test's entry takes it divided by the scale, as the
-// platform does).
-void ClickAtDevicePixel(QWindow *window, QPointF devicePoint) {
-  const QPointF local = devicePoint / kScale;
-  const QPointF global = window->mapToGlobal(local);
-  QTest::lastMouseTimestamp += 500; // never a double click
-  qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton,
-                      QEvent::MouseButtonPress, Qt::NoModifier, QTest::lastMouseTimestamp);
-  QTest::lastMouseTimestamp += 40;
-  qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton,
-                      QEvent::MouseButtonRelease, Qt::NoModifier, QTest::lastMouseTimestamp);
-  QCoreApplication::processEvents();
-}
 
 } // namespace
 
@@ -71,10 +58,10 @@ private slots:
   void clickAtScaledCentreMovesAPiece() {
     QWindow *window = form_->windowHandle();
     const TPictureData before = form_->Game.Pictures[14];
-    ClickAtDevicePixel(window, SquareCentre(9, 8));
+    ClickInWindow(window, SquareCentre(9, 8) / kScale, 500);
     QCOMPARE(form_->Game.State.SelectedRed, 1);
     QVERIFY(form_->Game.State.HasKnightTargets);
-    ClickAtDevicePixel(window, SquareCentre(8, 6));
+    ClickInWindow(window, SquareCentre(8, 6) / kScale, 500);
     QCOMPARE(form_->Game.Pictures[14].Left, before.Left - 40);
     QCOMPARE(form_->Game.Pictures[14].Top, before.Top - 80);
     QCOMPARE(form_->Game.Board.Owner[8][6], int(coRed));

@@ -3,6 +3,7 @@
 
 #include "about/about_box.h"
 #include "game_window/game_window.h"
+#include "tests/support/window_input.h"
 #include "ui/activation.h"
 #include "ui/messages.h"
 #include "ui/picture.h"
@@ -21,15 +22,9 @@
 #include <memory>
 
 using namespace kel;
+using namespace kel::test;
 
 namespace {
-
-// Makes the game window the active form, as a click into it after another window would.
-void Activate(TForm1 &form) {
-  static QWidget other;
-  TActivationTracker::Instance().WindowActivated(&other);
-  TActivationTracker::Instance().WindowActivated(&form);
-}
 
 // Puts picture n and its piece onto square (x, y); the square it left becomes free.
 void PlacePiece(TGame &game, int n, int x, int y, int32_t owner, int32_t id) {
@@ -63,23 +58,6 @@ QWidget *TopWidgetAt(TForm1 &form, QPoint clientPoint) {
 // A caption without its mnemonic marker: "&New" is "New".
 QString Plain(QString caption) { return caption.remove(QLatin1Char('&')); }
 
-// A left click at a point of the window's client area, `after` milliseconds after the previous
-// one, handed to the window as the window system hands it over: Qt itself finds the widget
-// under the point and makes a second press soon after the first on the same spot a double
-// click.
-void ClickThroughWindow(TForm1 &form, QPoint clientPoint, int after) {
-  QWindow *window = form.windowHandle();
-  const QPointF local = form.centralWidget()->mapTo(&form, clientPoint);
-  const QPointF global = window->mapToGlobal(local);
-  QTest::lastMouseTimestamp += after;
-  qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton,
-                      QEvent::MouseButtonPress, Qt::NoModifier, QTest::lastMouseTimestamp);
-  QTest::lastMouseTimestamp += 40;
-  qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton,
-                      QEvent::MouseButtonRelease, Qt::NoModifier, QTest::lastMouseTimestamp);
-  QCoreApplication::processEvents();
-}
-
 // Counts the double-click events a widget receives.
 class TDoubleClickCounter : public QObject {
 public:
@@ -109,7 +87,7 @@ private slots:
     MessageSeam::Reset();
     form = std::make_unique<TForm1>();
     form->show();
-    Activate(*form);
+    ActivateForm(form.get());
   }
 
   void cleanup() { form.reset(); }
@@ -287,7 +265,7 @@ private slots:
     QCOMPARE(TopWidgetAt(*form, margin), form->Image1);
     TDoubleClickCounter doubleClicks(form->Image1);
     for (int click = 1; click <= 11; ++click) {
-      ClickThroughWindow(*form, margin, 250);
+      ClickThroughWindow(form->centralWidget(), margin, 250);
       QCOMPARE(form->Game.State.MoveCounter, click);
       QVERIFY(form->Timer1->isActive());
       QTRY_VERIFY(!form->Timer1->isActive()); // the computer's turn, within the 250 ms
@@ -305,21 +283,21 @@ private slots:
     const QPoint piece = form->Picture(14)->geometry().center();
     const QPoint target = BoardPoint(280, 200); // (8,6), under the place the piece goes to
     TDoubleClickCounter doubleClicks(form->Picture(14));
-    ClickThroughWindow(*form, piece, 1000);
+    ClickThroughWindow(form->centralWidget(), piece, 1000);
     QCOMPARE(form->Game.State.SelectedRed, 1);
-    ClickThroughWindow(*form, target, 300);
+    ClickThroughWindow(form->centralWidget(), target, 300);
     QCOMPARE(form->Picture(14)->pos(), QPoint(268, 214));
     QVERIFY(!form->Game.State.HasKnightTargets); // the move used them up
     QTRY_VERIFY(!form->Timer1->isActive());
     QCOMPARE(TopWidgetAt(*form, target), form->Picture(14));
 
-    ClickThroughWindow(*form, target, 200);
+    ClickThroughWindow(form->centralWidget(), target, 200);
     QCOMPARE(doubleClicks.Count, 1);
     QVERIFY(form->Game.State.HasKnightTargets);
     QCOMPARE(form->Game.State.KnightTargets[1], (TSquare{7, 4})); // from (8,6)
     QCOMPARE(form->Game.State.MoveCounter, 1);                    // selecting is no move
     // And the piece moves on from there.
-    ClickThroughWindow(*form, BoardPoint(240, 120), 300); // (7,4)
+    ClickThroughWindow(form->centralWidget(), BoardPoint(240, 120), 300); // (7,4)
     QCOMPARE(form->Picture(14)->pos(), QPoint(228, 134));
     QCOMPARE(form->Game.Board.Owner[7][4], int(coRed));
     QCOMPARE(form->Game.State.MoveCounter, 2);
@@ -385,7 +363,7 @@ private slots:
     Form2 = &about;
     form->About1->trigger();
     QVERIFY(about.isVisible());
-    Activate(*form);
+    ActivateForm(form.get());
     QVERIFY(!about.isVisible());
     Form2 = nullptr;
 
@@ -393,7 +371,7 @@ private slots:
     form->Button2->click();
     QVERIFY(!form->isVisible());
     form->show();
-    Activate(*form);
+    ActivateForm(form.get());
     QCOMPARE(form->Picture(14)->pos(), QPoint(268, 214));
     QCOMPARE(form->Game.State.MoveCounter, 1);
     QVERIFY(!form->Game.State.UsualMode);

@@ -2,6 +2,7 @@
 // folder for an installed program, with starter files placed there only when missing.
 
 #include "core/data_dir.h"
+#include "tests/support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,21 +11,9 @@
 #include <QTest>
 
 using namespace kel;
+using namespace kel::test;
 
 namespace {
-
-QByteArray ReadBytes(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return QByteArray("<missing>");
-  return file.readAll();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes) {
-  QFile file(path);
-  QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-  QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // A program folder "bin", an optional installed-files folder beside it, and a user data folder
 // that does not exist yet. Writability is the probe's answer, since the tests run as root.
@@ -38,9 +27,9 @@ struct TLayout {
   QString installedDir() const { return InstalledFilesDir(programDir); }
   void makeInstalledFiles(const QByteArray &book, const QByteArray &help) {
     QDir().mkpath(installedDir());
-    WriteBytes(installedDir() + QStringLiteral("Test.txt"), book);
-    WriteBytes(installedDir() + QStringLiteral("Help.hlp"), help);
-    WriteBytes(installedDir() + QStringLiteral("Db0.txt"), QByteArray());
+    QVERIFY(WriteBytes(installedDir() + QStringLiteral("Test.txt"), book));
+    QVERIFY(WriteBytes(installedDir() + QStringLiteral("Help.hlp"), help));
+    QVERIFY(WriteBytes(installedDir() + QStringLiteral("Db0.txt"), QByteArray()));
   }
   TDataDirProbe probe() const {
     return TDataDirProbe{[this](const QString &) { return writable; }, [this] { return userDir; }};
@@ -77,7 +66,7 @@ private slots:
     TLayout layout;
     layout.writable = writable;
     if (holdsBook)
-      WriteBytes(layout.programDir + QStringLiteral("/Test.txt"), "1a\r\n#\r\n");
+      QVERIFY(WriteBytes(layout.programDir + QStringLiteral("/Test.txt"), "1a\r\n#\r\n"));
     if (installed)
       layout.makeInstalledFiles(kInstalledBook, kInstalledHelp);
     const QStringList programFilesBefore = QDir(layout.programDir).entryList(QDir::Files);
@@ -107,8 +96,8 @@ private slots:
 
     const QByteArray ownBook = "1a\r\n1*Ann Example*1**2*******#\r\n1b\r\n#\r\n";
     const QByteArray ownScratch = "1a\r\n#\r\n";
-    WriteBytes(dataDir + QStringLiteral("Test.txt"), ownBook);
-    WriteBytes(dataDir + QStringLiteral("Db0.txt"), ownScratch);
+    QVERIFY(WriteBytes(dataDir + QStringLiteral("Test.txt"), ownBook));
+    QVERIFY(WriteBytes(dataDir + QStringLiteral("Db0.txt"), ownScratch));
     QVERIFY(QFile::remove(dataDir + QStringLiteral("Help.hlp")));
 
     QCOMPARE(layout.resolve(), dataDir);
@@ -137,7 +126,7 @@ private slots:
   void unplaceableFolderReported() {
     QTemporaryDir root;
     const QString blocker = root.path() + QStringLiteral("/file");
-    WriteBytes(blocker, "not a folder");
+    QVERIFY(WriteBytes(blocker, "not a folder"));
     QVERIFY(!PlaceStarterFiles(blocker + QStringLiteral("/data"), QString()));
     QCOMPARE(QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{QStringLiteral("file")});

@@ -5,7 +5,7 @@
 #include "game/game.h"
 #include "game/opponent/opponent.h"
 #include "game/opponent/opponent_tables.h"
-#include "opponent_fixture.h"
+#include "tests/support/opponent_fixture.h"
 
 #include <QList>
 #include <QPoint>

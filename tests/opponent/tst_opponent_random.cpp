@@ -6,7 +6,7 @@
 #include "game/game.h"
 #include "game/opponent/opponent.h"
 #include "game/opponent/opponent_tables.h"
-#include "opponent_fixture.h"
+#include "tests/support/opponent_fixture.h"
 #include "tests/support/random_player.h"
 
 #include <QTest>

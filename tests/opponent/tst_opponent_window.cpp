@@ -3,8 +3,9 @@
 // a result that is announced once and counted.
 
 #include "game_window/game_window.h"
-#include "opponent_fixture.h"
+#include "tests/support/opponent_fixture.h"
 #include "tests/support/random_player.h"
+#include "tests/support/window_input.h"
 #include "ui/activation.h"
 #include "ui/messages.h"
 #include "ui/picture.h"
@@ -48,9 +49,7 @@ private slots:
     MessageSeam::Reset();
     form = std::make_unique<TForm1>();
     form->show();
-    static QWidget other;
-    TActivationTracker::Instance().WindowActivated(&other);
-    TActivationTracker::Instance().WindowActivated(form.get());
+    ActivateForm(form.get());
   }
 
   void cleanup() { form.reset(); }

@@ -2,33 +2,14 @@
 // second press of a double click raises DoubleClicked and then MouseDown, a release raises
 // Clicked except the release of a double click.
 
+#include "tests/support/window_input.h"
 #include "ui/picture.h"
 
 #include <QWindow>
 #include <QtTest>
 
 using namespace kel;
-
-namespace {
-
-// A left or right click at a point of the picture, handed to its window as the window system
-// hands it over, `after` milliseconds after the previous one: Qt itself turns a quick second
-// press on the same spot into a double click.
-void ClickThroughWindow(QWidget *widget, Qt::MouseButton button, QPoint at, int after) {
-  QWidget *top = widget->window();
-  QWindow *window = top->windowHandle();
-  const QPointF local = widget->mapTo(top, at);
-  const QPointF global = window->mapToGlobal(local);
-  QTest::lastMouseTimestamp += after;
-  qt_handleMouseEvent(window, local, global, button, button, QEvent::MouseButtonPress,
-                      Qt::NoModifier, QTest::lastMouseTimestamp);
-  QTest::lastMouseTimestamp += 40;
-  qt_handleMouseEvent(window, local, global, Qt::NoButton, button, QEvent::MouseButtonRelease,
-                      Qt::NoModifier, QTest::lastMouseTimestamp);
-  QCoreApplication::processEvents();
-}
-
-} // namespace
+using namespace kel::test;
 
 class TstPicture : public QObject {
   Q_OBJECT
@@ -85,7 +66,7 @@ private slots:
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     Watch(*picture);
     for (int click = 0; click < 4; ++click)
-      ClickThroughWindow(picture, Qt::LeftButton, QPoint(7, 8), 250);
+      ClickThroughWindow(picture, QPoint(7, 8), 250);
     QCOMPARE(seen, (QStringList{"down left 7,8", "click", "double", "down left 7,8",
                                 "down left 7,8", "click", "double", "down left 7,8"}));
   }

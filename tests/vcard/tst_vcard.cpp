@@ -11,6 +11,8 @@
 #include "exchange/vcard.h"
 #include "exchange/vcard_exchange.h"
 #include "tests/support/book_maker.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,54 +38,12 @@ using kel::TRecordFields;
 using kel::TVCardRead;
 using Cards = QList<QByteArrayList>;
 
+using namespace kel::test;
+
 namespace {
-
-template <typename F> QString RaisedText(F &&call) {
-  try {
-    call();
-  } catch (const kel::TRaisedError &error) {
-    return error.text();
-  }
-  return QString();
-}
-
-QByteArray ReadBytes(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return QByteArray("<cannot read ") + path.toUtf8() + ">";
-  return file.readAll();
-}
-
-bool WriteBytes(const QString &path, const QByteArray &bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QByteArray Fixture(const char *name) {
   return ReadBytes(QStringLiteral(KEL_FIXTURES "/vcard/") + QLatin1String(name));
-}
-
-// Every file below a folder with its bytes: compared before and after a failure, it shows
-// that nothing was written, renamed or left behind.
-QMap<QString, QByteArray> Snapshot(const QString &root) {
-  QMap<QString, QByteArray> entries;
-  const QDir dir(root);
-  for (const QFileInfo &info :
-       dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-    entries.insert(info.fileName(),
-                   info.isDir() ? QByteArray("<dir>") : ReadBytes(info.filePath()));
-  return entries;
-}
-
-TRecordFields Fields(const QByteArrayList &values) {
-  TRecordFields fields;
-  for (qsizetype k = 0; k < values.size() && k < kel::kFieldCount; ++k)
-    fields[static_cast<std::size_t>(k)] = values[k];
-  return fields;
-}
-
-QByteArrayList FieldList(const TRecordFields &fields) {
-  return QByteArrayList(fields.begin(), fields.end());
 }
 
 Cards CardList(const QList<TRecordFields> &cards) {

@@ -1,0 +1,16 @@
+#include "tests/support/records.h"
+
+namespace kel::test {
+
+TRecordFields Fields(const QByteArrayList &values) {
+  TRecordFields fields;
+  for (qsizetype k = 0; k < values.size() && k < kFieldCount; ++k)
+    fields[static_cast<std::size_t>(k)] = values[k];
+  return fields;
+}
+
+QByteArrayList FieldList(const TRecordFields &fields) {
+  return QByteArrayList(fields.begin(), fields.end());
+}
+
+} // namespace kel::test
