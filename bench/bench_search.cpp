@@ -17,22 +17,22 @@
 #include "bench/bench_support.h"
 #include "book/record_book.h"
 #include "book/record_line.h"
-#include "organizer/field_editor.h"
 #include "organizer/main_window.h"
-#include "organizer/result_panel.h"
+#include "tests/support/children.h"
 #include "ui/messages.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <vector>
 
-using kel::IsRecordLine;
-using kel::ReadRecordLine;
 using kel::TRecordBook;
+using kel::testing::Child;
 using namespace kel::bench;
 using namespace kel::test;
 
@@ -41,6 +41,16 @@ namespace {
 // Runs of each operation per book size; the fsync of every atomic write makes single runs
 // noisy, so small books (cheap runs) get more of them.
 int RepeatsFor(int records) { return records >= 1000000 ? 7 : records >= 100000 ? 15 : 21; }
+
+// A left click on a control, pressed and released at its middle.
+void ClickAt(QWidget *control) {
+  const QPointF at = QRectF(control->rect()).center();
+  const QPointF global = control->mapToGlobal(at);
+  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {});
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, {}, {});
+  QApplication::sendEvent(control, &press);
+  QApplication::sendEvent(control, &release);
+}
 
 } // namespace
 
@@ -55,9 +65,18 @@ int main(int argc, char **argv) {
   kel::TForm3::SetDataDirOverride(dir.path());
   kel::TForm3::EndProgram = [] {};
   kel::TForm3 form;
-  kel::TOrganizer &o = form.Organizer();
-  kel::TFieldEditor editor(o);
-  const QString path = o.Session.BookPath;
+  QTableWidget *grid = Child<QTableWidget>(form, "StringGrid1");
+  QPushButton *searchButton = Child<QPushButton>(form, "Button7");
+  QPushButton *nextButton = Child<QPushButton>(form, "Button10");
+  QPushButton *editButton = Child<QPushButton>(form, "Button13");
+  QWidget *firstRow = Child<QWidget>(form, "Image4");
+  QLabel *lastRowName = Child<QLabel>(form, "Label15");
+  // The name typed into row 0 of the editor.
+  const auto typeName = [grid](const QByteArray &name) {
+    grid->item(0, 1)->setText(QString::fromLatin1(name));
+  };
+  const kel::TBookSession &session = form.Session();
+  const QString path = session.BookPath;
 
   std::printf("Record workflow through the main window, median of 7 to 21 interleaved runs each"
               " (ms)\n");
@@ -81,21 +100,23 @@ int main(int argc, char **argv) {
 
     // Not timed: a run does its job and leaves the book as it was.
     const QByteArray before = ReadAll(path);
-    editor.WriteField(0, name);
-    o.Button7->click();
-    if (ReadAll(path) != before || o.Session.SelectedLine != marker + 5 ||
-        o.NameLabels[11]->text().isEmpty() || !kel::MessageSeam::Errors().isEmpty())
+    typeName(name);
+    searchButton->click();
+    if (ReadAll(path) != before || session.SelectedLine != marker + 5 ||
+        lastRowName->text().isEmpty() || !kel::MessageSeam::Errors().isEmpty())
       Fail("the search did not show the section");
 
     std::vector<double> read, baseline, search, next, edit;
     // Search again (not timed) and pick row 1, the first record of the section; filed
     // unchanged, it stays the first, so the book does not change.
     const auto editTurn = [&] {
-      editor.WriteField(0, name);
-      o.Button7->click();
-      kel::TResultPanel(o).ImageClick(1);
-      edit.push_back(Time([&] { o.Button13->click(); }));
-      if (o.Session.RecordSelected || !kel::MessageSeam::Errors().isEmpty() ||
+      typeName(name);
+      searchButton->click();
+      ClickAt(firstRow);
+      if (!session.RecordSelected)
+        Fail("row 1 was not picked");
+      edit.push_back(Time([&] { editButton->click(); }));
+      if (session.RecordSelected || !kel::MessageSeam::Errors().isEmpty() ||
           !kel::MessageSeam::Notices().isEmpty())
         Fail("the edit did not go through");
     };
@@ -103,10 +124,10 @@ int main(int argc, char **argv) {
                    {[&] { read.push_back(Time([&] { ReadAll(path); })); },
                     [&] { baseline.push_back(BaselineCycle(path)); },
                     [&] {
-                      editor.WriteField(0, name);
-                      search.push_back(Time([&] { o.Button7->click(); }));
+                      typeName(name);
+                      search.push_back(Time([&] { searchButton->click(); }));
                     },
-                    [&] { next.push_back(Time([&] { o.Button10->click(); })); }, editTurn});
+                    [&] { next.push_back(Time([&] { nextButton->click(); })); }, editTurn});
     if (ReadAll(path) != before)
       Fail("an unchanged edit changed the book");
     const double r = Median(read), b = Median(baseline);

@@ -1,6 +1,10 @@
 #include "book/book_session.h"
 
+#include "book/answered.h"
+#include "book/record_line.h"
 #include "core/raised_error.h"
+
+#include <QDir>
 
 #include <QStringList>
 
@@ -15,6 +19,15 @@ const std::array<const char *, kFieldCount> kNoteLabels = {" Title", " Date", " 
 
 QString NoKeyNotice() { return QString::fromLatin1(kNoKeyNotice); }
 QString ChooseRecordNotice() { return QString::fromLatin1(kChooseRecordNotice); }
+
+// The field editor as it shows a kind: its title and the nine labels.
+TKindShown KindShown(const QByteArray &kind) {
+  TKindShown shown;
+  shown.Title = kind == kNoteKind ? QStringLiteral("Notes") : QStringLiteral("Address Book");
+  for (int row = 0; row < kFieldCount; ++row)
+    shown.Labels[static_cast<size_t>(row)] = FieldLabel(kind, row);
+  return shown;
+}
 
 } // namespace
 
@@ -74,6 +87,38 @@ void TBookSession::SaveBook(const QString &path) const {
     Book.SaveBook(path);
 }
 
+TAnswer TBookSession::Activate() {
+  RecordKind = kAddressKind;
+  RecordSelected = false;
+  TAnswer answer;
+  answer.Kind = KindShown(kAddressKind);
+  // The name header stays as it stands (it may still read "Title").
+  answer.Headers.Second = QStringLiteral("Home. Fhone");
+  answer.Headers.Third = QStringLiteral("Pers. Fhone");
+  answer.Rows = QList<TShownRow>();
+  return answer;
+}
+
+TAnswer TBookSession::ChooseKind(const QByteArray &kind, const QString &letter) {
+  const bool notes = kind == kNoteKind;
+  RecordKind = notes ? kNoteKind : kAddressKind;
+  TAnswer answer;
+  answer.Kind = KindShown(RecordKind);
+  answer.NewEntry = letter;
+  if (notes) {
+    // The second and third headers are the labels of rows 1 and 2.
+    answer.Headers.Name = QStringLiteral("        Title");
+    answer.Headers.Second = FieldLabel(kNoteKind, 1);
+    answer.Headers.Third = FieldLabel(kNoteKind, 2);
+  } else {
+    answer.Headers.Name = QStringLiteral("        Full name");
+    answer.Headers.Second = QStringLiteral("Home. Fhone");
+    answer.Headers.Third = QStringLiteral("Pers. Fhone");
+  }
+  answer.Status = answer.Kind->Title;
+  return answer;
+}
+
 std::optional<QByteArray> TBookSession::CheckRecord(const QByteArray &kind,
                                                     const TRecordFields &fields,
                                                     QString &notice) const {
@@ -91,21 +136,24 @@ std::optional<QByteArray> TBookSession::CheckRecord(const QByteArray &kind,
   return key;
 }
 
-QString TBookSession::AddRecord(const TRecordFields &fields) {
-  if (fields[0].isEmpty())
-    return NoKeyNotice();
+TAnswer TBookSession::AddRecord(const TRecordFields &fields) {
+  if (fields[0].isEmpty()) {
+    TAnswer answer;
+    answer.Notice = NoKeyNotice();
+    return answer;
+  }
   return FileRecord(RecordKind, fields);
 }
 
-QString TBookSession::FileRecord(const QByteArray &kind, const TRecordFields &fields) {
-  QString notice;
-  const std::optional<QByteArray> key = CheckRecord(kind, fields, notice);
-  if (!key)
-    return notice;
-  LoadBook();
-  Book.InsertRecord(*key, MakeRecordLine(fields));
-  SaveBook(BookPath);
-  return QString();
+TAnswer TBookSession::FileRecord(const QByteArray &kind, const TRecordFields &fields) {
+  return Answered([&](TAnswer &answer) {
+    const std::optional<QByteArray> key = CheckRecord(kind, fields, answer.Notice);
+    if (!key)
+      return;
+    LoadBook();
+    Book.InsertRecord(*key, MakeRecordLine(fields));
+    SaveBook(BookPath);
+  });
 }
 
 bool TBookSession::LoadPickedBook() {
@@ -126,131 +174,54 @@ QString TBookSession::CheckPick() {
   return QString();
 }
 
-QString TBookSession::DeletePicked() {
-  if (!LoadPickedBook())
-    return ChooseRecordNotice();
-  Book.DeleteLine(SelectedLine);
-  SaveBook(BookPath);
-  RecordSelected = false;
-  return QString();
+TAnswer TBookSession::Delete() {
+  return Answered([&](TAnswer &answer) {
+    answer.Notice = CheckPick();
+    if (answer.Notice.isEmpty())
+      answer.Question = TQuestion{QStringLiteral("Delete?"),
+                                  QStringLiteral("Delete record"),
+                                  {TStepKind::skDeletePicked, {}, {}}};
+  });
 }
 
-QString TBookSession::EditPicked(const TRecordFields &fields) {
-  QString notice;
-  const std::optional<QByteArray> key = CheckRecord(RecordKind, fields, notice);
-  if (!key)
-    return notice;
-  // One change cycle: the old line goes and the new one is filed in the same save, so a
-  // failing save can never leave the record deleted and not filed again.
-  if (!LoadPickedBook())
-    return ChooseRecordNotice();
-  Book.DeleteLine(SelectedLine);
-  Book.InsertRecord(*key, MakeRecordLine(fields));
-  SaveBook(BookPath);
-  RecordSelected = false;
-  return QString();
+TAnswer TBookSession::Edit(const TRecordFields &fields) {
+  return Answered([&](TAnswer &answer) {
+    answer.Notice = CheckPick();
+    if (answer.Notice.isEmpty())
+      answer.Question = TQuestion{QStringLiteral("Edit?"),
+                                  QStringLiteral("Edit record"),
+                                  {TStepKind::skEditPicked, fields, {}}};
+  });
 }
 
-TSearchOutcome TBookSession::Search(const QByteArray &name) {
-  ResumeLine = 0;
-  return RunSearch(TSearchMode::smFresh, name);
-}
-
-TSearchOutcome TBookSession::Next(const QByteArray &name) {
-  RecordSelected = false;
-  return RunSearch(TSearchMode::smContinue, name);
-}
-
-TSearchOutcome TBookSession::RunSearch(TSearchMode mode, const QByteArray &name) {
-  for (TPanelRow &row : PanelRows)
-    row.Filled = false;
-  LoadBook();
-  SearchName = name;
-  TSearchOutcome outcome;
-  // The key is taken from the name as typed: a leading blank gives none.
-  const std::optional<QByteArray> key = SectionKey(RecordKind, name);
-  int position = key ? Book.FindLine(*key) : -1;
-  if (mode == TSearchMode::smContinue)
-    position = ResumeLine;
-  ++position;
-  if (!key) {
-    outcome.Notice = NoKeyNotice();
-    return outcome;
-  }
-  // The whole section is walked, also past the twelfth record. A book whose last section is
-  // not closed runs off its end here: Line() raises, and the rows filled so far stay.
-  try {
-    int row = 0;
-    for (;; ++position) {
-      const QByteArray &line = Book.Line(position);
-      if (IsMarkerLine(line))
-        break;
-      if (!IsRecordLine(line))
-        continue;
-      ++row;
-      if (row == 1)
-        ResumeLine = position;
-      FillRow(row, line, position, name, outcome);
+TAnswer TBookSession::DeletePicked() {
+  return Answered([&](TAnswer &answer) {
+    if (!LoadPickedBook()) {
+      answer.Notice = ChooseRecordNotice();
+      return;
     }
-  } catch (const TRaisedError &error) {
-    outcome.Error = error.text();
-  }
-  return outcome;
+    Book.DeleteLine(SelectedLine);
+    SaveBook(BookPath);
+    RecordSelected = false;
+  });
 }
 
-void TBookSession::FillRow(int n, const QByteArray &line, int index, const QByteArray &name,
-                           TSearchOutcome &outcome) {
-  if (n < 1 || n > kPanelRows)
-    return;
-  TPanelRow &row = PanelRows[static_cast<size_t>(n - 1)];
-  row.Filled = true;
-  row.LineText = line;
-  row.LineIndex = index;
-  row.Marked = false;
-  if (ReadRecordLine(line)[0] == TrimName(name)) {
-    // The automatic pick: the record is shown and marked, but not picked by the user.
-    SelectedLine = index;
-    SelectedText = line;
-    row.Marked = true;
-    outcome.RecordShown = line;
-  }
-}
-
-std::optional<QByteArray> TBookSession::PickRow(int n) {
-  if (n < 1 || n > kPanelRows)
-    return std::nullopt;
-  TPanelRow &row = PanelRows[static_cast<size_t>(n - 1)];
-  if (!row.Filled)
-    return std::nullopt;
-  RecordSelected = true;
-  SelectedLine = row.LineIndex;
-  SelectedText = row.LineText;
-  row.Marked = true;
-  return row.LineText;
-}
-
-void TBookSession::NewBook() {
-  BookPath = DataDir + QStringLiteral("Db0.txt");
-  LoadBook();
-  Book.AppendTemplate();
-  SaveBook(BookPath);
-}
-
-void TBookSession::OpenBook(const QString &path) {
-  BookPath = path;
-  LoadBook();
-}
-
-void TBookSession::SaveBookAs(const QString &path) {
-  if (!BookLoadedThisRun)
-    LoadBook();
-  SaveBook(path);
-}
-
-void TBookSession::CloseBook() {
-  BookPath = DataDir + QStringLiteral("Db0.txt");
-  Book.Clear();
-  SaveBook(BookPath);
+TAnswer TBookSession::EditPicked(const TRecordFields &fields) {
+  return Answered([&](TAnswer &answer) {
+    const std::optional<QByteArray> key = CheckRecord(RecordKind, fields, answer.Notice);
+    if (!key)
+      return;
+    // One change cycle: the old line goes and the new one is filed in the same save, so a
+    // failing save can never leave the record deleted and not filed again.
+    if (!LoadPickedBook()) {
+      answer.Notice = ChooseRecordNotice();
+      return;
+    }
+    Book.DeleteLine(SelectedLine);
+    Book.InsertRecord(*key, MakeRecordLine(fields));
+    SaveBook(BookPath);
+    RecordSelected = false;
+  });
 }
 
 } // namespace kel

@@ -2,10 +2,11 @@
 // The organizer's work on the record book, below the windows: the book and the small state the
 // main window's commands share (book path, record kind, the pick, the search's resume line and
 // name, the twelve result rows), and the commands themselves as plain code. Each command loads
-// the book file, works on its lines and, when it changed them, saves it atomically; it reports
-// what the window must show (a notice, the rows, a record for the editor) as values and never
-// touches a widget. File errors are raised as TRaisedError, as the book raises them.
+// the book file, works on its lines and, when it changed them, saves it atomically. It answers
+// with one TAnswer (book/answer.h): what the window must show, what it must ask and the step
+// after the reply, and the raised error that ended it. It never touches a widget.
 
+#include "book/answer.h"
 #include "book/record_book.h"
 #include "book/record_line.h"
 
@@ -33,15 +34,6 @@ struct TPanelRow {
 
 enum class TSearchMode { smFresh, smContinue };
 
-// What a search run leaves for the window to show, besides the rows in PanelRows.
-struct TSearchOutcome {
-  QString Notice;                        // shown after the panel was emptied
-  std::optional<QByteArray> RecordShown; // the record the run loads into the editor
-  // A raised error that ended the walk (a section not closed before the book's end): the
-  // rows filled so far stay shown and pickable, then the error is shown.
-  QString Error;
-};
-
 // The label of row 0 to 8 of the field editor for a record kind ("1" or "3").
 QString FieldLabel(const QByteArray &kind, int row);
 // The characters a field cannot hold without breaking its record line ("*", "#", CR, LF, NUL),
@@ -49,6 +41,9 @@ QString FieldLabel(const QByteArray &kind, int row);
 QString ForbiddenCharacters(const TRecordFields &fields);
 // A name with every leading and trailing character of code 32 or below removed.
 QByteArray TrimName(const QByteArray &name);
+// A file name typed without an extension gets the dialog's default one, whichever dialog chose
+// it.
+QString WithDefaultSuffix(const QString &path, const QString &suffix);
 
 class TBookSession {
 public:
@@ -76,56 +71,81 @@ public:
   // Loads BookPath into the book.
   void LoadBook();
 
-  // "Add": files the editor's fields under RecordKind. Returns the notice to show (empty when
-  // the record was filed).
-  QString AddRecord(const TRecordFields &fields);
+  // The main window is created over the data folder dir: ResetBookPath, the status line shows
+  // the book, the name header is the address one.
+  TAnswer Start(const QString &dir);
+  // The main window becomes the active window: address entries, no pick, the panel emptied
+  // (its rows keep their states), the address labels and the phone headers.
+  TAnswer Activate();
+  // "Address Book" and "Notes": the kind, its labels, title, headers and status text; the
+  // editor's values emptied, with letter (the letter box's text) in row 0.
+  TAnswer ChooseKind(const QByteArray &kind, const QString &letter);
+
+  // "Add": files the editor's fields under RecordKind, or answers with the notice.
+  TAnswer AddRecord(const TRecordFields &fields);
   // Files one record as the first of its section (one change cycle), unless F0 gives no
   // section key or a field holds a character that would break the line: then the notice.
-  QString FileRecord(const QByteArray &kind, const TRecordFields &fields);
+  TAnswer FileRecord(const QByteArray &kind, const TRecordFields &fields);
 
-  // Delete and Edit first check the pick, before their question is asked: the notice "Choose
-  // record" when nothing is picked, or when the book no longer holds the picked line at its
-  // index (the pick is then dropped). Empty when the question may be asked.
-  QString CheckPick();
+  // "Delete" and "Edit" (with the editor's fields): the pick is checked first, so that a pick
+  // the book no longer holds is reported before the question whose Yes could not be carried
+  // out; then the question, whose Yes runs DeletePicked or EditPicked.
+  TAnswer Delete();
+  TAnswer Edit(const TRecordFields &fields);
   // After Yes to "Delete?": removes the picked record line (one change cycle).
-  QString DeletePicked();
+  TAnswer DeletePicked();
   // After Yes to "Edit?": replaces the picked record line by fields, filed under RecordKind as
   // the first of its section, in one change cycle.
-  QString EditPicked(const TRecordFields &fields);
+  TAnswer EditPicked(const TRecordFields &fields);
 
   // "Search" and "Next  >" with the editor's row 0 as name. Neither writes the book.
-  TSearchOutcome Search(const QByteArray &name);
-  TSearchOutcome Next(const QByteArray &name);
+  TAnswer Search(const QByteArray &name);
+  TAnswer Next(const QByteArray &name);
   // One run: load the book, walk the section from its marker (fresh) or from the line after
-  // ResumeLine (continue) and fill the rows.
-  TSearchOutcome RunSearch(TSearchMode mode, const QByteArray &name);
+  // ResumeLine (continue), fill the rows and answer with every filled row.
+  TAnswer RunSearch(TSearchMode mode, const QByteArray &name);
   // Row n (1 and up; rows past 12 are not kept) shows record line `line` at book index
   // `index`; the record whose F0 equals the trimmed name is marked and shown at once.
-  void FillRow(int n, const QByteArray &line, int index, const QByteArray &name,
-               TSearchOutcome &outcome);
-  // Picks the record of row n (1 to 12): the line for the editor, none for an empty row.
-  std::optional<QByteArray> PickRow(int n);
+  void FillRow(int n, const QByteArray &line, int index, const QByteArray &name, TAnswer &answer);
+  // A click on row n (1 to 12): its record picked and shown; nothing for an empty row.
+  TAnswer PickRow(int n);
 
-  // File, "New" after Yes: a fresh book from the template in the scratch book "Db0.txt".
-  void NewBook();
-  // File, "Open" with a chosen file: it becomes the book record operations use.
-  void OpenBook(const QString &path);
-  // File, "Save As" with a chosen file: the book in memory is written there. Right after start
-  // nothing is loaded yet, and writing the empty book would wipe the chosen file, so BookPath
-  // is loaded first.
-  void SaveBookAs(const QString &path);
+  // File, "New", "Open" and "Save As" over the data folder dir: ResetBookPath, then the
+  // question or the file dialog, whose reply runs NewBook, OpenBook or SaveBookAs.
+  TAnswer New(const QString &dir);
+  TAnswer Open(const QString &dir);
+  TAnswer SaveAs(const QString &dir);
+  // New after Yes: a fresh book from the template in the scratch book "Db0.txt".
+  TAnswer NewBook();
+  // Open with a chosen file: it becomes the book record operations use.
+  TAnswer OpenBook(const QString &path);
+  // Save As with a chosen name (".txt" added when it has no extension): the book in memory is
+  // written there. Right after start nothing is loaded yet, and writing the empty book would
+  // wipe the chosen file, so BookPath is loaded first.
+  TAnswer SaveBookAs(const QString &chosen);
   // The main window closes: the scratch book is emptied.
-  void CloseBook();
+  TAnswer CloseBook();
+  // The step an answer named, after the user's Yes or with the chosen path.
+  TAnswer Proceed(const TStep &step, const QString &chosen = QString());
 
 private:
   // The section key for fields, or none with the notice set.
   std::optional<QByteArray> CheckRecord(const QByteArray &kind, const TRecordFields &fields,
                                         QString &notice) const;
+  // The notice "Choose record" when nothing is picked, or when the book no longer holds the
+  // picked line at its index (the pick is then dropped); empty when the pick stands.
+  QString CheckPick();
   // Loads the book and tests that the picked line still stands at SelectedLine; drops the pick
   // when it does not.
   bool LoadPickedBook();
   // Writes the book to path (WriteBook, or the file).
   void SaveBook(const QString &path) const;
+  // BookPath as the status line shows it.
+  QString ShownBookPath() const;
+  // ResetBookPath, with the status line naming the default book.
+  TAnswer ResetToDefaultBook(const QString &dir);
+  // The rows the last search filled, as the panel shows them.
+  QList<TShownRow> ShownRows() const;
 };
 
 } // namespace kel

@@ -1,5 +1,6 @@
 #include "exchange/vcard_exchange.h"
 
+#include "book/answered.h"
 #include "book/book_session.h"
 #include "core/checked_writer.h"
 #include "core/file_errors.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace kel {
 
@@ -99,6 +101,41 @@ QString ExportVCardFile(TBookSession &session, const QString &vcfPath) {
       .arg(entries.size())
       .arg(entries.size() == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))
       .arg(QDir::toNativeSeparators(vcfPath));
+}
+
+TAnswer ImportVCard(TBookSession &session) {
+  TAnswer answer;
+  TFileChoice choice{TDialogKind::dkOpen,
+                     QStringLiteral("Import vCard"),
+                     QStringLiteral("vCard (*.vcf *.vcard);;All files (*)"),
+                     QFileInfo(session.BookPath).absolutePath(),
+                     QString(),
+                     {},
+                     /*MustExist=*/true,
+                     /*ConfirmOverwrite=*/false};
+  choice.OnChosen.Run = [&session](const QString &path) {
+    return Answered([&](TAnswer &done) { done.Notice = ImportVCardFile(session, path); });
+  };
+  answer.FileChoice = std::move(choice);
+  return answer;
+}
+
+TAnswer ExportVCard(TBookSession &session) {
+  TAnswer answer;
+  TFileChoice choice{TDialogKind::dkSave,
+                     QStringLiteral("Export vCard"),
+                     QStringLiteral("vCard (*.vcf)"),
+                     QFileInfo(session.BookPath).absolutePath(),
+                     QStringLiteral("vcf"),
+                     {},
+                     /*MustExist=*/false,
+                     /*ConfirmOverwrite=*/true};
+  choice.OnChosen.Run = [&session](const QString &chosen) {
+    const QString path = WithDefaultSuffix(chosen, QStringLiteral("vcf"));
+    return Answered([&](TAnswer &done) { done.Notice = ExportVCardFile(session, path); });
+  };
+  answer.FileChoice = std::move(choice);
+  return answer;
 }
 
 } // namespace kel

@@ -3,6 +3,7 @@
 // address entry in one change cycle; File > Export vCard... writes the book's address entries
 // to a .vcf file.
 
+#include "book/answer.h"
 #include "book/record_book.h"
 
 #include <QByteArray>
@@ -51,5 +52,10 @@ QString ImportVCardFile(TBookSession &session, const QString &vcfPath);
 // File, "Export vCard...": writes the session's book's address entries to the .vcf file
 // (nothing is written when there are none); returns the notice that says so.
 QString ExportVCardFile(TBookSession &session, const QString &vcfPath);
+
+// The two File commands as the window runs them: the file dialog to ask (in the folder of the
+// book in use), then the import or export with the chosen file, answered with its notice.
+TAnswer ImportVCard(TBookSession &session);
+TAnswer ExportVCard(TBookSession &session);
 
 } // namespace kel

@@ -1,16 +1,18 @@
 // The organizer's commands on a book, in a fuzz-chosen order: add, edit, delete, search, next,
 // pick, New, Open, Save As, the record kind, window activation, other programs writing or
-// removing a file, and closing. Each command runs twice: on the book's and the session's own
-// code, and on a plain model of lines and a few values (book_model.h). After every step both
-// must hold the same bytes in every file, the same book in memory, the same pick, search
-// position and result rows. The model keeps every line a step does not touch as it was, so a
-// line the step did not touch is byte-identical, and the section walk shows the same records.
+// removing a file, and closing. Each command runs twice: as the main window runs it, and on a
+// plain model of lines and a few values (book_model.h). After every step both must hold the
+// same bytes in every file, the same book in memory, the same pick, search position and result
+// rows, and must have shown and asked the same. The model keeps every line a step does not
+// touch as it was, so a line the step did not touch is byte-identical, and the section walk
+// shows the same records.
 //
-// The commands are TBookSession's own. The fuzz loop does no file I/O: the session reads and
-// writes its books through its ReadBook and WriteBook hooks, which keep the files in memory
-// (loading is ParseLines and SetLines, saving is Serialize of Lines()). A file the book wrote
-// is not parsed again when loaded next: its lines are the lines written, which fuzz_book_parse
-// checks for any book.
+// The window's side is the very code the main window runs: the session's command, then
+// FollowAnswer with a view whose replies to the question and the file dialog come from the
+// script. The fuzz loop does no file I/O: the session reads and writes its books through its
+// ReadBook and WriteBook hooks, which keep the files in memory (loading is ParseLines and
+// SetLines, saving is Serialize of Lines()). A file the book wrote is not parsed again when
+// loaded next: its lines are the lines written, which fuzz_book_parse checks for any book.
 //
 // Input: the bytes of Test.txt, then "@@@@", then the script: one letter per command and its
 // operands. A string ends at "|"; a field list is up to nine strings and ends with ";" or at
@@ -29,6 +31,7 @@
 //   x<f>          another program removes the file
 //   c             the main window closes (the script ends)
 
+#include "book/answer.h"
 #include "book/book_session.h"
 #include "book/record_book.h"
 #include "book/record_line.h"
@@ -59,12 +62,17 @@ TNulRule nulRule = TNulRule::EndsText;
 
 enum TNotice { ntNone, ntNoKey, ntForbidden, ntChooseRecord };
 
-// What one step showed: a notice, a raised error, a record loaded into the editor.
+// What one step showed and asked: a notice, a raised error, the result rows, a record loaded
+// into the editor, a row marked picked; the questions asked and the file dialogs opened.
 struct TShown {
   TNotice Notice = ntNone;
   QString Error;
+  std::optional<QList<TShownRow>> Rows;
   std::optional<QByteArray> Record;
+  int PickedRow = 0;
   QString Forbidden; // the characters named by a "cannot hold" notice
+  QStringList Asked; // "caption|text"
+  int Dialogs = 0;
 };
 
 // The three files a script can name, in the data folder.
@@ -134,8 +142,6 @@ public:
   TFiles Files;
 
   explicit TSessionInMemory(const QByteArray &book) : Files(book) {
-    S.ResetBookPath(kDataDir);
-    S.RecordKind = kAddressKind;
     S.ReadBook = [this](TRecordBook &into, const QString &path) {
       std::optional<TFile> &file = Files[path];
       if (!file)
@@ -147,14 +153,17 @@ public:
     S.WriteBook = [this](const TRecordBook &from, const QString &path) {
       Files[path] = TFile{Serialize(from.Lines()), from.Lines()};
     };
+    // The main window's creation and first activation.
+    S.Start(kDataDir);
+    S.Activate();
   }
   // The session's hooks point at this object's files.
   TSessionInMemory(const TSessionInMemory &) = delete;
   TSessionInMemory &operator=(const TSessionInMemory &) = delete;
 };
 
-// A notice a session command returned, as the model names it.
-void Show(const QString &notice, TShown &shown) {
+// A notice a session command answered with, as the model names it.
+void NameNotice(const QString &notice, TShown &shown) {
   if (notice.isEmpty())
     return;
   if (notice == QLatin1String(kNoKeyNotice)) {
@@ -167,6 +176,37 @@ void Show(const QString &notice, TShown &shown) {
     shown.Forbidden = notice;
   }
 }
+
+// The window's side of one command, played by the script: the replies to its question and its
+// file dialog were read with the command; what the answers show is noted.
+class TScriptView : public TAnswerView {
+public:
+  TShown Shown;
+  bool Yes = false;
+  QString Chosen; // empty: the dialog is cancelled
+
+  void Show(const TAnswer &answer) override {
+    NameNotice(answer.Notice, Shown);
+    if (!answer.Error.isEmpty())
+      Shown.Error = answer.Error;
+    if (answer.Rows)
+      Shown.Rows = answer.Rows;
+    if (answer.Record)
+      Shown.Record = answer.Record;
+    if (answer.PickedRow)
+      Shown.PickedRow = answer.PickedRow;
+  }
+  bool Ask(const TQuestion &question) override {
+    Shown.Asked << question.Caption + QLatin1Char('|') + question.Text;
+    return Yes;
+  }
+  QString ChooseFile(const TFileChoice &choice) override {
+    // The book dialogs start in the data folder.
+    FUZZ_CHECK(choice.Directory == kDataDir);
+    ++Shown.Dialogs;
+    return Chosen;
+  }
+};
 
 // ---------------------------------------------------------------------------------------------
 // The same commands on a plain list of lines.
@@ -240,7 +280,8 @@ public:
   }
 
   // Delete and Edit act on the picked record only while the book still holds its line where
-  // it was picked; otherwise "Choose record" and the pick is dropped. Both ask first.
+  // it was picked; otherwise "Choose record" and the pick is dropped, and nothing is asked.
+  // Both ask first.
   bool PickStands(TShown &shown) {
     if (Picked) {
       Load();
@@ -253,7 +294,10 @@ public:
   }
 
   void Delete(bool yes, TShown &shown) {
-    if (!PickStands(shown) || !yes)
+    if (!PickStands(shown))
+      return;
+    shown.Asked << QStringLiteral("Delete record|Delete?");
+    if (!yes)
       return;
     Lines.removeAt(PickLine);
     Save(Path);
@@ -261,7 +305,10 @@ public:
   }
 
   void Edit(bool yes, const TModelFields &fields, TShown &shown) {
-    if (!PickStands(shown) || !yes)
+    if (!PickStands(shown))
+      return;
+    shown.Asked << QStringLiteral("Edit record|Edit?");
+    if (!yes)
       return;
     const std::optional<QByteArray> key = Check(fields, shown);
     if (!key)
@@ -284,6 +331,7 @@ public:
       row.Filled = false;
     Load();
     SearchName = name;
+    shown.Rows = QList<TShownRow>(); // the panel is emptied
     const std::optional<QByteArray> key = ModelKey(Kind(), name);
     if (!key) {
       shown.Notice = ntNoKey;
@@ -305,9 +353,24 @@ public:
         shown.Record = Lines[at];
       }
     }
+    shown.Rows = ShownRows();
     if (!section.Closed) // the walk ran off the book's end
       shown.Error = QStringLiteral("List index out of bounds (%1)")
                         .arg(std::max<qsizetype>(from, Lines.size()));
+  }
+
+  // The filled rows as the panel shows them: F0, F1 and F2 and the picked picture.
+  QList<TShownRow> ShownRows() const {
+    QList<TShownRow> shown;
+    for (size_t n = 0; n < Rows.size(); ++n) {
+      const TModelRow &row = Rows[n];
+      if (row.Filled)
+        shown.append({int(n) + 1,
+                      {ModelField(row.Text, 0).toByteArray(), ModelField(row.Text, 1).toByteArray(),
+                       ModelField(row.Text, 2).toByteArray()},
+                      row.Marked});
+    }
+    return shown;
   }
 
   void Pick(int n, TShown &shown) {
@@ -319,10 +382,12 @@ public:
     PickText = row.Text;
     row.Marked = true;
     shown.Record = row.Text;
+    shown.PickedRow = n;
   }
 
-  void New(bool yes) {
+  void New(bool yes, TShown &shown) {
     Path = FilePath('t');
+    shown.Asked << QStringLiteral("New address book ?|New");
     if (!yes)
       return;
     Path = FilePath('d');
@@ -331,16 +396,18 @@ public:
     Save(Path);
   }
 
-  void Open(const QString &path) {
+  void Open(const QString &path, TShown &shown) {
     Path = FilePath('t');
+    ++shown.Dialogs;
     if (path.isEmpty())
       return;
     Path = path;
     Load();
   }
 
-  void SaveAs(const QString &path) {
+  void SaveAs(const QString &path, TShown &shown) {
     Path = FilePath('t');
+    ++shown.Dialogs;
     if (path.isEmpty())
       return;
     if (!Loaded)
@@ -413,7 +480,11 @@ void CheckSame(const TSessionInMemory &book, const TModel &model) {
 void CheckShown(const TShown &shown, const TShown &expected, const TRecordFields &fields) {
   FUZZ_CHECK(shown.Notice == expected.Notice);
   FUZZ_CHECK(shown.Error == expected.Error);
+  FUZZ_CHECK(shown.Rows == expected.Rows);
   FUZZ_CHECK(shown.Record == expected.Record);
+  FUZZ_CHECK(shown.PickedRow == expected.PickedRow);
+  FUZZ_CHECK(shown.Asked == expected.Asked);
+  FUZZ_CHECK(shown.Dialogs == expected.Dialogs);
   if (shown.Notice != ntForbidden)
     return;
   // The notice names exactly the characters that stand in the fields.
@@ -427,7 +498,8 @@ void CheckShown(const TShown &shown, const TShown &expected, const TRecordFields
   }
 }
 
-// Runs a command on one side, as the window's guard does: a raised error ends it and is shown.
+// Runs a command on the model, as the window's guard would: a raised error ends it and is
+// shown.
 template <typename F> void Guarded(TShown &shown, F &&command) {
   try {
     command();
@@ -454,47 +526,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   TModel model(bookBytes);
   for (int step = 0; step < kMaxSteps && !script.AtEnd();) {
     const char command = script.Next();
-    TShown shown;
+    // The window's side: the session's command, its answer followed with the script's replies.
+    TScriptView view;
+    const auto follow = [&](TAnswer answer) { FollowAnswer(book.S, std::move(answer), view); };
     TShown expected;
     TRecordFields fields;
     switch (command) {
     case 'k': {
       const bool notes = script.Next() == '3';
       SetStep(step, "record kind");
-      book.S.RecordKind = notes ? kNoteKind : kAddressKind;
+      follow(book.S.ChooseKind(notes ? kNoteKind : kAddressKind, QString()));
       model.Notes = notes;
       break;
     }
     case 'A':
       SetStep(step, "activate");
-      book.S.RecordKind = kAddressKind;
-      book.S.RecordSelected = false;
+      follow(book.S.Activate());
       model.Notes = false;
       model.Picked = false;
+      expected.Rows = QList<TShownRow>(); // the panel is emptied
       break;
     case 'a':
       fields = script.Fields();
       SetStep(step, "add");
-      Guarded(shown, [&] { Show(book.S.AddRecord(fields), shown); });
+      follow(book.S.AddRecord(fields));
       Guarded(expected, [&] { model.Add(fields, expected); });
       break;
     case 'e':
     case 'd': {
-      const bool yes = script.Next() == 'y';
+      view.Yes = script.Next() == 'y';
       if (command == 'e')
         fields = script.Fields();
       SetStep(step, command == 'e' ? "edit" : "delete");
-      Guarded(shown, [&] {
-        Show(book.S.CheckPick(), shown);
-        if (shown.Notice != ntNone || !yes)
-          return;
-        Show(command == 'e' ? book.S.EditPicked(fields) : book.S.DeletePicked(), shown);
-      });
+      follow(command == 'e' ? book.S.Edit(fields) : book.S.Delete());
       Guarded(expected, [&] {
         if (command == 'e')
-          model.Edit(yes, fields, expected);
+          model.Edit(view.Yes, fields, expected);
         else
-          model.Delete(yes, expected);
+          model.Delete(view.Yes, expected);
       });
       break;
     }
@@ -503,48 +572,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       const QByteArray name = script.String();
       const bool fresh = command == 's';
       SetStep(step, fresh ? "search" : "next");
-      Guarded(shown, [&] {
-        const TSearchOutcome outcome = fresh ? book.S.Search(name) : book.S.Next(name);
-        Show(outcome.Notice, shown);
-        shown.Error = outcome.Error;
-        shown.Record = outcome.RecordShown;
-      });
+      follow(fresh ? book.S.Search(name) : book.S.Next(name));
       Guarded(expected, [&] { model.Search(fresh, name, expected); });
       break;
     }
     case 'p': {
       const int row = static_cast<unsigned char>(script.Next()) - '0';
       SetStep(step, "pick");
-      shown.Record = book.S.PickRow(row);
+      follow(book.S.PickRow(row));
       model.Pick(row, expected);
       break;
     }
     case 'N': {
-      const bool yes = script.Next() == 'y';
+      view.Yes = script.Next() == 'y';
       SetStep(step, "new");
-      Guarded(shown, [&] {
-        book.S.ResetBookPath(kDataDir);
-        if (yes)
-          book.S.NewBook();
-      });
-      Guarded(expected, [&] { model.New(yes); });
+      follow(book.S.New(kDataDir));
+      Guarded(expected, [&] { model.New(view.Yes, expected); });
       break;
     }
     case 'O':
     case 'S': {
-      const QString path = FilePath(script.Next());
+      view.Chosen = FilePath(script.Next());
       const bool open = command == 'O';
       SetStep(step, open ? "open" : "save as");
-      Guarded(shown, [&] {
-        book.S.ResetBookPath(kDataDir);
-        if (path.isEmpty())
-          return;
-        if (open)
-          book.S.OpenBook(path);
-        else
-          book.S.SaveBookAs(path);
+      follow(open ? book.S.Open(kDataDir) : book.S.SaveAs(kDataDir));
+      Guarded(expected, [&] {
+        open ? model.Open(view.Chosen, expected) : model.SaveAs(view.Chosen, expected);
       });
-      Guarded(expected, [&] { open ? model.Open(path) : model.SaveAs(path); });
       break;
     }
     case 'w':
@@ -564,15 +618,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     case 'c':
       SetStep(step, "close");
-      Guarded(shown, [&] { book.S.CloseBook(); });
+      follow(book.S.CloseBook());
       Guarded(expected, [&] { model.Close(); });
-      CheckShown(shown, expected, fields);
+      CheckShown(view.Shown, expected, fields);
       CheckSame(book, model);
       return 0;
     default:
       continue; // no command
     }
-    CheckShown(shown, expected, fields);
+    CheckShown(view.Shown, expected, fields);
     CheckSame(book, model);
     ++step;
   }

@@ -1,9 +1,12 @@
 #include "organizer/field_editor.h"
+#include "book/record_line.h"
 
 #include "core/text.h"
+#include "organizer/string_grid.h"
+#include "ui/controls.h"
 
 #include <QAbstractItemDelegate>
-#include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
 
@@ -15,15 +18,32 @@ constexpr int kBytesRole = Qt::UserRole + 1;
 
 } // namespace
 
-void SetSizedText(QLabel *label, const QString &text) {
-  if (!label)
-    return;
-  label->setText(text);
-  label->adjustSize();
+TFieldEditor::TFieldEditor(QWidget *client) : QObject(client) {
+  Panel2 = MakePanel(client, "Panel2", QString(), 248, 24, 441, 17, Qt::AlignHCenter,
+                     FormFont(13, true));
+  auto *grid = Place(new TStringGrid(9, 2, client), "StringGrid1", 248, 40, 441, 113);
+  grid->horizontalHeader()->hide();
+  grid->verticalHeader()->hide();
+  grid->verticalHeader()->setMinimumSectionSize(18);
+  grid->verticalHeader()->setDefaultSectionSize(18);
+  grid->setColumnWidth(0, 100);
+  grid->setColumnWidth(1, 322);
+  grid->setFrameShape(QFrame::NoFrame);
+  grid->setShowGrid(true);
+  grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  grid->setWordWrap(false);
+  StringGrid1 = grid;
+  for (int row = 0; row < kFieldCount; ++row) {
+    Cell(row, kLabelColumn);
+    Cell(row, kValueColumn);
+  }
+  // The keyboard starts on the first value cell; nothing is shown selected until it gets there.
+  grid->setCurrentCell(0, kValueColumn, QItemSelectionModel::NoUpdate);
 }
 
 QTableWidgetItem *TFieldEditor::Cell(int row, int column) {
-  QTableWidget *grid = org_.StringGrid1;
+  QTableWidget *grid = StringGrid1;
   QTableWidgetItem *item = grid->item(row, column);
   if (!item) {
     item = new QTableWidgetItem;
@@ -31,8 +51,6 @@ QTableWidgetItem *TFieldEditor::Cell(int row, int column) {
       // The label column is fixed: shown in the face colour and never edited.
       item->setFlags(Qt::ItemIsEnabled);
       item->setBackground(grid->palette().button());
-    } else {
-      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
     }
     grid->setItem(row, column, item);
   }
@@ -40,7 +58,7 @@ QTableWidgetItem *TFieldEditor::Cell(int row, int column) {
 }
 
 void TFieldEditor::CommitOpenEditor() {
-  QTableWidget *grid = org_.StringGrid1;
+  QTableWidget *grid = StringGrid1;
   // The grid holds no cell widgets of its own: a widget on the current cell is its open editor.
   QWidget *editor = grid->indexWidget(grid->currentIndex());
   if (!editor)
@@ -52,15 +70,28 @@ void TFieldEditor::CommitOpenEditor() {
       Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
 }
 
-void TFieldEditor::SetKindLabels() {
+void TFieldEditor::ShowKind(const TKindShown &kind) {
+  Panel2->setText(kind.Title);
   for (int row = 0; row < kFieldCount; ++row)
-    Cell(row, kLabelColumn)->setText(FieldLabel(org_.Session.RecordKind, row));
+    Cell(row, kLabelColumn)->setText(kind.Labels[static_cast<size_t>(row)]);
 }
 
 void TFieldEditor::ClearFieldValues() {
   CommitOpenEditor();
   for (int row = 0; row < kFieldCount; ++row)
     WriteField(row, QByteArray());
+}
+
+void TFieldEditor::StartEntry(const QString &text) {
+  ClearFieldValues();
+  WriteFieldText(0, text);
+}
+
+void TFieldEditor::ShowRecord(const QByteArray &line) {
+  ClearFieldValues();
+  const TRecordFields fields = ReadRecordLine(line);
+  for (int row = 0; row < kFieldCount; ++row)
+    WriteField(row, fields[static_cast<size_t>(row)]);
 }
 
 QByteArray TFieldEditor::ReadField(int row) {
@@ -97,42 +128,6 @@ void TFieldEditor::WriteFieldText(int row, const QString &text) {
   item->setData(kBytesRole, QVariant());
 }
 
-void TFieldEditor::WriteRecordFields(const TRecordFields &fields) {
-  for (int row = 0; row < kFieldCount; ++row)
-    WriteField(row, fields[static_cast<size_t>(row)]);
-}
-
-void TFieldEditor::SetHeaders(const QString &name, const QString &second, const QString &third) {
-  SetSizedText(org_.Label3, name);
-  SetSizedText(org_.Label48, second);
-  SetSizedText(org_.Label49, third);
-}
-
-void TFieldEditor::SetAddressHeaders() {
-  SetHeaders(QStringLiteral("        Full name"), QStringLiteral("Home. Fhone"),
-             QStringLiteral("Pers. Fhone"));
-}
-
-void TFieldEditor::Button1Click() {
-  ClearFieldValues();
-  org_.Panel2->setText(QStringLiteral("Address Book"));
-  org_.Session.RecordKind = kAddressKind;
-  SetKindLabels();
-  org_.ShowStatus(QStringLiteral("Address Book"));
-  WriteFieldText(0, org_.ComboBox4->currentText());
-  SetAddressHeaders();
-}
-
-void TFieldEditor::Button9Click() {
-  ClearFieldValues();
-  org_.Panel2->setText(QStringLiteral("Notes"));
-  org_.Session.RecordKind = kNoteKind;
-  SetKindLabels();
-  WriteFieldText(0, org_.ComboBox4->currentText());
-  // The second and third headers are the labels of rows 1 and 2 as they now stand.
-  SetHeaders(QStringLiteral("        Title"), Cell(1, kLabelColumn)->text(),
-             Cell(2, kLabelColumn)->text());
-  org_.ShowStatus(QStringLiteral("Notes"));
-}
+QColor TFieldEditor::Background() const { return StringGrid1->palette().color(QPalette::Base); }
 
 } // namespace kel

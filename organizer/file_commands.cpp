@@ -1,103 +1,64 @@
 #include "organizer/file_commands.h"
 
+#include "book/book_session.h"
 #include "exchange/vcard_exchange.h"
-#include "organizer/main_window.h"
+#include "organizer/command_view.h"
+#include "ui/controls.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
 
 #include <QAction>
-#include <QFileInfo>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 
 namespace kel {
-namespace {
 
-// A name typed without an extension gets the dialog's default one, whichever dialog chose it.
-QString WithDefaultSuffix(const QString &path, const QString &suffix) {
-  if (QFileInfo(path).fileName().contains(QLatin1Char('.')))
-    return path;
-  return path + QLatin1Char('.') + suffix;
+TFileCommands::TFileCommands(QMenuBar *menuBar, TBookSession &session, TCommandView &view,
+                             std::function<QString()> dataDir)
+    : QObject(menuBar), session_(session), view_(view), dataDir_(std::move(dataDir)) {
+  CreateMenu(menuBar);
+  ConnectHandlers();
 }
 
-} // namespace
-
-template <class F> void TFileCommands::ThenShowBookPath(F &&command) {
-  // The status bar names the book that record operations use from now on, also when the
-  // command failed after choosing it.
-  try {
-    form_.Organizer().WhileBusy(command);
-  } catch (...) {
-    form_.ShowBookPath();
-    throw;
-  }
-  form_.ShowBookPath();
+// Captions keep their text; the "&" only underlines the mnemonic letter.
+void TFileCommands::CreateMenu(QMenuBar *menuBar) {
+  QMenu *file = menuBar->addMenu(QStringLiteral("&File"));
+  Exit1 = MakeMenuItem(file, "Exit1", QStringLiteral("&New"), QKeySequence::New);
+  Open1 = MakeMenuItem(file, "Open1", QStringLiteral("&Open"), QKeySequence::Open);
+  SaveAs1 = MakeMenuItem(file, "SaveAs1", QStringLiteral("Save &As"),
+                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  file->addSeparator();
+  ImportVCard =
+      MakeMenuItem(file, "ImportVCard", QStringLiteral("&Import vCard..."), QKeySequence());
+  ExportVCard =
+      MakeMenuItem(file, "ExportVCard", QStringLiteral("&Export vCard..."), QKeySequence());
+  file->addSeparator();
+  Exit2 = MakeMenuItem(file, "Exit2", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
-void TFileCommands::Exit1Click() {
-  form_.ResetBookPath();
-  if (!AskQuestion(QStringLiteral("New"), QStringLiteral("New address book ?")))
-    return;
-  ThenShowBookPath([this] { form_.Organizer().Session.NewBook(); });
+void TFileCommands::ConnectHandlers() {
+  const auto triggered = &QAction::triggered;
+  ConnectHandler(Exit1, triggered, this, &TFileCommands::Exit1Click);
+  ConnectHandler(Open1, triggered, this, &TFileCommands::Open1Click);
+  ConnectHandler(SaveAs1, triggered, this, &TFileCommands::SaveAs1Click);
+  ConnectHandler(ImportVCard, triggered, this, &TFileCommands::ImportVCardClick);
+  ConnectHandler(ExportVCard, triggered, this, &TFileCommands::ExportVCardClick);
+  ConnectHandler(Exit2, triggered, this, &TFileCommands::Exit2Click);
 }
 
-void TFileCommands::Open1Click() {
-  TOrganizer &o = form_.Organizer();
-  form_.ResetBookPath();
-  const QString path = AskOpenFileName(
-      o.Form, {QStringLiteral("Open"), QStringLiteral("Text(*txt)"), o.Session.DataDir, QString()});
-  if (path.isEmpty())
-    return;
-  ThenShowBookPath([&o, &path] { o.Session.OpenBook(path); });
-}
+void TFileCommands::Exit1Click() { view_.Follow(session_.New(dataDir_())); }
 
-void TFileCommands::SaveAs1Click() {
-  TOrganizer &o = form_.Organizer();
-  form_.ResetBookPath();
-  const QString chosen =
-      AskSaveFileName(o.Form, {QStringLiteral("Save  As"), QStringLiteral("Text(*.txt)"),
-                               o.Session.DataDir, QStringLiteral("txt")});
-  if (chosen.isEmpty())
-    return;
-  o.WhileBusy([&] { o.Session.SaveBookAs(WithDefaultSuffix(chosen, QStringLiteral("txt"))); });
-}
+void TFileCommands::Open1Click() { view_.Follow(session_.Open(dataDir_())); }
+
+void TFileCommands::SaveAs1Click() { view_.Follow(session_.SaveAs(dataDir_())); }
 
 // The vCard commands work on the book that record operations use (BookPath): an import files
 // into it in one change cycle, an export writes its address entries.
-void TFileCommands::ImportVCardClick() {
-  TOrganizer &o = form_.Organizer();
-  const QString path =
-      AskOpenFileName(o.Form, {QStringLiteral("Import vCard"),
-                               QStringLiteral("vCard (*.vcf *.vcard);;All files (*)"),
-                               QFileInfo(o.Session.BookPath).absolutePath(), QString(),
-                               /*mustExist=*/true});
-  if (path.isEmpty())
-    return;
-  ShowNotice(o.WhileBusy([&] { return ImportVCardFile(o.Session, path); }));
-}
+void TFileCommands::ImportVCardClick() { view_.Follow(kel::ImportVCard(session_)); }
 
-void TFileCommands::ExportVCardClick() {
-  TOrganizer &o = form_.Organizer();
-  const QString chosen =
-      AskSaveFileName(o.Form, {QStringLiteral("Export vCard"), QStringLiteral("vCard (*.vcf)"),
-                               QFileInfo(o.Session.BookPath).absolutePath(), QStringLiteral("vcf"),
-                               /*mustExist=*/false, /*confirmOverwrite=*/true});
-  if (chosen.isEmpty())
-    return;
-  const QString path = WithDefaultSuffix(chosen, QStringLiteral("vcf"));
-  ShowNotice(o.WhileBusy([&] { return ExportVCardFile(o.Session, path); }));
-}
+void TFileCommands::ExportVCardClick() { view_.Follow(kel::ExportVCard(session_)); }
 
-void ConnectFileCommands(TForm3 &form) {
-  TForm3 *f = &form;
-  QObject::connect(form.Exit1, &QAction::triggered, f,
-                   Guarded([f] { TFileCommands(*f).Exit1Click(); }));
-  QObject::connect(form.Open1, &QAction::triggered, f,
-                   Guarded([f] { TFileCommands(*f).Open1Click(); }));
-  QObject::connect(form.SaveAs1, &QAction::triggered, f,
-                   Guarded([f] { TFileCommands(*f).SaveAs1Click(); }));
-  QObject::connect(form.ImportVCard, &QAction::triggered, f,
-                   Guarded([f] { TFileCommands(*f).ImportVCardClick(); }));
-  QObject::connect(form.ExportVCard, &QAction::triggered, f,
-                   Guarded([f] { TFileCommands(*f).ExportVCardClick(); }));
-}
+void TFileCommands::Exit2Click() { emit ExitRequested(); }
 
 } // namespace kel

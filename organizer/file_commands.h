@@ -1,31 +1,49 @@
 #pragma once
-// The File menu's book commands: New starts a book from the template in the scratch book
-// "Db0.txt", Open chooses the book file that record operations use, Save As writes the book in
-// memory to a file of the user's choice.
+// The File menu: "New" starts a book from the template in the scratch book "Db0.txt", "Open"
+// chooses the book file that record operations use, "Save As" writes the book in memory to a
+// file of the user's choice, "Import vCard..." and "Export vCard..." exchange address entries
+// with a .vcf file, "Exit" closes the main window.
 
-class QObject;
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QMenuBar;
 
 namespace kel {
 
-class TForm3;
+class TBookSession;
+class TCommandView;
 
-class TFileCommands {
+class TFileCommands : public QObject {
+  Q_OBJECT
 public:
-  explicit TFileCommands(TForm3 &form) : form_(form) {}
+  // dataDir gives the data folder, with its trailing separator, as each command finds it.
+  TFileCommands(QMenuBar *menuBar, TBookSession &session, TCommandView &view,
+                std::function<QString()> dataDir);
 
   void Exit1Click();       // File, "New"
   void Open1Click();       // File, "Open"
   void SaveAs1Click();     // File, "Save As"
   void ImportVCardClick(); // File, "Import vCard..."
   void ExportVCardClick(); // File, "Export vCard..."
+  void Exit2Click();       // File, "Exit"
+
+signals:
+  void ExitRequested();
 
 private:
-  template <class F> void ThenShowBookPath(F &&command);
+  void CreateMenu(QMenuBar *menuBar);
+  void ConnectHandlers();
 
-  TForm3 &form_;
+  TBookSession &session_;
+  TCommandView &view_;
+  std::function<QString()> dataDir_;
+
+  QAction *Exit1 = nullptr, *Open1 = nullptr, *SaveAs1 = nullptr, *Exit2 = nullptr;
+  QAction *ImportVCard = nullptr, *ExportVCard = nullptr;
 };
-
-// Connects the three menu items; every handler runs guarded.
-void ConnectFileCommands(TForm3 &form);
 
 } // namespace kel

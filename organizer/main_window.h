@@ -1,11 +1,13 @@
 #pragma once
-// The main window: the organizer's frame, its controls at their places, the menus and the status
-// bar, and what happens when it is created, activated and closed. The record editor, the result
-// panel, the calendar and the File commands work on its controls through the shared TOrganizer;
-// the book session below it does the record work. The game window and the About box are other
-// windows: the program's start-up wires them to this one's signals.
+// The main window: the organizer's frame with the Info menu, and what happens when it is
+// created, activated and closed. Its parts (the calendar column, the clock, the field editor,
+// the result panel, the record commands, the File commands and the status line) each create,
+// own and wire their own controls; the window creates them on its client area, gives them one
+// another and sets the keyboard's way through them. The book session below does the record
+// work. The game window and the About box are other windows: the program's start-up wires
+// them to this one's signals.
 
-#include "organizer/organizer.h"
+#include "book/book_session.h"
 
 #include <QMainWindow>
 
@@ -13,9 +15,17 @@
 #include <memory>
 
 class QAction;
-class QStatusBar;
 
 namespace kel {
+
+class TCalendarColumn;
+class TClock;
+class TCommandView;
+class TFieldEditor;
+class TFileCommands;
+class TRecordCommands;
+class TResultPanel;
+class TStatusLine;
 
 class TForm3 : public QMainWindow {
   Q_OBJECT
@@ -23,27 +33,14 @@ public:
   explicit TForm3(QWidget *parent = nullptr);
   ~TForm3() override;
 
-  TOrganizer &Organizer() { return org_; }
-
-  // Menu items: File "New", "Open", "Save As", "Import vCard...", "Export vCard...", "Exit";
-  // Info "Help", "About".
-  QAction *Exit1 = nullptr, *Open1 = nullptr, *SaveAs1 = nullptr, *Exit2 = nullptr;
-  QAction *ImportVCard = nullptr, *ExportVCard = nullptr; // File, vCard exchange
-  QAction *Help2 = nullptr, *About1 = nullptr;
-  QStatusBar *StatusBar1 = nullptr;
-  QWidget *Client = nullptr; // the 785 x 443 client area
+  // The book session's state as it stands (book path, kind, pick, rows), for reading.
+  const TBookSession &Session() const { return session_; }
 
   void FormCreate();
   void FormActivate();
   void FormDestroy();
-  // DataDir and BookPath back to the data folder and "Test.txt"; the status bar shows the path.
-  void ResetBookPath();
-  // The status bar shows the book that record operations use now.
-  void ShowBookPath();
-  void Exit2Click();
   void Help2Click();
   void About1Click();
-  void Button14Click();
 
   // Where the data files live: the running program's folder, with its trailing separator.
   static QString ProgramDataDir();
@@ -65,20 +62,23 @@ protected:
   void closeEvent(QCloseEvent *event) override;
 
 private:
+  void CreateParts();
   void CreateMenus();
-  // The controls, one group at a time, each at its place.
-  void CreateControls();
-  void CreateCalendarGroup(QWidget *client);
-  void CreateLeftButtons(QWidget *client);
-  void CreateEditorGroup(QWidget *client);
-  void CreateResultPanel(QWidget *client);
-  void CreateStatusBar(QWidget *client);
   void SetTabOrder();
-  void ConnectHandlers();
   void FormClose();
   void ShowHelpText(const QString &path);
 
-  TOrganizer org_;
+  TBookSession session_;
+  std::unique_ptr<TCommandView> view_;
+  QWidget *client_ = nullptr; // the 785 x 443 client area
+  TStatusLine *status_ = nullptr;
+  TFieldEditor *editor_ = nullptr;
+  TResultPanel *panel_ = nullptr;
+  TCalendarColumn *calendar_ = nullptr;
+  TClock *clock_ = nullptr;
+  TRecordCommands *records_ = nullptr;
+  TFileCommands *files_ = nullptr;
+  QAction *Help2 = nullptr, *About1 = nullptr;
   bool closing_ = false;
 };
 

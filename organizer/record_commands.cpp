@@ -1,94 +1,100 @@
 #include "organizer/record_commands.h"
 
+#include "book/book_session.h"
+#include "organizer/command_view.h"
 #include "organizer/field_editor.h"
-#include "organizer/result_panel.h"
+#include "organizer/status_line.h"
 #include "ui/controls.h"
 #include "ui/guard.h"
-#include "ui/messages.h"
-#include "ui/picture.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
 namespace kel {
-namespace {
 
-void ShowNoticeIfAny(const QString &notice) {
-  if (!notice.isEmpty())
-    ShowNotice(notice);
+TRecordCommands::TRecordCommands(QWidget *client, TBookSession &session, TFieldEditor &editor,
+                                 TCommandView &view, TStatusLine &status)
+    : QObject(client), session_(session), editor_(editor), view_(view), status_(status) {
+  CreateKindButtons(client);
+  CreateEditorButtons(client);
+  ConnectHandlers();
 }
 
-} // namespace
+// The letter box, the record kinds and the game: the lower left of the window.
+void TRecordCommands::CreateKindButtons(QWidget *c) {
+  const QFont bold13 = FormFont(13, true);
+  Label47 = MakeLabel(c, "Label47", QStringLiteral("letter"), 8, 312, FormFont(11, false));
+  QStringList letters;
+  for (char letter = 'a'; letter <= 'z'; ++letter)
+    letters << QString(QLatin1Char(letter));
+  ComboBox4 = MakeComboBox(c, "ComboBox4", letters, 56, 304, 41, 24);
+  ComboBox4->setFont(bold13);
+  Button1 = MakeButton(c, "Button1", QStringLiteral("Address &Book"), 8, 336, 225, 25, &bold13);
+  Button9 = MakeButton(c, "Button9", QStringLiteral("N&otes"), 8, 368, 225, 25, &bold13);
+  Button14 = MakeButton(c, "Button14", QStringLiteral("&Game"), 8, 400, 225, 25, &bold13);
+}
 
-bool TRecordCommands::ConfirmPickedRecord(const QString &question, const QString &caption) {
-  // A pick the book no longer holds is reported before the question, whose Yes could not be
-  // carried out.
-  const QString notice = org_.WhileBusy([this] { return org_.Session.CheckPick(); });
-  if (!notice.isEmpty()) {
-    ShowNotice(notice);
-    return false;
-  }
-  return AskQuestion(question, caption);
+// Search and Next above the field editor, Add, Delete and Edit beside it.
+void TRecordCommands::CreateEditorButtons(QWidget *c) {
+  Button7 = MakeButton(c, "Button7", QStringLiteral("&Search"), 400, 5, 75, 17);
+  Button10 = MakeButton(c, "Button10", QStringLiteral("&Next  >"), 496, 5, 75, 17);
+  Button6 = MakeButton(c, "Button6", QStringLiteral("&Add"), 696, 64, 75, 17);
+  Button12 = MakeButton(c, "Button12", QStringLiteral("&Delete"), 696, 88, 75, 17);
+  Button13 = MakeButton(c, "Button13", QStringLiteral("&Edit"), 696, 112, 75, 17);
+}
+
+void TRecordCommands::ConnectHandlers() {
+  const auto clicked = &QPushButton::clicked;
+  ConnectHandler(Button1, clicked, this, &TRecordCommands::Button1Click);
+  ConnectHandler(Button9, clicked, this, &TRecordCommands::Button9Click);
+  ConnectHandler(Button14, clicked, this, &TRecordCommands::Button14Click);
+  ConnectHandler(Button6, clicked, this, &TRecordCommands::Button6Click);
+  ConnectHandler(Button12, clicked, this, &TRecordCommands::Button12Click);
+  ConnectHandler(Button13, clicked, this, &TRecordCommands::Button13Click);
+  ConnectHandler(Button7, clicked, this, &TRecordCommands::Button7Click);
+  ConnectHandler(Button10, clicked, this, &TRecordCommands::Button10Click);
+}
+
+void TRecordCommands::FormCreate() { ComboBox4->setCurrentText(QStringLiteral("a")); }
+
+void TRecordCommands::Button1Click() {
+  view_.Follow(session_.ChooseKind(kAddressKind, ComboBox4->currentText()));
+}
+
+void TRecordCommands::Button9Click() {
+  view_.Follow(session_.ChooseKind(kNoteKind, ComboBox4->currentText()));
+}
+
+void TRecordCommands::Button14Click() {
+  status_.Show(QStringLiteral("Game"));
+  emit GameRequested();
 }
 
 void TRecordCommands::Button6Click() {
-  const TRecordFields fields = TFieldEditor(org_).ReadRecordFields();
-  ShowNoticeIfAny(org_.WhileBusy([&] { return org_.Session.AddRecord(fields); }));
+  const TRecordFields fields = editor_.ReadRecordFields();
+  view_.Run([&] { return session_.AddRecord(fields); });
 }
 
 void TRecordCommands::Button12Click() {
-  if (ConfirmPickedRecord(QStringLiteral("Delete?"), QStringLiteral("Delete record")))
-    ShowNoticeIfAny(org_.WhileBusy([this] { return org_.Session.DeletePicked(); }));
+  view_.Run([&] { return session_.Delete(); });
 }
 
 void TRecordCommands::Button13Click() {
-  if (!ConfirmPickedRecord(QStringLiteral("Edit?"), QStringLiteral("Edit record")))
-    return;
-  const TRecordFields fields = TFieldEditor(org_).ReadRecordFields();
-  ShowNoticeIfAny(org_.WhileBusy([&] { return org_.Session.EditPicked(fields); }));
-}
-
-void TRecordCommands::ShowSearch(const TSearchOutcome &outcome) {
-  TResultPanel(org_).ShowSearch(outcome);
-  ShowNoticeIfAny(outcome.Notice);
-  if (!outcome.Error.isEmpty())
-    RaiseError(outcome.Error);
+  const TRecordFields fields = editor_.ReadRecordFields();
+  view_.Run([&] { return session_.Edit(fields); });
 }
 
 void TRecordCommands::Button7Click() {
-  const QByteArray name = TFieldEditor(org_).ReadField(0);
-  ShowSearch(org_.WhileBusy([&] { return org_.Session.Search(name); }));
+  const QByteArray name = editor_.ReadField(0);
+  view_.Run([&] { return session_.Search(name); });
 }
 
 void TRecordCommands::Button10Click() {
-  const QByteArray name = TFieldEditor(org_).ReadField(0);
-  ShowSearch(org_.WhileBusy([&] { return org_.Session.Next(name); }));
+  const QByteArray name = editor_.ReadField(0);
+  view_.Run([&] { return session_.Next(name); });
 }
 
-void ConnectRecordHandlers(TOrganizer &o, QObject *context) {
-  TOrganizer *org = &o;
-  const auto connectButton = [org, context](QPushButton *button, auto handler) {
-    QObject::connect(button, &QPushButton::clicked, context,
-                     Guarded([org, handler] { handler(*org); }));
-  };
-  connectButton(o.Button1, [](TOrganizer &x) { TFieldEditor(x).Button1Click(); });
-  connectButton(o.Button9, [](TOrganizer &x) { TFieldEditor(x).Button9Click(); });
-  connectButton(o.Button6, [](TOrganizer &x) { TRecordCommands(x).Button6Click(); });
-  connectButton(o.Button12, [](TOrganizer &x) { TRecordCommands(x).Button12Click(); });
-  connectButton(o.Button13, [](TOrganizer &x) { TRecordCommands(x).Button13Click(); });
-  connectButton(o.Button7, [](TOrganizer &x) { TRecordCommands(x).Button7Click(); });
-  connectButton(o.Button10, [](TOrganizer &x) { TRecordCommands(x).Button10Click(); });
-
-  // Image4Click .. Image15Click; a click on a row's text picks it as its icon does.
-  for (int n = 1; n <= kPanelRows; ++n) {
-    const size_t r = static_cast<size_t>(n - 1);
-    const auto pick = [org, n] { TResultPanel(*org).ImageClick(n); };
-    QObject::connect(o.RowIcons[r], &TPicture::Clicked, context, Guarded(pick));
-    for (QLabel *label : {o.NameLabels[r], o.Col2Labels[r], o.Col3Labels[r]})
-      OnClicks(label, pick, n == 1 ? std::function<void()>(pick) : std::function<void()>());
-  }
-  QObject::connect(o.RowIcons[0], &TPicture::DoubleClicked, context,
-                   Guarded([org] { TResultPanel(*org).Image4DblClick(); }));
-}
+void TRecordCommands::PickRow(int n) { view_.Follow(session_.PickRow(n)); }
 
 } // namespace kel

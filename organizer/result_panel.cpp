@@ -1,11 +1,12 @@
 #include "organizer/result_panel.h"
-
 #include "book/record_line.h"
+
 #include "core/text.h"
+#include "ui/controls.h"
+#include "ui/guard.h"
 #include "ui/picture.h"
 
 #include <QLabel>
-#include <QTableWidget>
 
 namespace kel {
 namespace {
@@ -31,6 +32,12 @@ const QImage &ShownPickedPicture() {
   return picture;
 }
 
+// Sets a label's text and sizes the label to it, as the panel's self-sizing labels do.
+void SetSizedText(QLabel *label, const QString &text) {
+  label->setText(text);
+  label->adjustSize();
+}
+
 // The right edges of the table's three text columns, client-area pixels: a row label sizes
 // itself to its text but never reaches over its cell's right rule.
 constexpr int kColumnRight[3] = {248 + 350, 248 + 440, 248 + 528};
@@ -54,11 +61,57 @@ QImage TResultPanel::PickedPicture() {
   return picture;
 }
 
-void TResultPanel::DrawPanelGrid() {
-  TPicture *image = org_.Image1;
+// The ruled picture first, so that the icons and labels lie above it.
+TResultPanel::TResultPanel(QWidget *client) : QObject(client) {
+  const QFont bold11 = FormFont(11, true);
+  Image1 = Place(new TPicture(client), "Image1", 248, 160, 529, 263);
+  Image3 = Place(new TPicture(client), "Image3", 256, 166, 17, 15);
+  Label3 = MakeLabel(client, "Label3", QString(), 304, 166, FormFont(13, true), 280, 16);
+  Label3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  Label48 = MakeLabel(client, "Label48", QString(), 600, 168, bold11, 90, 14);
+  Label49 = MakeLabel(client, "Label49", QString(), 696, 168, bold11, 78, 14);
+  CreateRows(client);
+  ConnectRows();
+}
+
+void TResultPanel::CreateRows(QWidget *client) {
+  const QFont regular = FormFont(11, false);
+  for (int n = 0; n < kPanelRows; ++n) {
+    const size_t r = static_cast<size_t>(n);
+    const int top = 186 + 20 * n;
+    const QByteArray icon = "Image" + QByteArray::number(4 + n);
+    const QByteArray name = "Label" + QByteArray::number(4 + n);
+    const QByteArray col2 = "Label" + QByteArray::number(23 + n);
+    const QByteArray col3 = "Label" + QByteArray::number(35 + n);
+    rowIcons_[r] = Place(new TPicture(client), icon.constData(), 256, top, 17, 17);
+    rowIcons_[r]->hide();
+    nameLabels_[r] = MakeLabel(client, name.constData(), QString(), 280, top + 2, regular, 316, 15);
+    col2Labels_[r] = MakeLabel(client, col2.constData(), QString(), 600, top + 2, regular, 88, 15);
+    col3Labels_[r] = MakeLabel(client, col3.constData(), QString(), 696, top + 2, regular, 80, 15);
+  }
+}
+
+// Image4Click .. Image15Click; a click on a row's text picks it as its icon does, and a double
+// click on row 1's text as on its icon.
+void TResultPanel::ConnectRows() {
+  for (int n = 1; n <= kPanelRows; ++n) {
+    const size_t r = static_cast<size_t>(n - 1);
+    const auto pick = [this, n] { ImageClick(n); };
+    connect(rowIcons_[r], &TPicture::Clicked, this, Guarded(pick));
+    for (QLabel *label : {nameLabels_[r], col2Labels_[r], col3Labels_[r]})
+      OnClicks(label, pick, n == 1 ? std::function<void()>(pick) : std::function<void()>());
+  }
+  ConnectHandler(rowIcons_[0], &TPicture::DoubleClicked, this, &TResultPanel::Image4DblClick);
+}
+
+void TResultPanel::ImageClick(int n) { emit RowPicked(n); }
+
+void TResultPanel::Image4DblClick() { emit RowPicked(1); }
+
+void TResultPanel::DrawPanelGrid(const QColor &background) {
   // Two colours, so one bit a pixel: the table's background and its black rules.
-  QImage canvas(image->width(), image->height(), QImage::Format_Mono);
-  canvas.setColorTable({org_.StringGrid1->palette().color(QPalette::Base).rgb(), qRgb(0, 0, 0)});
+  QImage canvas(Image1->width(), Image1->height(), QImage::Format_Mono);
+  canvas.setColorTable({background.rgb(), qRgb(0, 0, 0)});
   canvas.fill(0);
   const auto rule = [&canvas](const QRect &rect) {
     const QRect shown = rect.intersected(canvas.rect());
@@ -73,53 +126,50 @@ void TResultPanel::DrawPanelGrid() {
     rule(QRect(1, 1 + 20 * k, 528, 1));
   for (const int x : {1, 30, 350, 440, 528})
     rule(QRect(x, 1, 1, 261));
-  image->SetCanvas(canvas);
-  org_.Image3->SetCanvas(ShownRecordPicture());
+  Image1->SetCanvas(canvas);
+  Image3->SetCanvas(ShownRecordPicture());
 }
 
 void TResultPanel::ClearPanel() {
-  for (int row = 0; row < kPanelRows; ++row) {
-    const size_t r = static_cast<size_t>(row);
-    org_.RowIcons[r]->hide();
-    org_.NameLabels[r]->setText(QString());
-    org_.Col2Labels[r]->setText(QString());
-    org_.Col3Labels[r]->setText(QString());
+  for (size_t r = 0; r < kPanelRows; ++r) {
+    rowIcons_[r]->hide();
+    nameLabels_[r]->setText(QString());
+    col2Labels_[r]->setText(QString());
+    col3Labels_[r]->setText(QString());
   }
 }
 
-void TResultPanel::ShowRecord(const QByteArray &line) {
-  editor_.ClearFieldValues();
-  editor_.WriteRecordFields(ReadRecordLine(line));
-}
-
-void TResultPanel::ShowRow(int n) {
-  const size_t r = static_cast<size_t>(n - 1);
-  const TPanelRow &row = org_.Session.PanelRows[r];
-  const TRecordFields fields = ReadRecordLine(row.LineText);
-  SetRowLabel(org_.NameLabels[r], LeftChars(DecodeBytes(fields[0]), kNameChars), 0);
-  SetRowLabel(org_.Col2Labels[r], LeftChars(DecodeBytes(fields[1]), kPhoneChars), 1);
-  SetRowLabel(org_.Col3Labels[r], LeftChars(DecodeBytes(fields[2]), kPhoneChars), 2);
-  TPicture *icon = org_.RowIcons[r];
-  icon->SetCanvas(row.Marked ? ShownPickedPicture() : ShownRecordPicture());
-  icon->show();
-}
-
-void TResultPanel::ShowSearch(const TSearchOutcome &outcome) {
+void TResultPanel::ShowRows(const QList<TShownRow> &rows) {
   ClearPanel();
-  for (int n = 1; n <= kPanelRows; ++n) {
-    if (org_.Session.PanelRows[static_cast<size_t>(n - 1)].Filled)
-      ShowRow(n);
+  for (const TShownRow &row : rows) {
+    if (row.Row < 1 || row.Row > kPanelRows)
+      continue;
+    const size_t r = static_cast<size_t>(row.Row - 1);
+    SetRowLabel(nameLabels_[r], LeftChars(DecodeBytes(row.Columns[0]), kNameChars), 0);
+    SetRowLabel(col2Labels_[r], LeftChars(DecodeBytes(row.Columns[1]), kPhoneChars), 1);
+    SetRowLabel(col3Labels_[r], LeftChars(DecodeBytes(row.Columns[2]), kPhoneChars), 2);
+    rowIcons_[r]->SetCanvas(row.Marked ? ShownPickedPicture() : ShownRecordPicture());
+    rowIcons_[r]->show();
   }
-  if (outcome.RecordShown)
-    ShowRecord(*outcome.RecordShown);
 }
 
-void TResultPanel::PickRow(int n) {
-  const std::optional<QByteArray> line = org_.Session.PickRow(n);
-  if (!line)
-    return;
-  ShowRecord(*line);
-  org_.RowIcons[static_cast<size_t>(n - 1)]->SetCanvas(ShownPickedPicture());
+void TResultPanel::MarkPicked(int n) {
+  if (n >= 1 && n <= kPanelRows)
+    rowIcons_[static_cast<size_t>(n - 1)]->SetCanvas(ShownPickedPicture());
+}
+
+void TResultPanel::SetHeaders(const THeaders &headers) {
+  const auto write = [&headers](QLabel *label, const std::optional<QString> &text) {
+    if (!text)
+      return;
+    if (headers.SizeToText)
+      SetSizedText(label, *text);
+    else
+      label->setText(*text);
+  };
+  write(Label3, headers.Name);
+  write(Label48, headers.Second);
+  write(Label49, headers.Third);
 }
 
 } // namespace kel

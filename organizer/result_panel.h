@@ -1,47 +1,66 @@
 #pragma once
-// The result panel under the field editor: a ruled table (Image1) with twelve rows of a record
-// icon and three labels (F0, F1, F2 of a record), showing the rows the book session filled. A
-// click on a row's icon or text picks its record into the field editor; Delete and Edit then
-// act on it.
+// The result panel under the field editor: a ruled table (Image1) with a header icon (Image3),
+// three headers (Label3, Label48, Label49) and twelve rows of a record icon (Image4 to Image15)
+// and three labels (Label4 to Label15, Label23 to Label34, Label35 to Label46) showing F0, F1
+// and F2 of a record. A click on a row's icon or text reports the row as picked.
 
+#include "book/answer.h"
 #include "book/book_session.h"
-#include "organizer/field_editor.h"
-#include "organizer/organizer.h"
 
-#include <QByteArray>
+#include <QColor>
 #include <QImage>
+#include <QList>
+#include <QObject>
+
+#include <array>
+
+class QLabel;
+class QWidget;
 
 namespace kel {
 
-class TResultPanel {
+class TPicture;
+
+class TResultPanel : public QObject {
+  Q_OBJECT
 public:
-  explicit TResultPanel(TOrganizer &organizer) : org_(organizer), editor_(organizer) {}
+  explicit TResultPanel(QWidget *client);
 
-  // Rules the table on Image1 afresh and puts the record picture into the header.
-  void DrawPanelGrid();
-  // Hides the twelve row icons and empties the 36 row labels; row states and pick stay.
+  // Rules the table on Image1 afresh on the given background and puts the record picture into
+  // the header.
+  void DrawPanelGrid(const QColor &background);
+  // Hides the twelve row icons and empties the 36 row labels.
   void ClearPanel();
-  // Shows what a search run left: the panel emptied, then every filled row, then the record it
-  // loads into the editor, if any.
-  void ShowSearch(const TSearchOutcome &outcome);
-  // Picks the record of row n (1 to 12) into the editor, when the row is filled.
-  void PickRow(int n);
-  // Writes the nine fields of a record line into the editor.
-  void ShowRecord(const QByteArray &line);
+  // The panel emptied, then every given row shown.
+  void ShowRows(const QList<TShownRow> &rows);
+  // Row n's icon shows the picked picture.
+  void MarkPicked(int n);
+  // Writes the headers that are given, each label sized to its whole text.
+  void SetHeaders(const THeaders &headers);
 
-  // Row clicks: Image4Click .. Image15Click; row 1's icon also picks on a double click.
-  void ImageClick(int n) { PickRow(n); }
-  void Image4DblClick() { PickRow(1); }
+  // Row clicks: Image4Click .. Image15Click (rows 1 to 12); row 1's icon also picks on a
+  // double click.
+  void ImageClick(int n);
+  void Image4DblClick();
 
   // The two 15 x 15 row pictures.
   static QImage RecordPicture();
   static QImage PickedPicture();
 
-private:
-  void ShowRow(int n);
+signals:
+  void RowPicked(int n);
 
-  TOrganizer &org_;
-  TFieldEditor editor_;
+private:
+  void CreateRows(QWidget *client);
+  void ConnectRows();
+
+  TPicture *Image1 = nullptr; // the ruled table
+  TPicture *Image3 = nullptr; // header icon
+  QLabel *Label3 = nullptr, *Label48 = nullptr, *Label49 = nullptr;
+  std::array<TPicture *, kPanelRows> rowIcons_{}; // Image4 .. Image15
+  std::array<QLabel *, kPanelRows> nameLabels_{}; // Label4 .. Label15
+  std::array<QLabel *, kPanelRows> col2Labels_{}; // Label23 .. Label34
+  std::array<QLabel *, kPanelRows> col3Labels_{}; // Label35 .. Label46
 };
 
 } // namespace kel

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -108,6 +109,14 @@ QComboBox *MakeComboBox(QWidget *parent, const char *name, const QStringList &it
   box->setInsertPolicy(QComboBox::NoInsert);
   box->addItems(items);
   return box;
+}
+
+QAction *MakeMenuItem(QMenu *menu, const char *name, const QString &caption,
+                      const QKeySequence &shortcut) {
+  QAction *action = menu->addAction(caption);
+  action->setObjectName(QString::fromLatin1(name));
+  action->setShortcut(shortcut);
+  return action;
 }
 
 void OnClicks(QWidget *widget, std::function<void()> click, std::function<void()> doubleClick) {

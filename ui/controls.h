@@ -10,8 +10,11 @@
 
 #include <functional>
 
+class QAction;
 class QComboBox;
+class QKeySequence;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QWidget;
 
@@ -46,6 +49,10 @@ QLabel *MakePanel(QWidget *parent, const char *name, const QString &caption, int
 // An editable drop-down box that never adds typed texts to its list.
 QComboBox *MakeComboBox(QWidget *parent, const char *name, const QStringList &items, int left,
                         int top, int width, int height);
+
+// A menu item with its component name; the caption's "&" only underlines the mnemonic letter.
+QAction *MakeMenuItem(QMenu *menu, const char *name, const QString &caption,
+                      const QKeySequence &shortcut);
 
 // Makes a widget that has no click signal of its own (a label) report clicks: click runs on the
 // release of a press inside it, doubleClick (when given) on the second press of a double

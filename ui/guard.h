@@ -5,6 +5,8 @@
 #include "core/raised_error.h"
 #include "ui/messages.h"
 
+#include <QObject>
+
 #include <type_traits>
 #include <utility>
 
@@ -32,6 +34,13 @@ template <class F> auto Guarded(F handler) {
   return [handler = std::move(handler)](auto &&...args) mutable {
     RunGuarded([&] { CallHandler(handler, std::forward<decltype(args)>(args)...); });
   };
+}
+
+// Connects a signal to a handler method of the part that owns the control, through the guard;
+// the part ends the connection.
+template <class Sender, class Signal, class Part>
+void ConnectHandler(Sender *sender, Signal signal, Part *part, void (Part::*handler)()) {
+  QObject::connect(sender, signal, part, Guarded([part, handler] { (part->*handler)(); }));
 }
 
 } // namespace kel

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace kel;
@@ -50,19 +51,23 @@ class TstFileCommands : public QObject {
   QString Path(const QString &name) const { return window_.DataPath(name); }
   QString TestTxt() const { return Path(QStringLiteral("Test.txt")); }
   QString Db0() const { return Path(QStringLiteral("Db0.txt")); }
-  TOrganizer &Org() { return window_.Org(); }
+  const TBookSession &Session() const { return window_.Session(); }
+  QString StatusText() { return window_.Control<QLabel>("StatusPanel")->text(); }
+  // File, "New" (Exit1), "Open" (Open1), "Save As" (SaveAs1), the vCard items.
+  void Trigger(const char *item) { window_.Control<QAction>(item)->trigger(); }
 
-  // "Add" with the full name and home phone of a record line in the editor (address mode).
+  // "Add" with the fields of a record line in the editor (address mode).
   void Add(const QByteArray &recordLine) {
     const TRecordFields fields = ReadRecordLine(recordLine);
-    TFieldEditor editor(Org());
-    editor.WriteRecordFields(fields);
-    QTest::mouseClick(Org().Button6, Qt::LeftButton);
+    QTableWidget *grid = window_.Control<QTableWidget>("StringGrid1");
+    for (int row = 0; row < kFieldCount; ++row)
+      grid->item(row, kValueColumn)->setText(QString::fromUtf8(fields[static_cast<size_t>(row)]));
+    QTest::mouseClick(window_.Control<QPushButton>("Button6"), Qt::LeftButton);
   }
   // The book path is the default book and the status bar shows it.
   void VerifyOnDefaultBook() {
-    QCOMPARE(Org().Session.BookPath, TestTxt());
-    QCOMPARE(Org().StatusPanel->text(), QDir::toNativeSeparators(TestTxt()));
+    QCOMPARE(Session().BookPath, TestTxt());
+    QCOMPARE(StatusText(), QDir::toNativeSeparators(TestTxt()));
   }
 
 private slots:
@@ -87,13 +92,13 @@ private slots:
     WriteFile(Db0(), oldDb0);
     const QByteArray test = ReadFileBytes(TestTxt());
     MessageSeam::QueueAnswer(true);
-    window_.Form().Exit1->trigger();
+    Trigger("Exit1");
     QCOMPARE(MessageSeam::Questions(), QStringList{QStringLiteral("New address book ?|New")});
     QCOMPARE(MessageSeam::Errors(), QStringList());
     QCOMPARE(ReadFileBytes(Db0()), oldDb0 + Serialize(TemplateLines()));
-    QCOMPARE(Org().Session.BookPath, Db0());
+    QCOMPARE(Session().BookPath, Db0());
     // The status bar names the book that record operations now use.
-    QCOMPARE(Org().StatusPanel->text(), QDir::toNativeSeparators(Db0()));
+    QCOMPARE(StatusText(), QDir::toNativeSeparators(Db0()));
 
     // Add files into the scratch book, under the first "1a" it holds.
     Add(kAnn);
@@ -114,28 +119,28 @@ private slots:
     WriteFile(other, BookWith("3*Bea Other*********#"));
     WriteFile(Db0(), "1a\r\n");
     MessageSeam::QueueFileName(other);
-    window_.Form().Open1->trigger();
-    QCOMPARE(Org().Session.BookPath, other);
-    const QList<QByteArray> inMemory = Org().Session.Book.Lines();
+    Trigger("Open1");
+    QCOMPARE(Session().BookPath, other);
+    const QList<QByteArray> inMemory = Session().Book.Lines();
     const QByteArray test = ReadFileBytes(TestTxt());
 
     MessageSeam::QueueAnswer(false);
-    window_.Form().Exit1->trigger();
+    Trigger("Exit1");
     QCOMPARE(MessageSeam::Questions().size(), 1);
     VerifyOnDefaultBook();
     QCOMPARE(ReadFileBytes(TestTxt()), test);
     QCOMPARE(ReadFileBytes(Db0()), QByteArray("1a\r\n"));
-    QCOMPARE(Org().Session.Book.Lines(), inMemory);
+    QCOMPARE(Session().Book.Lines(), inMemory);
   }
 
   void newNoRightAfterStart() {
     const QByteArray test = ReadFileBytes(TestTxt());
     MessageSeam::QueueAnswer(false);
-    window_.Form().Exit1->trigger();
+    Trigger("Exit1");
     VerifyOnDefaultBook();
     QCOMPARE(ReadFileBytes(TestTxt()), test);
     QCOMPARE(ReadFileBytes(Db0()), QByteArray());
-    QCOMPARE(Org().Session.Book.Count(), 0);
+    QCOMPARE(Session().Book.Count(), 0);
   }
 
   // New with no "Db0.txt": the open error, no file made, and the path stays on the missing
@@ -144,12 +149,12 @@ private slots:
     QVERIFY(QFile::remove(Db0()));
     const QByteArray test = ReadFileBytes(TestTxt());
     MessageSeam::QueueAnswer(true);
-    window_.Form().Exit1->trigger();
+    Trigger("Exit1");
     const QString error =
         QStringLiteral("Cannot open file %1.").arg(QDir::toNativeSeparators(Db0()));
     QCOMPARE(MessageSeam::Errors(), QStringList{error});
     QVERIFY(!QFile::exists(Db0()));
-    QCOMPARE(Org().Session.BookPath, Db0());
+    QCOMPARE(Session().BookPath, Db0());
     Add(kAnn);
     QCOMPARE(MessageSeam::Errors(), (QStringList{error, error}));
     QVERIFY(!QFile::exists(Db0()));
@@ -164,15 +169,15 @@ private slots:
     const QByteArray test = ReadFileBytes(TestTxt());
 
     MessageSeam::QueueFileName(other);
-    window_.Form().Open1->trigger();
+    Trigger("Open1");
     const QList<TFileDialogRequest> dialogs = MessageSeam::FileDialogs();
     QCOMPARE(dialogs.size(), 1);
     QCOMPARE(dialogs[0].caption, QStringLiteral("Open"));
     QCOMPARE(dialogs[0].filter, QStringLiteral("Text(*txt)"));
-    QCOMPARE(dialogs[0].directory, Org().Session.DataDir);
-    QCOMPARE(Org().Session.BookPath, other);
-    QCOMPARE(Org().StatusPanel->text(), QDir::toNativeSeparators(other));
-    QCOMPARE(Org().Session.Book.Lines(), FileLines(other));
+    QCOMPARE(dialogs[0].directory, Session().DataDir);
+    QCOMPARE(Session().BookPath, other);
+    QCOMPARE(StatusText(), QDir::toNativeSeparators(other));
+    QCOMPARE(Session().Book.Lines(), FileLines(other));
 
     Add(kAnn);
     QCOMPARE(FileLines(other).value(1), kAnn);
@@ -180,13 +185,13 @@ private slots:
     const QByteArray otherBytes = ReadFileBytes(other);
 
     MessageSeam::QueueFileName(Path(QStringLiteral("copy")));
-    window_.Form().SaveAs1->trigger();
+    Trigger("SaveAs1");
     QCOMPARE(MessageSeam::Errors(), QStringList());
     QCOMPARE(MessageSeam::FileDialogs().size(), 2);
     const TFileDialogRequest save = MessageSeam::FileDialogs()[1];
     QCOMPARE(save.caption, QStringLiteral("Save  As"));
     QCOMPARE(save.filter, QStringLiteral("Text(*.txt)"));
-    QCOMPARE(save.directory, Org().Session.DataDir);
+    QCOMPARE(save.directory, Session().DataDir);
     QCOMPARE(save.defaultSuffix, QStringLiteral("txt"));
     QCOMPARE(ReadFileBytes(Path(QStringLiteral("copy.txt"))), otherBytes);
     QVERIFY(!QFile::exists(Path(QStringLiteral("copy"))));
@@ -202,12 +207,12 @@ private slots:
     const QString other = Path(QStringLiteral("other.txt"));
     WriteFile(other, BookWith("3*Bea Other*********#"));
     MessageSeam::QueueFileName(other);
-    window_.Form().Open1->trigger();
-    QCOMPARE(Org().Session.BookPath, other);
+    Trigger("Open1");
+    QCOMPARE(Session().BookPath, other);
     const QByteArray otherBytes = ReadFileBytes(other);
 
     MessageSeam::QueueFileName(QString());
-    window_.Form().Open1->trigger();
+    Trigger("Open1");
     VerifyOnDefaultBook();
     Add(kAnn);
     QCOMPARE(FileLines(TestTxt()).value(1), kAnn);
@@ -218,11 +223,11 @@ private slots:
   void openMissingFile() {
     const QString missing = Path(QStringLiteral("missing.txt"));
     MessageSeam::QueueFileName(missing);
-    window_.Form().Open1->trigger();
+    Trigger("Open1");
     QCOMPARE(
         MessageSeam::Errors(),
         QStringList{QStringLiteral("Cannot open file %1.").arg(QDir::toNativeSeparators(missing))});
-    QCOMPARE(Org().Session.BookPath, missing);
+    QCOMPARE(Session().BookPath, missing);
     QVERIFY(!QFile::exists(missing));
   }
 
@@ -246,7 +251,7 @@ private slots:
     WriteFile(Path(QStringLiteral("keep.txt")), kept);
 
     MessageSeam::QueueFileName(Path(target));
-    window_.Form().SaveAs1->trigger();
+    Trigger("SaveAs1");
     VerifyOnDefaultBook();
     if (testTxtPresent) {
       QCOMPARE(MessageSeam::Errors(), QStringList());
@@ -265,10 +270,10 @@ private slots:
   // not what "Test.txt" holds.
   void saveAsWritesTheBookInMemory() {
     MessageSeam::QueueAnswer(true);
-    window_.Form().Exit1->trigger(); // memory: the template from "Db0.txt"
+    Trigger("Exit1"); // memory: the template from "Db0.txt"
     WriteFile(TestTxt(), "1a\r\n");
     MessageSeam::QueueFileName(Path(QStringLiteral("fresh.txt")));
-    window_.Form().SaveAs1->trigger();
+    Trigger("SaveAs1");
     QCOMPARE(MessageSeam::Errors(), QStringList());
     QCOMPARE(FileLines(Path(QStringLiteral("fresh.txt"))), TemplateLines());
   }
@@ -287,7 +292,7 @@ private slots:
     QFETCH(QString, typed);
     QFETCH(QString, written);
     MessageSeam::QueueFileName(Path(typed));
-    window_.Form().SaveAs1->trigger();
+    Trigger("SaveAs1");
     QCOMPARE(MessageSeam::Errors(), QStringList());
     QCOMPARE(ReadFileBytes(Path(written)), ReadFileBytes(TestTxt()));
     // Test.txt, Db0.txt, the copy
@@ -298,9 +303,9 @@ private slots:
     const QString other = Path(QStringLiteral("other.txt"));
     WriteFile(other, BookWith("3*Bea Other*********#"));
     MessageSeam::QueueFileName(other);
-    window_.Form().Open1->trigger();
+    Trigger("Open1");
     MessageSeam::QueueFileName(QString());
-    window_.Form().SaveAs1->trigger();
+    Trigger("SaveAs1");
     VerifyOnDefaultBook();
     QCOMPARE(QDir(window_.DataDir()).entryList(QDir::Files).size(), 3);
     QCOMPARE(MessageSeam::Errors(), QStringList());
@@ -309,7 +314,7 @@ private slots:
   void saveAsToAPlaceThatCannotBeWritten() {
     const QString target = Path(QStringLiteral("no such folder/book.txt"));
     MessageSeam::QueueFileName(target);
-    window_.Form().SaveAs1->trigger();
+    Trigger("SaveAs1");
     QCOMPARE(MessageSeam::Errors(),
              QStringList{
                  QStringLiteral("Cannot create file %1.").arg(QDir::toNativeSeparators(target))});
@@ -323,14 +328,14 @@ private slots:
     const QString cards = QStringLiteral(KEL_FIXTURES "/vcard/v30_groups.vcf");
     const QByteArray before = ReadFileBytes(TestTxt());
     MessageSeam::QueueFileName(QStringLiteral(KEL_FIXTURES "/vcard/not_vcard.txt"));
-    window_.Form().ImportVCard->trigger();
+    Trigger("ImportVCard");
     QCOMPARE(MessageSeam::Errors(), QStringList());
     QCOMPARE(MessageSeam::Notices().size(), 1);
     QCOMPARE(ReadFileBytes(TestTxt()), before);
 
     MessageSeam::Reset();
     MessageSeam::QueueFileName(cards);
-    window_.Form().ImportVCard->trigger();
+    Trigger("ImportVCard");
     QCOMPARE(MessageSeam::Errors(), QStringList());
     QCOMPARE(MessageSeam::FileDialogs().value(0).caption, QStringLiteral("Import vCard"));
     QVERIFY(MessageSeam::FileDialogs().value(0).mustExist);
@@ -343,7 +348,7 @@ private slots:
     MessageSeam::Reset();
     const QString out = Path(QStringLiteral("out"));
     MessageSeam::QueueFileName(out);
-    window_.Form().ExportVCard->trigger();
+    Trigger("ExportVCard");
     QCOMPARE(MessageSeam::Errors(), QStringList());
     QVERIFY(MessageSeam::FileDialogs().value(0).confirmOverwrite);
     QCOMPARE(ReadFileBytes(out + QStringLiteral(".vcf")), WriteVCards(AddressEntries(expected)));
@@ -352,7 +357,7 @@ private slots:
     MessageSeam::Reset();
     WriteFile(TestTxt(), Serialize(TemplateLines()));
     MessageSeam::QueueFileName(Path(QStringLiteral("none.vcf")));
-    window_.Form().ExportVCard->trigger();
+    Trigger("ExportVCard");
     QVERIFY(!QFile::exists(Path(QStringLiteral("none.vcf"))));
     QCOMPARE(MessageSeam::Notices().size(), 1);
   }

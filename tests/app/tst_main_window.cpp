@@ -8,6 +8,7 @@
 #include "ui/guard.h"
 #include "ui/messages.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -34,9 +35,12 @@ class TestMainWindow : public QObject {
 
   QString DataPath(const QString &name) const { return window_.DataPath(name); }
 
-  TOrganizer &Org() { return form3_->Organizer(); }
-  QString Value(int row) const {
-    auto *item = form3_->Organizer().StringGrid1->item(row, 1);
+  const TBookSession &Session() const { return window_.Session(); }
+  template <class W> W *Control(const char *name) { return window_.Control<W>(name); }
+  QLabel *Label(const char *name) { return Control<QLabel>(name); }
+  QComboBox *Box(const char *name) { return Control<QComboBox>(name); }
+  QString Value(int row) {
+    auto *item = Control<QTableWidget>("StringGrid1")->item(row, 1);
     return item ? item->text() : QString();
   }
 
@@ -63,23 +67,23 @@ private slots:
     QVERIFY(!form2_->isVisible());
     QVERIFY(form2_->Memo1->toPlainText().isEmpty());
     QCOMPARE(form3_->windowTitle(), QStringLiteral("Kelvadore 1.2"));
-    QCOMPARE(form3_->Client->size(), QSize(785, 443));
+    QCOMPARE(Control<QWidget>("Client")->size(), QSize(785, 443));
     const QString book = QDir::toNativeSeparators(DataPath(QStringLiteral("Test.txt")));
-    QCOMPARE(Org().StatusPanel->text(), book);
-    QCOMPARE(Org().Session.BookPath, DataPath(QStringLiteral("Test.txt")));
-    QCOMPARE(Org().Session.DataDir, window_.DataDir() + QLatin1Char('/'));
-    QCOMPARE(Org().Session.RecordKind, QByteArray("1"));
-    QCOMPARE(Org().Panel2->text(), QStringLiteral("Address Book"));
-    QCOMPARE(Org().Label3->text(), QStringLiteral("        Full name"));
-    QCOMPARE(Org().Label48->text(), QStringLiteral("Home. Fhone"));
-    QCOMPARE(Org().Label49->text(), QStringLiteral("Pers. Fhone"));
-    QCOMPARE(Org().ComboBox1->currentText(), QStringLiteral("00"));
-    QCOMPARE(Org().ComboBox2->currentText(), QStringLiteral("00"));
-    QCOMPARE(Org().ComboBox4->currentText(), QStringLiteral("a"));
-    QCOMPARE(Org().ComboBox1->count(), 24);
-    QCOMPARE(Org().ComboBox2->itemText(11), QStringLiteral("55"));
-    QCOMPARE(Org().ComboBox4->count(), 26);
-    QCOMPARE(Org().ComboBox4->itemText(8), QStringLiteral("i"));
+    QCOMPARE(Label("StatusPanel")->text(), book);
+    QCOMPARE(Session().BookPath, DataPath(QStringLiteral("Test.txt")));
+    QCOMPARE(Session().DataDir, window_.DataDir() + QLatin1Char('/'));
+    QCOMPARE(Session().RecordKind, QByteArray("1"));
+    QCOMPARE(Label("Panel2")->text(), QStringLiteral("Address Book"));
+    QCOMPARE(Label("Label3")->text(), QStringLiteral("        Full name"));
+    QCOMPARE(Label("Label48")->text(), QStringLiteral("Home. Fhone"));
+    QCOMPARE(Label("Label49")->text(), QStringLiteral("Pers. Fhone"));
+    QCOMPARE(Box("ComboBox1")->currentText(), QStringLiteral("00"));
+    QCOMPARE(Box("ComboBox2")->currentText(), QStringLiteral("00"));
+    QCOMPARE(Box("ComboBox4")->currentText(), QStringLiteral("a"));
+    QCOMPARE(Box("ComboBox1")->count(), 24);
+    QCOMPARE(Box("ComboBox2")->itemText(11), QStringLiteral("55"));
+    QCOMPARE(Box("ComboBox4")->count(), 26);
+    QCOMPARE(Box("ComboBox4")->itemText(8), QStringLiteral("i"));
   }
 
   void controlsAtTheirPlaces_data() {
@@ -109,13 +113,33 @@ private slots:
     QFETCH(QString, name);
     QFETCH(QRect, place);
     QFETCH(QString, caption);
-    auto *widget = form3_->Client->findChild<QWidget *>(name);
+    auto *widget = Control<QWidget>("Client")->findChild<QWidget *>(name);
     QVERIFY2(widget, qPrintable(name));
     QCOMPARE(widget->geometry(), place);
     if (auto *button = qobject_cast<QPushButton *>(widget))
       QCOMPARE(Caption(button->text()), caption);
     if (auto *label = qobject_cast<QLabel *>(widget); label && !caption.isEmpty())
       QCOMPARE(label->text(), caption);
+  }
+
+  // The keyboard's way through the window: the calendar column from the top left, then the
+  // editor column from Search down to Edit; "Address Book" has the focus at start.
+  void keyboardOrder() {
+    QStringList order;
+    QWidget *start = Control<QWidget>("Button4");
+    QWidget *widget = start;
+    do {
+      if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(form3_) &&
+          !widget->objectName().isEmpty())
+        order << widget->objectName();
+      widget = widget->nextInFocusChain();
+    } while (widget != start);
+    QCOMPARE(order, QStringList({"Button4",   "Button5",   "Button15",    "Button3",  "Button2",
+                                 "Edit1",     "Edit2",     "CCalendar1",  "Button16", "ComboBox1",
+                                 "ComboBox2", "ComboBox4", "Button1",     "Button9",  "Button14",
+                                 "Button7",   "Button10",  "StringGrid1", "Button6",  "Button12",
+                                 "Button13"}));
+    QCOMPARE(form3_->focusWidget(), Control<QWidget>("Button1"));
   }
 
   void menus() {
@@ -137,51 +161,58 @@ private slots:
   // Coming back from another form resets the kind and the read-outs, not the typed values;
   // coming back from the window's own dialog is no activation.
   void activationResetsKindButKeepsValues() {
-    Org().Session.RecordKind = "3";
-    Org().Panel2->setText(QStringLiteral("Notes"));
-    Org().Label48->setText(QStringLiteral(" Date"));
-    Org().Label3->setText(QStringLiteral("        Title"));
-    Org().Session.RecordSelected = true;
-    Org().StringGrid1->item(0, 1)->setText(QStringLiteral("Meeting"));
-    Org().ShowStatus(QStringLiteral("Notes"));
+    // Notes chosen and a note picked: kind "3", the notes' title and headers, a pick.
+    QFile book(DataPath(QStringLiteral("Test.txt")));
+    QVERIFY(book.open(QIODevice::WriteOnly));
+    book.write("1m1\r\n3*Meeting*5.3.2006*09:30*Room 4******#\r\n1n1\r\n");
+    book.close();
+    QTest::mouseClick(Control<QPushButton>("Button9"), Qt::LeftButton);
+    Control<QTableWidget>("StringGrid1")->item(0, 1)->setText(QStringLiteral("Meeting"));
+    QTest::mouseClick(Control<QPushButton>("Button7"), Qt::LeftButton);
+    QTest::mouseClick(Control<QWidget>("Image4"), Qt::LeftButton);
+    QVERIFY(Session().RecordSelected);
+    QCOMPARE(Label("Label48")->text(), QStringLiteral(" Date"));
+    QCOMPARE(Label("Label3")->text(), QStringLiteral("        Title"));
+    QCOMPARE(Label("StatusPanel")->text(), QStringLiteral("Notes"));
+    QCOMPARE(MessageSeam::Errors(), QStringList());
 
     // A message box of its own closes: no activation.
     TActivationTracker::Instance().WindowActivated(form3_);
-    QCOMPARE(Org().Session.RecordKind, QByteArray("3"));
-    QCOMPARE(Org().Panel2->text(), QStringLiteral("Notes"));
+    QCOMPARE(Session().RecordKind, QByteArray("3"));
+    QCOMPARE(Label("Panel2")->text(), QStringLiteral("Notes"));
 
     TActivationTracker::Instance().WindowActivated(otherForm_);
     TActivationTracker::Instance().WindowActivated(form3_);
-    QCOMPARE(Org().Session.RecordKind, QByteArray("1"));
-    QCOMPARE(Org().Panel2->text(), QStringLiteral("Address Book"));
-    QCOMPARE(Org().Label48->text(), QStringLiteral("Home. Fhone"));
-    QVERIFY(!Org().Session.RecordSelected);
+    QCOMPARE(Session().RecordKind, QByteArray("1"));
+    QCOMPARE(Label("Panel2")->text(), QStringLiteral("Address Book"));
+    QCOMPARE(Label("Label48")->text(), QStringLiteral("Home. Fhone"));
+    QVERIFY(!Session().RecordSelected);
     QCOMPARE(Value(0), QStringLiteral("Meeting"));
-    QCOMPARE(Org().Label3->text(), QStringLiteral("        Title"));
-    QCOMPARE(Org().StatusPanel->text(), QStringLiteral("Notes"));
+    QCOMPARE(Label("Label3")->text(), QStringLiteral("        Title"));
+    QCOMPARE(Label("StatusPanel")->text(), QStringLiteral("Notes"));
   }
 
   // Notes narrows the phone headers to " Date" and " Time"; coming back from another form puts
   // the address headers back whole, each label as wide as its text.
   void headersWholeAfterActivation() {
-    QTest::mouseClick(Org().Button9, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>("Button9"), Qt::LeftButton);
     TActivationTracker::Instance().WindowActivated(otherForm_);
     TActivationTracker::Instance().WindowActivated(form3_);
-    for (QLabel *label : {Org().Label48, Org().Label49}) {
+    for (QLabel *label : {Label("Label48"), Label("Label49")}) {
       QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
       QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
     }
-    QCOMPARE(Org().Label48->text(), QStringLiteral("Home. Fhone"));
+    QCOMPARE(Label("Label48")->text(), QStringLiteral("Home. Fhone"));
   }
 
   // The time box labels are drawn in the bold 13-pixel font.
   void timeLabelsBold() {
-    for (QLabel *label : {Org().Label20, Org().Label21}) {
+    for (QLabel *label : {Label("Label20"), Label("Label21")}) {
       QVERIFY(label->font().bold());
       QCOMPARE(label->font().pixelSize(), 13);
     }
-    QCOMPARE(Org().Label20->text(), QStringLiteral("hour"));
-    QCOMPARE(Org().Label21->text(), QStringLiteral(" min"));
+    QCOMPARE(Label("Label20")->text(), QStringLiteral("hour"));
+    QCOMPARE(Label("Label21")->text(), QStringLiteral(" min"));
   }
 
   void closingEmptiesScratchBook() {
@@ -195,7 +226,7 @@ private slots:
     QVERIFY(QFileInfo::exists(DataPath(QStringLiteral("Db0.txt"))));
     QCOMPARE(endCalls_, 1);
     QVERIFY(MessageSeam::Errors().isEmpty());
-    QCOMPARE(Org().Session.Book.Count(), 0);
+    QCOMPARE(Session().Book.Count(), 0);
   }
 
   void closingWhenScratchBookCannotBeWritten() {
@@ -233,7 +264,7 @@ private slots:
   }
 
   void aboutBoxShowsHeaderAndHides() {
-    form3_->About1->trigger();
+    Control<QAction>("About1")->trigger();
     QVERIFY(form2_->isVisible());
     TActivationTracker::Instance().WindowActivated(form2_);
     const QStringList lines = form2_->Memo1->toPlainText().split(QLatin1Char('\n'));
@@ -261,11 +292,11 @@ private slots:
       handed = path;
       cannotOpen();
     };
-    const QString bookPath = Org().Session.BookPath;
-    form3_->Help2->trigger();
+    const QString bookPath = Session().BookPath;
+    Control<QAction>("Help2")->trigger();
     QCOMPARE(handed, DataPath(QStringLiteral("Help.hlp")));
-    QCOMPARE(Org().StatusPanel->text(), QDir::toNativeSeparators(handed));
-    QCOMPARE(Org().Session.BookPath, bookPath);
+    QCOMPARE(Label("StatusPanel")->text(), QDir::toNativeSeparators(handed));
+    QCOMPARE(Session().BookPath, bookPath);
     QPlainTextEdit *viewer = nullptr;
     for (QWidget *window : QApplication::topLevelWidgets()) {
       if (auto *edit = qobject_cast<QPlainTextEdit *>(window); edit && edit->isVisible())

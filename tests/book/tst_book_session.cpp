@@ -4,9 +4,9 @@
 
 #include "book/book_session.h"
 #include "book/record_line.h"
-#include "core/raised_error.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -15,15 +15,6 @@
 using namespace kel;
 
 namespace {
-
-template <typename F> QString RaisedText(F &&call) {
-  try {
-    call();
-  } catch (const TRaisedError &error) {
-    return error.text();
-  }
-  return QString();
-}
 
 QByteArray ReadBytes(const QString &path) {
   QFile file(path);
@@ -55,6 +46,38 @@ QByteArray BookWith(const QList<QPair<QByteArray, QByteArray>> &records) {
   return Serialize(lines);
 }
 
+// A view that answers from a script: the replies to the questions and file dialogs in turn,
+// and everything shown, asked and opened noted.
+class TScriptedView : public TAnswerView {
+public:
+  QList<bool> Replies;
+  QStringList Paths;
+  QList<TAnswer> Shown;
+  QStringList Asked; // "caption|text"
+  QList<TFileChoice> Dialogs;
+  int Steps = 0;
+
+  void Show(const TAnswer &answer) override { Shown.append(answer); }
+  bool Ask(const TQuestion &question) override {
+    Asked.append(question.Caption + QLatin1Char('|') + question.Text);
+    return !Replies.isEmpty() && Replies.takeFirst();
+  }
+  QString ChooseFile(const TFileChoice &choice) override {
+    Dialogs.append(choice);
+    return Paths.isEmpty() ? QString() : Paths.takeFirst();
+  }
+  TAnswer RunStep(const std::function<TAnswer()> &step) override {
+    ++Steps;
+    return step();
+  }
+  QString Notices() const {
+    QStringList notices;
+    for (const TAnswer &answer : Shown)
+      notices << answer.Notice;
+    return notices.join(QLatin1Char('|'));
+  }
+};
+
 } // namespace
 
 class TstBookSession : public QObject {
@@ -75,6 +98,11 @@ class TstBookSession : public QObject {
     s_ = TBookSession();
     s_.ResetBookPath(dir_->path() + QLatin1Char('/'));
     s_.RecordKind = kAddressKind;
+  }
+  // Delete's or Edit's answer when the pick does not stand: the notice, and no question.
+  static void VerifyChooseRecord(const TAnswer &answer) {
+    QCOMPARE(answer.Notice, QString::fromLatin1(kChooseRecordNotice));
+    QVERIFY(!answer.Question);
   }
   QStringList ShownNames() const {
     QStringList names;
@@ -129,7 +157,9 @@ private slots:
     TRecordFields fields;
     fields[0] = name;
     fields[1] = phone;
-    QCOMPARE(s_.AddRecord(fields), notice);
+    const TAnswer answer = s_.AddRecord(fields);
+    QCOMPARE(answer.Notice, notice);
+    QCOMPARE(answer.Error, QString());
     if (!notice.isEmpty()) {
       QCOMPARE(ReadBytes(TestTxt()), book);
       return;
@@ -156,13 +186,20 @@ private slots:
     const QDateTime written = QFileInfo(TestTxt()).lastModified();
     const int marker = ParseLines(book).indexOf("1m");
 
-    TSearchOutcome found = s_.Search("M5");
+    const TAnswer found = s_.Search("M5");
     QCOMPARE(found.Notice, QString());
     QCOMPARE(found.Error, QString());
     QCOMPARE(ShownNames().size(), 12);
     QCOMPARE(ShownNames().first(), QStringLiteral("M1"));
     QCOMPARE(ShownNames().last(), QStringLiteral("M12"));
-    QCOMPARE(found.RecordShown, std::optional<QByteArray>(Line({"M5", "555"})));
+    QCOMPARE(found.Record, std::optional<QByteArray>(Line({"M5", "555"})));
+    // The answer shows the twelve filled rows, the fifth one marked.
+    QVERIFY(found.Rows);
+    QCOMPARE(found.Rows->size(), 12);
+    QCOMPARE(found.Rows->at(4).Row, 5);
+    QCOMPARE(found.Rows->at(4).Columns, (std::array<QByteArray, 3>{"M5", "555", ""}));
+    QVERIFY(found.Rows->at(4).Marked);
+    QVERIFY(!found.Rows->at(3).Marked);
     QCOMPARE(s_.SelectedLine, marker + 5);
     QVERIFY(s_.PanelRows[4].Marked);
     QVERIFY(!s_.PanelRows[3].Marked);
@@ -170,7 +207,7 @@ private slots:
     QCOMPARE(s_.ResumeLine, marker + 1);
 
     for (int first = 2; first <= 15; ++first) {
-      const TSearchOutcome next = s_.Next("M");
+      const TAnswer next = s_.Next("M");
       QCOMPARE(next.Error, QString());
       QCOMPARE(ShownNames().first(), QStringLiteral("M%1").arg(first));
       QCOMPARE(ShownNames().size(), std::min(12, 16 - first));
@@ -184,7 +221,9 @@ private slots:
     s_.Search("m");
     QCOMPARE(ShownNames(), QStringList{"Meeting"});
 
-    QCOMPARE(s_.Search(" M").Notice, QString::fromLatin1(kNoKeyNotice));
+    const TAnswer noKey = s_.Search(" M");
+    QCOMPARE(noKey.Notice, QString::fromLatin1(kNoKeyNotice));
+    QCOMPARE(noKey.Rows, std::optional<QList<TShownRow>>(QList<TShownRow>())); // panel emptied
     QCOMPARE(ShownNames(), QStringList());
     QCOMPARE(ReadBytes(TestTxt()), book);
     QCOMPARE(QFileInfo(TestTxt()).lastModified(), written);
@@ -196,10 +235,13 @@ private slots:
     const QByteArray book =
         "1a\r\n3*Ann Lee*1********#\r\n1b\r\n3*Bob*2********#\r\n3*Bea*3********#\r\n";
     Start(book);
-    const TSearchOutcome outcome = s_.Search("b");
+    const TAnswer outcome = s_.Search("b");
     QCOMPARE(outcome.Error, QStringLiteral("List index out of bounds (5)"));
     QCOMPARE(ShownNames(), (QStringList{"Bob", "Bea"}));
-    QCOMPARE(s_.PickRow(2), std::optional<QByteArray>("3*Bea*3********#"));
+    QCOMPARE(outcome.Rows.value_or(QList<TShownRow>()).size(), 2);
+    const TAnswer picked = s_.PickRow(2);
+    QCOMPARE(picked.Record, std::optional<QByteArray>("3*Bea*3********#"));
+    QCOMPARE(picked.PickedRow, 2);
     QCOMPARE(ReadBytes(TestTxt()), book);
   }
 
@@ -209,16 +251,20 @@ private slots:
     const QByteArray ann = Line({"Ann Lee", "555 0101"});
     const QByteArray adam = Line({"Adam Ross"});
     Start(BookWith({{"1a", adam}, {"1a", ann}}));
-    QCOMPARE(s_.CheckPick(), QString::fromLatin1(kChooseRecordNotice));
+    VerifyChooseRecord(s_.Delete());
     s_.Search("a");
-    QCOMPARE(s_.PickRow(13), std::nullopt);
-    QCOMPARE(s_.PickRow(3), std::nullopt); // an empty row
-    QCOMPARE(s_.PickRow(2), std::optional<QByteArray>(ann));
+    QCOMPARE(s_.PickRow(13).Record, std::nullopt);
+    QCOMPARE(s_.PickRow(3).Record, std::nullopt); // an empty row
+    QCOMPARE(s_.PickRow(2).Record, std::optional<QByteArray>(ann));
     QVERIFY(s_.RecordSelected);
 
-    // Edit moves the record to the section of its new name.
-    QCOMPARE(s_.CheckPick(), QString());
-    QCOMPARE(s_.EditPicked(Fields({"Zoe Lee", "555 0101"})), QString());
+    // Edit moves the record to the section of its new name, after Yes to its question.
+    const TAnswer asked = s_.Edit(Fields({"Zoe Lee", "555 0101"}));
+    QCOMPARE(asked.Notice, QString());
+    QVERIFY(asked.Question);
+    QCOMPARE(asked.Question->Text, QStringLiteral("Edit?"));
+    QCOMPARE(asked.Question->Caption, QStringLiteral("Edit record"));
+    QCOMPARE(s_.Proceed(asked.Question->OnYes).Notice, QString());
     QVERIFY(!s_.RecordSelected);
     QList<QByteArray> lines = FileLines(TestTxt());
     QCOMPARE(lines.count(ann), 0);
@@ -226,25 +272,30 @@ private slots:
 
     // An Add in front of the picked line makes the pick stale: refused, the file untouched.
     s_.Search("a");
-    QCOMPARE(s_.PickRow(1), std::optional<QByteArray>(adam));
-    QCOMPARE(s_.AddRecord(Fields({"Al"})), QString());
+    QCOMPARE(s_.PickRow(1).Record, std::optional<QByteArray>(adam));
+    QCOMPARE(s_.AddRecord(Fields({"Al"})).Notice, QString());
     const QByteArray before = ReadBytes(TestTxt());
-    QCOMPARE(s_.CheckPick(), QString::fromLatin1(kChooseRecordNotice));
+    VerifyChooseRecord(s_.Edit(Fields({"Al"})));
     QVERIFY(!s_.RecordSelected);
     QCOMPARE(ReadBytes(TestTxt()), before);
 
     // Edit with a name that gives no key changes nothing and keeps the pick.
     s_.Search("a");
     s_.PickRow(2);
-    QCOMPARE(s_.EditPicked(Fields({"", "1"})), QString::fromLatin1(kNoKeyNotice));
+    QCOMPARE(s_.EditPicked(Fields({"", "1"})).Notice, QString::fromLatin1(kNoKeyNotice));
     QVERIFY(s_.RecordSelected);
     QCOMPARE(ReadBytes(TestTxt()), before);
 
-    QCOMPARE(s_.DeletePicked(), QString());
+    const TAnswer deleting = s_.Delete();
+    QVERIFY(deleting.Question);
+    QCOMPARE(deleting.Question->Text, QStringLiteral("Delete?"));
+    QCOMPARE(deleting.Question->Caption, QStringLiteral("Delete record"));
+    QCOMPARE(ReadBytes(TestTxt()), before); // asking changes nothing
+    QCOMPARE(s_.Proceed(deleting.Question->OnYes).Notice, QString());
     lines = FileLines(TestTxt());
     QCOMPARE(lines.count(adam), 0);
     QCOMPARE(lines.count(Line({"Al"})), 1);
-    QCOMPARE(s_.CheckPick(), QString::fromLatin1(kChooseRecordNotice));
+    VerifyChooseRecord(s_.Delete());
 
     // Next drops a pick.
     s_.Search("a");
@@ -259,30 +310,167 @@ private slots:
     const QByteArray book = BookWith({{"1a", Line({"Ann Lee"})}});
     Start(book);
     // Right after start Save As loads the book first instead of writing an empty one.
-    s_.SaveBookAs(Path("copy.txt"));
+    QCOMPARE(s_.SaveBookAs(Path("copy.txt")).Error, QString());
     QCOMPARE(ReadBytes(Path("copy.txt")), book);
 
-    s_.NewBook();
+    QCOMPARE(s_.NewBook().Status,
+             std::optional<QString>(QDir::toNativeSeparators(Path("Db0.txt"))));
     QCOMPARE(s_.BookPath, Path("Db0.txt"));
     QCOMPARE(FileLines(Path("Db0.txt")), TemplateLines());
-    QCOMPARE(s_.AddRecord(Fields({"Bob"})), QString());
+    QCOMPARE(s_.AddRecord(Fields({"Bob"})).Notice, QString());
     QCOMPARE(ReadBytes(TestTxt()), book);
 
-    s_.OpenBook(Path("copy.txt"));
+    QCOMPARE(s_.OpenBook(Path("copy.txt")).Error, QString());
     QCOMPARE(s_.Book.Count(), ParseLines(book).size());
     s_.Search("a");
     QCOMPARE(ShownNames(), QStringList{"Ann Lee"});
 
     const QString missing = Path("missing.txt");
-    QCOMPARE(RaisedText([&] { s_.OpenBook(missing); }), "Cannot open file " + missing);
+    const TAnswer opened = s_.OpenBook(missing);
+    QCOMPARE(opened.Error, "Cannot open file " + missing);
+    // The status line names the book in use, also when it could not be opened.
+    QCOMPARE(opened.Status, std::optional<QString>(QDir::toNativeSeparators(missing)));
     QCOMPARE(s_.BookPath, missing);
-    QCOMPARE(RaisedText([&] { s_.AddRecord(Fields({"Cy"})); }), "Cannot open file " + missing);
+    QCOMPARE(s_.AddRecord(Fields({"Cy"})).Error, "Cannot open file " + missing);
     QVERIFY(!QFile::exists(missing));
 
     s_.ResetBookPath(dir_->path() + QLatin1Char('/'));
-    s_.CloseBook();
+    QCOMPARE(s_.CloseBook().Error, QString());
     QCOMPARE(ReadBytes(Path("Db0.txt")), QByteArray());
     QCOMPARE(ReadBytes(TestTxt()), book);
+  }
+  // New, Open and Save As start on the default book in the data folder, whatever book was in
+  // use, with the status line naming it; then the question or the dialog, and the step its
+  // reply takes.
+  void fileCommandAnswers_data() {
+    QTest::addColumn<int>("command"); // 0 New, 1 Open, 2 Save As
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("step");
+    QTest::newRow("New") << 0 << "New address book ?|New"
+                         << ""
+                         << "" << int(TStepKind::skNewBook);
+    QTest::newRow("Open") << 1 << "Open"
+                          << "Text(*txt)"
+                          << "" << int(TStepKind::skOpenBook);
+    QTest::newRow("Save As") << 2 << "Save  As"
+                             << "Text(*.txt)"
+                             << "txt" << int(TStepKind::skSaveBookAs);
+  }
+  void fileCommandAnswers() {
+    QFETCH(int, command);
+    QFETCH(QString, asked);
+    QFETCH(QString, filter);
+    QFETCH(QString, suffix);
+    QFETCH(int, step);
+    Start(BookWith({}));
+    QCOMPARE(s_.OpenBook(Path("Db0.txt")).Error, QString());
+    const QString dir = dir_->path() + QLatin1Char('/');
+    const TAnswer answer = command == 0   ? s_.New(dir)
+                           : command == 1 ? s_.Open(dir)
+                                          : s_.SaveAs(dir);
+    QCOMPARE(s_.BookPath, TestTxt());
+    QCOMPARE(s_.DataDir, dir);
+    QCOMPARE(answer.Status, std::optional<QString>(QDir::toNativeSeparators(TestTxt())));
+    if (command == 0) {
+      QVERIFY(answer.Question && !answer.FileChoice);
+      QCOMPARE(answer.Question->Caption + QLatin1Char('|') + answer.Question->Text, asked);
+      QCOMPARE(int(answer.Question->OnYes.Kind), step);
+      return;
+    }
+    QVERIFY(answer.FileChoice && !answer.Question);
+    const TFileChoice &dialog = *answer.FileChoice;
+    QCOMPARE(dialog.Kind, command == 1 ? TDialogKind::dkOpen : TDialogKind::dkSave);
+    QCOMPARE(dialog.Caption, asked);
+    QCOMPARE(dialog.Filter, filter);
+    QCOMPARE(dialog.Directory, dir);
+    QCOMPARE(dialog.DefaultSuffix, suffix);
+    QCOMPARE(int(dialog.OnChosen.Kind), step);
+  }
+
+  // The kind buttons and the window's activation: the kind, what the editor and the panel's
+  // headers show, the pick.
+  void kindsAndActivation() {
+    Start(BookWith({{"1a", Line({"Ann Lee"})}}));
+    const TAnswer notes = s_.ChooseKind(kNoteKind, QStringLiteral("Xy"));
+    QCOMPARE(s_.RecordKind, kNoteKind);
+    QVERIFY(notes.Kind);
+    QCOMPARE(notes.Kind->Title, QStringLiteral("Notes"));
+    QCOMPARE(notes.Kind->Labels[0], QStringLiteral(" Title"));
+    QCOMPARE(notes.Kind->Labels[8], QStringLiteral(" "));
+    QCOMPARE(notes.NewEntry, std::optional<QString>(QStringLiteral("Xy")));
+    QCOMPARE(notes.Headers.Name, std::optional<QString>(QStringLiteral("        Title")));
+    QCOMPARE(notes.Headers.Second, std::optional<QString>(QStringLiteral(" Date")));
+    QCOMPARE(notes.Headers.Third, std::optional<QString>(QStringLiteral(" Time")));
+    QCOMPARE(notes.Status, std::optional<QString>(QStringLiteral("Notes")));
+    QVERIFY(!notes.Rows); // the panel keeps its rows
+
+    const TAnswer address = s_.ChooseKind(kAddressKind, QString());
+    QCOMPARE(s_.RecordKind, kAddressKind);
+    QCOMPARE(address.Kind->Title, QStringLiteral("Address Book"));
+    QCOMPARE(address.Kind->Labels[1], QStringLiteral(" Home Fhone"));
+    QCOMPARE(address.Headers.Name, std::optional<QString>(QStringLiteral("        Full name")));
+    QCOMPARE(address.Headers.Second, std::optional<QString>(QStringLiteral("Home. Fhone")));
+    QCOMPARE(address.Status, std::optional<QString>(QStringLiteral("Address Book")));
+
+    // Activation: address entries, the pick dropped, the rows hidden but kept, the name header
+    // and the status line left alone.
+    s_.ChooseKind(kNoteKind, QString());
+    s_.RecordKind = kAddressKind;
+    s_.Search("a");
+    s_.PickRow(1);
+    s_.RecordKind = kNoteKind;
+    const TAnswer active = s_.Activate();
+    QCOMPARE(s_.RecordKind, kAddressKind);
+    QVERIFY(!s_.RecordSelected);
+    QCOMPARE(active.Kind->Title, QStringLiteral("Address Book"));
+    QCOMPARE(active.Rows, std::optional<QList<TShownRow>>(QList<TShownRow>()));
+    QVERIFY(s_.PanelRows[0].Filled);
+    QVERIFY(!active.Headers.Name && !active.Status && !active.NewEntry);
+    QCOMPARE(active.Headers.Third, std::optional<QString>(QStringLiteral("Pers. Fhone")));
+  }
+
+  // FollowAnswer asks what the answer asks and takes the step only after Yes or a chosen file,
+  // as one step of work; No and Cancel end the command.
+  void followAnswer() {
+    const QByteArray ann = Line({"Ann Lee"});
+    const QByteArray book = BookWith({{"1a", ann}});
+    Start(book);
+    s_.Search("a");
+    s_.PickRow(1);
+
+    TScriptedView view;
+    view.Replies = {false};
+    FollowAnswer(s_, s_.Delete(), view);
+    QCOMPARE(view.Asked, QStringList{"Delete record|Delete?"});
+    QCOMPARE(view.Steps, 0);
+    QCOMPARE(ReadBytes(TestTxt()), book);
+
+    view.Replies = {true};
+    FollowAnswer(s_, s_.Delete(), view);
+    QCOMPARE(view.Steps, 1);
+    QCOMPARE(FileLines(TestTxt()).count(ann), 0);
+    FollowAnswer(s_, s_.Delete(), view); // the pick went with its record
+    QCOMPARE(view.Asked.size(), 2);
+    QVERIFY(view.Notices().endsWith(QString::fromLatin1(kChooseRecordNotice)));
+
+    // Open: cancelled, then a file chosen; the status line shows each book in turn.
+    const QString dir = dir_->path() + QLatin1Char('/');
+    FollowAnswer(s_, s_.Open(dir), view);
+    QCOMPARE(view.Dialogs.size(), 1);
+    QCOMPARE(view.Steps, 1);
+    QVERIFY(WriteBytes(Path("other.txt"), book));
+    view.Paths = {Path("other.txt")};
+    view.Shown.clear();
+    FollowAnswer(s_, s_.Open(dir), view);
+    QCOMPARE(view.Steps, 2);
+    QCOMPARE(s_.BookPath, Path("other.txt"));
+    QCOMPARE(s_.Book.Lines(), ParseLines(book));
+    QCOMPARE(view.Shown.size(), 2);
+    QCOMPARE(view.Shown[0].Status, std::optional<QString>(QDir::toNativeSeparators(TestTxt())));
+    QCOMPARE(view.Shown[1].Status,
+             std::optional<QString>(QDir::toNativeSeparators(Path("other.txt"))));
   }
 };
 

@@ -29,29 +29,35 @@ class TstCalendarWindow : public QObject {
     window_.Open();
   }
 
-  TOrganizer &Org() { return window_.Org(); }
+  template <class W> W *Control(const char *name) { return window_.Control<W>(name); }
+  QPushButton *Button(const char *name) { return Control<QPushButton>(name); }
+  QLineEdit *Edit(const char *name) { return Control<QLineEdit>(name); }
+  QComboBox *Box(const char *name) { return Control<QComboBox>(name); }
+  TCCalendar *Calendar() { return Control<TCCalendar>("CCalendar1"); }
+  QTableWidget *Grid() { return Control<QTableWidget>("StringGrid1"); }
   QString Value(int row) {
-    auto *item = Org().StringGrid1->item(row, kValueColumn);
+    auto *item = Grid()->item(row, kValueColumn);
     return item ? item->text() : QString();
   }
-  void SetValue(int row, const QString &text) { TFieldEditor(Org()).WriteFieldText(row, text); }
+  void SetValue(int row, const QString &text) { Grid()->item(row, kValueColumn)->setText(text); }
   // Label2, Edit1, Edit2 in one text, for compact comparisons.
   QString ReadOuts() {
-    return Org().Label2->text() + QLatin1Char('|') + Org().Edit1->text() + QLatin1Char('|') +
-           Org().Edit2->text();
+    return Control<QLabel>("Label2")->text() + QLatin1Char('|') + Edit("Edit1")->text() +
+           QLatin1Char('|') + Edit("Edit2")->text();
   }
   // Runs button steps by their captions: Y< Y> M< M> and T for "Today".
   void Press(const QString &steps) {
     for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-      QPushButton *button = step == QLatin1String("Y<")   ? Org().Button4
-                            : step == QLatin1String("Y>") ? Org().Button5
-                            : step == QLatin1String("M<") ? Org().Button3
-                            : step == QLatin1String("M>") ? Org().Button2
-                                                          : Org().Button16;
+      const char *name = step == QLatin1String("Y<")   ? "Button4"
+                         : step == QLatin1String("Y>") ? "Button5"
+                         : step == QLatin1String("M<") ? "Button3"
+                         : step == QLatin1String("M>") ? "Button2"
+                                                       : "Button16";
+      QPushButton *button = Button(name);
       QTest::mouseClick(button, Qt::LeftButton);
     }
   }
-  QPoint DayPoint(int day) { return Org().CCalendar1->DayRect(day).center(); }
+  QPoint DayPoint(int day) { return Calendar()->DayRect(day).center(); }
 
 private slots:
   void init() { QVERIFY(window_.Prepare()); }
@@ -62,16 +68,15 @@ private slots:
 
   void calendarInItsPlace() {
     Start(QDate(2006, 3, 5));
-    TCCalendar *calendar = Org().CCalendar1;
-    QVERIFY(calendar);
+    TCCalendar *calendar = Calendar();
     QCOMPARE(calendar->geometry(), QRect(8, 69, 224, 141));
     QCOMPARE(calendar->CalendarDate(), QDate(2006, 3, 5));
     // Panel1 lies over the calendar's weekday row; the day rows below it take the clicks.
-    QWidget *client = window_.Form().Client;
-    QCOMPARE(client->childAt(QPoint(8 + 40, 69 + 8)), Org().Panel1);
+    QWidget *client = Control<QWidget>("Client");
+    QLabel *panel1 = Control<QLabel>("Panel1");
+    QCOMPARE(client->childAt(QPoint(8 + 40, 69 + 8)), panel1);
     QCOMPARE(client->childAt(QPoint(8, 69) + DayPoint(20)), calendar);
-    QCOMPARE(Org().Panel1->text(),
-             QStringLiteral(" San    Mon    Tue   Wed    Thu      Fri      Sat"));
+    QCOMPARE(panel1->text(), QStringLiteral(" San    Mon    Tue   Wed    Thu      Fri      Sat"));
   }
 
   // Activation writes the year and month edits from today and the date label from the
@@ -82,7 +87,7 @@ private slots:
 
     // With the calendar elsewhere, the edits still follow today and the label the calendar.
     Press(QStringLiteral("Y> M> M>"));
-    QTest::mouseClick(Org().CCalendar1, Qt::LeftButton, {}, DayPoint(9));
+    QTest::mouseClick(Calendar(), Qt::LeftButton, {}, DayPoint(9));
     QCOMPARE(ReadOuts(), QStringLiteral("05.05.07|2007|05"));
     window_.Reactivate(); // another form was active, then the main window again
     QCOMPARE(ReadOuts(), QStringLiteral("9.5.2007|2006|03"));
@@ -125,7 +130,7 @@ private slots:
     Start(today);
     Press(steps);
     QCOMPARE(ReadOuts(), readOuts);
-    QCOMPARE(Org().CCalendar1->CalendarDate(), calendar);
+    QCOMPARE(Calendar()->CalendarDate(), calendar);
     QCOMPARE(MessageSeam::Errors(), QStringList());
   }
 
@@ -140,24 +145,24 @@ private slots:
     Start(QDate(9999, 12, 31));
     Press(QStringLiteral("Y< Y>")); // the read-outs now in the dd.mm.yy form
     QCOMPARE(ReadOuts(), QStringLiteral("31.12.99|9999|12"));
-    Org().Edit1->setText(QStringLiteral("typed"));
+    Edit("Edit1")->setText(QStringLiteral("typed"));
     Press(steps);
     QCOMPARE(MessageSeam::Errors(),
              QStringList{QStringLiteral("Invalid argument to date encode.")});
     QCOMPARE(ReadOuts(), QStringLiteral("31.12.99|typed|12"));
-    QCOMPARE(Org().CCalendar1->CalendarDate(), QDate(9999, 12, 31));
+    QCOMPARE(Calendar()->CalendarDate(), QDate(9999, 12, 31));
   }
 
   // The year and month buttons write only their own edit; text typed into the edits changes
   // nothing and is overwritten only by a step that writes that edit.
   void editsWrittenOnlyAsTheirButtonsSay() {
     Start(QDate(2006, 3, 5));
-    QTest::keyClicks(Org().Edit1, QStringLiteral("1999"));
-    Org().Edit2->setText(QStringLiteral("xx"));
-    QCOMPARE(Org().CCalendar1->CalendarDate(), QDate(2006, 3, 5));
+    QTest::keyClicks(Edit("Edit1"), QStringLiteral("1999"));
+    Edit("Edit2")->setText(QStringLiteral("xx"));
+    QCOMPARE(Calendar()->CalendarDate(), QDate(2006, 3, 5));
     Press(QStringLiteral("Y>"));
     QCOMPARE(ReadOuts(), QStringLiteral("05.03.07|2007|xx"));
-    Org().Edit1->setText(QStringLiteral("yy"));
+    Edit("Edit1")->setText(QStringLiteral("yy"));
     Press(QStringLiteral("M<"));
     QCOMPARE(ReadOuts(), QStringLiteral("05.02.07|yy|02"));
   }
@@ -165,9 +170,9 @@ private slots:
   // A single click moves the calendar quietly; a double click writes the date it moved to.
   void clickAndDoubleClick() {
     Start(QDate(2006, 3, 5));
-    Org().Edit1->setText(QStringLiteral("a"));
-    Org().Edit2->setText(QStringLiteral("b"));
-    TCCalendar *calendar = Org().CCalendar1;
+    Edit("Edit1")->setText(QStringLiteral("a"));
+    Edit("Edit2")->setText(QStringLiteral("b"));
+    TCCalendar *calendar = Calendar();
     QTest::mouseClick(calendar, Qt::LeftButton, {}, DayPoint(20));
     QCOMPARE(calendar->CalendarDate(), QDate(2006, 3, 20));
     QCOMPARE(ReadOuts(), QStringLiteral("5.3.2006|a|b"));
@@ -233,33 +238,33 @@ private slots:
     QFETCH(QString, time);
     Start(QDate(2006, 3, 5));
     if (notes)
-      QTest::mouseClick(Org().Button9, Qt::LeftButton);
+      QTest::mouseClick(Button("Button9"), Qt::LeftButton);
     for (int row = 0; row < 9; ++row)
       SetValue(row, QStringLiteral("v%1").arg(row));
-    Org().ComboBox1->setCurrentText(hour);
-    Org().ComboBox2->setCurrentText(minute);
+    Box("ComboBox1")->setCurrentText(hour);
+    Box("ComboBox2")->setCurrentText(minute);
     Press(steps);
-    QTest::mouseClick(Org().Button15, Qt::LeftButton);
+    QTest::mouseClick(Button("Button15"), Qt::LeftButton);
     QCOMPARE(Value(1), date);
     QCOMPARE(Value(2), time);
     QCOMPARE(Value(3), QString());
     for (int row : {0, 4, 5, 6, 7, 8})
       QCOMPARE(Value(row), QStringLiteral("v%1").arg(row));
-    QCOMPARE(Org().Session.RecordKind, notes ? QByteArray("3") : QByteArray("1"));
-    QCOMPARE(Org().StringGrid1->item(1, 0)->text(),
+    QCOMPARE(window_.Session().RecordKind, notes ? QByteArray("3") : QByteArray("1"));
+    QCOMPARE(Grid()->item(1, 0)->text(),
              notes ? QStringLiteral(" Date") : QStringLiteral(" Home Fhone"));
   }
 
   // A value still being typed into row 3 must not come back over the emptied row.
   void dateButtonWhileACellIsEdited() {
     Start(QDate(2006, 3, 5));
-    QTableWidget *grid = Org().StringGrid1;
+    QTableWidget *grid = Grid();
     grid->setCurrentCell(3, kValueColumn);
     grid->editItem(grid->item(3, kValueColumn));
     QWidget *editor = grid->indexWidget(grid->currentIndex());
     QVERIFY(editor);
     QTest::keyClicks(editor, QStringLiteral("stale"));
-    QTest::mouseClick(Org().Button15, Qt::LeftButton);
+    QTest::mouseClick(Button("Button15"), Qt::LeftButton);
     QApplication::processEvents();
     QCOMPARE(Value(3), QString());
     QCOMPARE(Value(1), QStringLiteral("5.3.2006"));
@@ -268,12 +273,14 @@ private slots:
   void clock() {
     DateSeam::SetTimeOfDay(QTime(14, 5, 9));
     Start(QDate(2006, 3, 5));
-    QVERIFY(Org().Timer1->isActive());
-    QCOMPARE(Org().Timer1->interval(), 1000);
-    QCOMPARE(Org().Label19->text(), QString()); // empty until the first tick
-    QTRY_COMPARE_WITH_TIMEOUT(Org().Label19->text(), QStringLiteral("14:05:09"), 3000);
+    QTimer *timer = Control<QTimer>("Timer1");
+    QLabel *clock = Control<QLabel>("Label19");
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 1000);
+    QCOMPARE(clock->text(), QString()); // empty until the first tick
+    QTRY_COMPARE_WITH_TIMEOUT(clock->text(), QStringLiteral("14:05:09"), 3000);
     DateSeam::SetTimeOfDay(QTime(9, 7, 3));
-    QTRY_COMPARE_WITH_TIMEOUT(Org().Label19->text(), QStringLiteral("09:07:03"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(clock->text(), QStringLiteral("09:07:03"), 3000);
   }
 };
 

@@ -102,14 +102,17 @@ QByteArray Removed(QByteArray bytes, int index) {
     const QByteArray key = SectionKey(kind, fields[0]).value_or(QByteArray());
     session.RecordKind = kind;
     int command = static_cast<int>(random.bounded(4)); // 0, 1 Add; 2 Delete; 3 Edit
+    std::optional<TQuestion> asked;
     if (command >= 2) {
-      // Pick a record of the letter's section as the user would: search, then click a row.
+      // Pick a record of the letter's section as the user would: search, then click a row;
+      // Delete or Edit then asks its question, whose Yes the save below carries out.
       session.Search(QByteArray(1, letter));
       int filled = 0;
       while (filled < kPanelRows && session.PanelRows[static_cast<size_t>(filled)].Filled)
         ++filled;
-      if (filled == 0 || !session.PickRow(1 + static_cast<int>(random.bounded(filled))) ||
-          !session.CheckPick().isEmpty())
+      if (filled > 0 && session.PickRow(1 + static_cast<int>(random.bounded(filled))).Record)
+        asked = (command == 2 ? session.Delete() : session.Edit(fields)).Question;
+      if (!asked)
         command = 0;
     }
     // The content the command is to leave, worked out on the file's bytes.
@@ -119,11 +122,10 @@ QByteArray Removed(QByteArray bytes, int index) {
     Say(fd, "B " + QByteArray::number(n) + ' ' + Hash(after));
     QElapsedTimer timer;
     timer.start();
-    const QString notice = command == 2   ? session.DeletePicked()
-                           : command == 3 ? session.EditPicked(fields)
-                                          : session.AddRecord(fields);
+    const TAnswer answer = asked ? session.Proceed(asked->OnYes) : session.AddRecord(fields);
     const qint64 took = timer.nsecsElapsed() / 1000;
-    if (!notice.isEmpty() || QFileInfo(session.BookPath).size() != after.size()) {
+    if (!answer.Notice.isEmpty() || !answer.Error.isEmpty() ||
+        QFileInfo(session.BookPath).size() != after.size()) {
       Say(fd, "X " + QByteArray::number(n));
       std::_Exit(3);
     }

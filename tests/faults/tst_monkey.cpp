@@ -16,8 +16,8 @@
 #include "book/record_line.h"
 #include "game_window/game_window.h"
 #include "organizer/main_window.h"
-#include "organizer/organizer.h"
 #include "tests/support/book_maker.h"
+#include "tests/support/children.h"
 #include "tests/support/opponent_fixture.h"
 #include "ui/activation.h"
 #include "ui/messages.h"
@@ -42,6 +42,7 @@
 #include <memory>
 
 using namespace kel;
+using kel::testing::Child;
 
 namespace {
 
@@ -180,7 +181,7 @@ public:
   TMonkey(quint32 seed, QString dir) : random_(seed), dir_(std::move(dir)) {
     MessageSeam::OnQuestion([this](const QString &, const QString &text, bool yes) {
       if (yes && main_ && (text == QLatin1String("Delete?") || text == QLatin1String("Edit?"))) {
-        const TBookSession &session = main_->Organizer().Session;
+        const TBookSession &session = main_->Session();
         removable_[session.BookPath].append(session.SelectedText);
       }
     });
@@ -230,7 +231,7 @@ public:
       MessageSeam::QueueAnswer(answer);
     const QString fileAnswer = FileAnswer();
     MessageSeam::QueueFileName(fileAnswer);
-    const QString bookInUse = main_->Organizer().Session.BookPath;
+    const QString bookInUse = main_->Session().BookPath;
 
     // Input goes to the window in front: the game window while it is active, the main window
     // otherwise, which the user first clicks into when another window is in front.
@@ -250,7 +251,7 @@ public:
       delivered = TypeIntoEditor();
     }
     QCoreApplication::processEvents();
-    const TBookSession &session = main_->Organizer().Session;
+    const TBookSession &session = main_->Session();
     const QStringList questions = MessageSeam::Questions();
     const QList<TFileDialogRequest> dialogs = MessageSeam::FileDialogs();
 
@@ -371,6 +372,8 @@ public:
   const QStringList &Journal() const { return journal_; }
 
 private:
+  QWidget *Client() { return Child<QWidget>(*main_, "Client"); }
+
   // The main window comes to the front and becomes the active form. Always true.
   bool ActivateMain() {
     event_ += QStringLiteral("main window to the front; ");
@@ -434,26 +437,26 @@ private:
   // A third of the clicks land anywhere in the client area, the others on a control: a
   // button, a row of the result panel, a cell of the field editor or any other.
   int ClickMain() {
-    QWidget *client = main_->Client;
-    const TOrganizer &o = main_->Organizer();
+    QWidget *client = Client();
     const int roll = static_cast<int>(random_.bounded(12));
     QWidget *control = nullptr;
     if (roll < 4)
       return Click(main_.get(), client, RandomPointIn(client->rect()));
     if (roll < 7) {
-      QPushButton *const buttons[] = {o.Button6, o.Button12, o.Button13, o.Button7,  o.Button10,
-                                      o.Button1, o.Button9,  o.Button15, o.Button16, o.Button2,
-                                      o.Button3, o.Button4,  o.Button5,  o.Button14};
+      static const char *const kButtons[] = {
+          "Button6",  "Button12", "Button13", "Button7", "Button10", "Button1", "Button9",
+          "Button15", "Button16", "Button2",  "Button3", "Button4",  "Button5", "Button14"};
       // The game button less often: its window takes a share of the events while it is up.
-      control = buttons[random_.bounded(static_cast<int>(std::size(buttons)) * 4) / 4];
-      if (control == o.Button14 && random_.bounded(4) != 0)
-        control = o.Button7;
+      const char *name = kButtons[random_.bounded(static_cast<int>(std::size(kButtons)) * 4) / 4];
+      if (qstrcmp(name, "Button14") == 0 && random_.bounded(4) != 0)
+        name = "Button7";
+      control = Child<QPushButton>(*main_, name);
     } else if (roll < 9) {
-      const size_t row = random_.bounded(kPanelRows);
-      control = random_.bounded(2) == 0 ? static_cast<QWidget *>(o.RowIcons[row])
-                                        : static_cast<QWidget *>(o.NameLabels[row]);
+      const int row = static_cast<int>(random_.bounded(kPanelRows));
+      // Row n's icon is Image(n + 3), the label of its first column Label(n + 3).
+      control = Child<QWidget>(*main_, random_.bounded(2) == 0 ? "Image" : "Label", 4 + row);
     } else if (roll < 10) {
-      QTableWidget *grid = o.StringGrid1;
+      QTableWidget *grid = Child<QTableWidget>(*main_, "StringGrid1");
       const QModelIndex cell = grid->model()->index(static_cast<int>(random_.bounded(kFieldCount)),
                                                     static_cast<int>(random_.bounded(2)));
       grid->scrollTo(cell);
@@ -490,14 +493,13 @@ private:
 
   // A double click into a value cell of the field editor, text typed, and Enter or not.
   int TypeIntoEditor() {
-    QTableWidget *grid = main_->Organizer().StringGrid1;
+    QTableWidget *grid = Child<QTableWidget>(*main_, "StringGrid1");
     const int row = static_cast<int>(random_.bounded(kFieldCount));
     const QModelIndex index = grid->model()->index(row, 1);
     grid->scrollTo(index);
-    const QPoint at = grid->viewport()->mapTo(main_->Client, grid->visualRect(index).center());
+    const QPoint at = grid->viewport()->mapTo(Client(), grid->visualRect(index).center());
     event_ += QStringLiteral("double click on value %1").arg(row);
-    QTest::mouseDClick(main_->windowHandle(), Qt::LeftButton, {},
-                       main_->Client->mapTo(main_.get(), at));
+    QTest::mouseDClick(main_->windowHandle(), Qt::LeftButton, {}, Client()->mapTo(main_.get(), at));
     QCoreApplication::processEvents();
     int delivered = 1;
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());

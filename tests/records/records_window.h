@@ -4,6 +4,7 @@
 
 #include "book/record_book.h"
 #include "book/record_line.h"
+#include "organizer/field_editor.h"
 #include "organizer/result_panel.h"
 #include "tests/support/main_window_fixture.h"
 #include "ui/picture.h"
@@ -46,7 +47,7 @@ public:
   // Double-clicks the value cell of row, replaces its text by typing, and presses Enter unless
   // the editor is to be left open (as when the user clicks a button straight away).
   void Type(int row, const QString &text, bool leaveOpen = false) {
-    QTableWidget *grid = Org().StringGrid1;
+    QTableWidget *grid = Grid();
     const QModelIndex index = grid->model()->index(row, kValueColumn);
     grid->scrollTo(index);
     const QPoint at = grid->visualRect(index).center();
@@ -65,15 +66,13 @@ public:
     }
   }
   // Puts a text into a cell the way a paste of several lines can (no editor involved).
-  void Paste(int row, const QString &text) {
-    Org().StringGrid1->item(row, kValueColumn)->setText(text);
-  }
+  void Paste(int row, const QString &text) { Grid()->item(row, kValueColumn)->setText(text); }
   QString Value(int row) {
-    const QTableWidgetItem *item = Org().StringGrid1->item(row, kValueColumn);
+    const QTableWidgetItem *item = Grid()->item(row, kValueColumn);
     return item ? item->text() : QString();
   }
   QString Label(int row) {
-    const QTableWidgetItem *item = Org().StringGrid1->item(row, kLabelColumn);
+    const QTableWidgetItem *item = Grid()->item(row, kLabelColumn);
     return item ? item->text() : QString();
   }
   QStringList Values() {
@@ -83,20 +82,28 @@ public:
     return values;
   }
 
-  void Click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
-  void Add() { Click(Org().Button6); }
-  void Delete() { Click(Org().Button12); }
-  void Edit() { Click(Org().Button13); }
-  void Search() { Click(Org().Button7); }
-  void Next() { Click(Org().Button10); }
-  void AddressBook() { Click(Org().Button1); }
-  void Notes() { Click(Org().Button9); }
+  QTableWidget *Grid() { return Control<QTableWidget>("StringGrid1"); }
+  QPushButton *Button(const char *name) { return Control<QPushButton>(name); }
+  void Click(const char *button) { QTest::mouseClick(Button(button), Qt::LeftButton); }
+  void Add() { Click("Button6"); }
+  void Delete() { Click("Button12"); }
+  void Edit() { Click("Button13"); }
+  void Search() { Click("Button7"); }
+  void Next() { Click("Button10"); }
+  void AddressBook() { Click("Button1"); }
+  void Notes() { Click("Button9"); }
   void SearchFor(const QString &name) {
     Type(0, name);
     Search();
   }
 
-  TPicture *Icon(int n) { return Org().RowIcons[static_cast<size_t>(n - 1)]; }
+  // Row n (1 to 12) of the result panel: its icon Image4 .. Image15 and its labels, column 1
+  // Label4 .. Label15, column 2 Label23 .. Label34, column 3 Label35 .. Label46.
+  TPicture *Icon(int n) { return Control<TPicture>("Image", n + 3); }
+  QLabel *RowLabel(int n, int column) {
+    static constexpr int kFirst[3] = {4, 23, 35};
+    return Control<QLabel>("Label", kFirst[column - 1] + n - 1);
+  }
   // Clicks the icon of row n (1 to 12); false when the icon is not on screen.
   bool ClickRow(int n) {
     if (!Icon(n)->isVisible())
@@ -111,7 +118,7 @@ public:
   QStringList ShownNames() {
     QStringList names;
     for (int n = 1; n <= kPanelRows && Icon(n)->isVisible(); ++n)
-      names << Org().NameLabels[static_cast<size_t>(n - 1)]->text();
+      names << RowLabel(n, 1)->text();
     return names;
   }
   int ShownIcons() {

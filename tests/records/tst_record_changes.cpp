@@ -1,21 +1,16 @@
 // The record kinds and the commands that change the book (Add, Delete, Edit), driven through
 // the main window as a user would, with the book file checked after every step.
 
-#include "book/record_line.h"
-#include "organizer/record_commands.h"
 #include "records_window.h"
 
-#include <QTableWidget>
-
-#include <QPushButton>
-
 #include <QAction>
-
-#include <QMenuBar>
-
 #include <QApplication>
-
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableWidget>
 
 using namespace kel;
 using namespace kel::testing;
@@ -89,11 +84,10 @@ private slots:
     QFETCH(QString, letter);
     QFETCH(QStringList, labels);
     QFETCH(QStringList, headers);
-    TOrganizer &o = w_->Org();
     // Values typed before a mode button is pressed are lost, the open cell editor's too.
     w_->Type(1, QStringLiteral("555 0101"));
     w_->Type(4, QStringLiteral("1 Main St"), true);
-    o.ComboBox4->setEditText(letter);
+    w_->Control<QComboBox>("ComboBox4")->setEditText(letter);
     if (notes)
       w_->Notes();
     else
@@ -106,12 +100,15 @@ private slots:
       shownLabels << w_->Label(row);
     QCOMPARE(shownLabels, labels);
     const QString title = notes ? QStringLiteral("Notes") : QStringLiteral("Address Book");
-    QCOMPARE(o.Panel2->text(), title);
-    QCOMPARE(o.StatusPanel->text(), title);
-    QCOMPARE(o.Session.RecordKind, notes ? kNoteKind : kAddressKind);
-    QCOMPARE((QStringList{o.Label3->text(), o.Label48->text(), o.Label49->text()}), headers);
+    QCOMPARE(w_->Control<QLabel>("Panel2")->text(), title);
+    QCOMPARE(w_->Control<QLabel>("StatusPanel")->text(), title);
+    QCOMPARE(w_->Session().RecordKind, notes ? kNoteKind : kAddressKind);
+    QCOMPARE(
+        (QStringList{w_->Control<QLabel>("Label3")->text(), w_->Control<QLabel>("Label48")->text(),
+                     w_->Control<QLabel>("Label49")->text()}),
+        headers);
     // The label column is not editable.
-    QVERIFY(!(o.StringGrid1->item(0, kLabelColumn)->flags() & Qt::ItemIsEditable));
+    QVERIFY(!(w_->Grid()->item(0, kLabelColumn)->flags() & Qt::ItemIsEditable));
   }
 
   // Back from another window the kind is address entries again while the typed note stays;
@@ -121,11 +118,11 @@ private slots:
     w_->Type(0, QStringLiteral("Meeting"));
     w_->Type(1, QStringLiteral("5.3.2006"));
     w_->Reactivate();
-    QCOMPARE(w_->Org().Session.RecordKind, kAddressKind);
+    QCOMPARE(w_->Session().RecordKind, kAddressKind);
     QCOMPARE(w_->Label(0), QStringLiteral(" Full Name"));
     QCOMPARE(w_->Value(1), QStringLiteral("5.3.2006"));
-    QCOMPARE(w_->Org().Label3->text(), QStringLiteral("        Title"));
-    QCOMPARE(w_->Org().StatusPanel->text(), QStringLiteral("Notes"));
+    QCOMPARE(w_->Control<QLabel>("Label3")->text(), QStringLiteral("        Title"));
+    QCOMPARE(w_->Control<QLabel>("StatusPanel")->text(), QStringLiteral("Notes"));
     w_->Add();
     QCOMPARE(w_->BookLines(), SampleWith("1m", "3*Meeting*5.3.2006********#"));
   }
@@ -189,7 +186,7 @@ private slots:
       w_->Type(row, typed[row], row == typed.size() - 1);
     const QByteArray before = w_->BookBytes();
     // A click that leaves the focus in the cell, as a key press on the button would.
-    w_->Org().Button6->click();
+    w_->Button("Button6")->click();
     QCOMPARE(MessageSeam::Errors(), QStringList());
     if (key.isEmpty()) {
       QCOMPARE(MessageSeam::Notices(), QStringList{notice});
@@ -219,7 +216,7 @@ private slots:
   }
 
   void addTheLetterBoxText() {
-    w_->Org().ComboBox4->setCurrentIndex(1); // "b"
+    w_->Control<QComboBox>("ComboBox4")->setCurrentIndex(1); // "b"
     w_->AddressBook();
     w_->Add();
     QCOMPARE(w_->BookLines(), SampleWith("1b", "3*b*********#"));
@@ -265,7 +262,7 @@ private slots:
     QCOMPARE(MessageSeam::Notices(), QStringList{"A field cannot hold these characters: " + named +
                                                  ". Nothing was filed."});
     QCOMPARE(w_->BookBytes(), before);
-    QCOMPARE(w_->Org().Session.RecordSelected, edit); // a refused Edit keeps the pick
+    QCOMPARE(w_->Session().RecordSelected, edit); // a refused Edit keeps the pick
   }
 
   void deletePickedRecord() {
@@ -295,7 +292,7 @@ private slots:
     MessageSeam::QueueAnswer(false);
     edit ? w_->Edit() : w_->Delete();
     QCOMPARE(w_->BookBytes(), before);
-    QVERIFY(w_->Org().Session.RecordSelected);
+    QVERIFY(w_->Session().RecordSelected);
     // The pick stays, so the next Yes goes ahead.
     edit ? w_->Edit() : w_->Delete();
     const QString question =
@@ -312,7 +309,7 @@ private slots:
   void automaticPickIsNoChoice() {
     w_->SearchFor(QStringLiteral("Ann Lee"));
     QVERIFY(w_->RowPicked(2));
-    QVERIFY(!w_->Org().Session.RecordSelected);
+    QVERIFY(!w_->Session().RecordSelected);
     w_->Delete();
     w_->Edit();
     QCOMPARE(MessageSeam::Notices(), (QStringList{kChooseRecordNotice, kChooseRecordNotice}));
@@ -325,7 +322,7 @@ private slots:
   void automaticPickMovesTheSelection() {
     QVERIFY(PickByName(QStringLiteral("a"), QStringLiteral("Adam Ross")));
     w_->SearchFor(QStringLiteral("Ann Lee"));
-    QVERIFY(w_->Org().Session.RecordSelected);
+    QVERIFY(w_->Session().RecordSelected);
     w_->Delete();
     QCOMPARE(w_->BookLines(), Without(SampleLines(), kAnnLee));
   }
@@ -369,7 +366,7 @@ private slots:
     expected.SetLines(Without(SampleLines(), kAnnLee));
     expected.InsertRecord(key, line);
     QCOMPARE(w_->BookLines(), expected.Lines());
-    QVERIFY(!w_->Org().Session.RecordSelected);
+    QVERIFY(!w_->Session().RecordSelected);
     w_->Edit();
     QCOMPARE(MessageSeam::Notices(), QStringList{kChooseRecordNotice});
   }
@@ -381,7 +378,7 @@ private slots:
     QCOMPARE(MessageSeam::Questions(), QStringList{"Edit record|Edit?"});
     QCOMPARE(MessageSeam::Notices(), QStringList{kNoKeyNotice});
     QCOMPARE(w_->BookLines(), SampleLines());
-    QVERIFY(w_->Org().Session.RecordSelected);
+    QVERIFY(w_->Session().RecordSelected);
   }
 
   // Notes listed, then the address kind chosen: the picked note is filed as an address entry.
@@ -421,7 +418,7 @@ private slots:
   void stalePickTouchesNothing() {
     QFETCH(bool, edit);
     QVERIFY(PickByName(QStringLiteral("a"), QStringLiteral("Ann Lee")));
-    const int picked = w_->Org().Session.SelectedLine;
+    const int picked = w_->Session().SelectedLine;
     w_->Type(0, QStringLiteral("Amy Day"));
     w_->Add();
     const QByteArray afterAdd = w_->BookBytes();
@@ -431,7 +428,7 @@ private slots:
     // The stale pick is found before the question, whose Yes could not be carried out.
     QCOMPARE(MessageSeam::Questions(), QStringList());
     QCOMPARE(w_->BookBytes(), afterAdd);
-    QVERIFY(!w_->Org().Session.RecordSelected);
+    QVERIFY(!w_->Session().RecordSelected);
   }
 
   // A pick whose index lies past the end of a smaller book opened since.
@@ -452,7 +449,7 @@ private slots:
     QCOMPARE(MessageSeam::Errors(),
              QStringList{"Cannot open file " + QDir::toNativeSeparators(w_->BookPath()) + "."});
     QVERIFY(!QFile::exists(w_->BookPath()));
-    QVERIFY(w_->Org().Session.RecordSelected);
+    QVERIFY(w_->Session().RecordSelected);
   }
 
   // The keyboard: Enter commits a value and moves down a row, Tab walks the value cells only and
@@ -461,7 +458,7 @@ private slots:
     QWidget &form = w_->Form();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QTableWidget *grid = w_->Org().StringGrid1;
+    QTableWidget *grid = w_->Grid();
     grid->setFocus();
     grid->setCurrentCell(0, kValueColumn);
     TypeKeys(QStringLiteral("Zed Ray")); // typing starts editing
@@ -483,7 +480,7 @@ private slots:
     QCOMPARE(grid->currentRow(), kFieldCount - 1);
     QVERIFY(grid->hasFocus());
     QTest::keyClick(grid, Qt::Key_Tab); // from the last value cell on to the next control
-    QCOMPARE(QApplication::focusWidget(), w_->Org().Button6);
+    QCOMPARE(QApplication::focusWidget(), w_->Button("Button6"));
 
     QCOMPARE(QApplication::activeWindow(), &form);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);

@@ -1,8 +1,6 @@
 // Search, Next and the result panel, driven through the main window: which rows are shown,
 // what is picked automatically or by a click, and what becomes of the book file.
 
-#include "book/record_line.h"
-#include "organizer/record_commands.h"
 #include "records_window.h"
 
 #include <QLabel>
@@ -60,9 +58,20 @@ class TestSearchPanel : public QObject {
     return w_->Start(book);
   }
   QStringList RowTexts(int n) {
-    const size_t r = static_cast<size_t>(n - 1);
-    TOrganizer &o = w_->Org();
-    return {o.NameLabels[r]->text(), o.Col2Labels[r]->text(), o.Col3Labels[r]->text()};
+    return {w_->RowLabel(n, 1)->text(), w_->RowLabel(n, 2)->text(), w_->RowLabel(n, 3)->text()};
+  }
+  // Makes SelectedLine a line index that no search of the sample book can give (a marker's
+  // there): a whole name found in another book, where its record stands right after "1z".
+  int PrimeSelectedLine() {
+    QList<QByteArray> lines = SampleLines();
+    const int at = static_cast<int>(lines.indexOf("1z")) + 1;
+    lines.insert(at, "3*Zed Sentinel*********#");
+    if (!w_->WriteBook(Serialize(lines)))
+      return -1;
+    w_->SearchFor(QStringLiteral("Zed Sentinel"));
+    const bool primed = w_->Session().SelectedLine == at && !w_->Session().RecordSelected &&
+                        !IsRecordLine(SampleLines().value(at));
+    return primed && w_->WriteBook(FixtureBytes("records_sample.txt")) ? at : -1;
   }
 
 private slots:
@@ -71,10 +80,10 @@ private slots:
 
   // The table ruled on Image1, pixel for pixel, and the header.
   void panelGrid() {
-    TOrganizer &o = w_->Org();
-    const QImage canvas = o.Image1->Image().convertToFormat(QImage::Format_RGB32);
+    const QImage canvas =
+        w_->Control<TPicture>("Image1")->Image().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(canvas.size(), QSize(529, 263));
-    const QRgb background = o.StringGrid1->palette().color(QPalette::Base).rgb();
+    const QRgb background = w_->Grid()->palette().color(QPalette::Base).rgb();
     QVERIFY(background != qRgb(0, 0, 0));
     int wrong = 0;
     for (int y = 0; y < canvas.height(); ++y) {
@@ -88,8 +97,9 @@ private slots:
       }
     }
     QCOMPARE(wrong, 0);
-    QCOMPARE(o.Image3->Image(), TPicture::WithTransparentCorner(TResultPanel::RecordPicture()));
-    QVERIFY(o.Image3->isVisible());
+    TPicture *header = w_->Control<TPicture>("Image3");
+    QCOMPARE(header->Image(), TPicture::WithTransparentCorner(TResultPanel::RecordPicture()));
+    QVERIFY(header->isVisible());
     QCOMPARE(w_->ShownIcons(), 0);
   }
 
@@ -149,9 +159,11 @@ private slots:
     QFETCH(QStringList, shown);
     QFETCH(int, autoPicked);
     QFETCH(bool, noKey);
+    const int primed = PrimeSelectedLine();
+    QVERIFY(primed >= 0);
+    MessageSeam::Reset();
     if (notes)
       w_->Notes();
-    w_->Org().Session.SelectedLine = -7;
     w_->SearchFor(name);
     QCOMPARE(w_->ShownNames(), shown);
     QCOMPARE(w_->ShownIcons(), shown.size());
@@ -159,16 +171,16 @@ private slots:
     QCOMPARE(MessageSeam::Errors(), QStringList());
     for (int n = 1; n <= shown.size(); ++n)
       QCOMPARE(w_->RowPicked(n), n == autoPicked);
-    QVERIFY(!w_->Org().Session.RecordSelected);
+    QVERIFY(!w_->Session().RecordSelected);
     if (autoPicked) {
-      const TPanelRow &row = w_->Org().Session.PanelRows[static_cast<size_t>(autoPicked - 1)];
-      QCOMPARE(w_->Org().Session.SelectedLine, row.LineIndex);
+      const TPanelRow &row = w_->Session().PanelRows[static_cast<size_t>(autoPicked - 1)];
+      QCOMPARE(w_->Session().SelectedLine, row.LineIndex);
       QCOMPARE(SampleLines().at(row.LineIndex), row.LineText);
       const TRecordFields fields = ReadRecordLine(row.LineText);
       for (int k = 0; k < kFieldCount; ++k)
         QCOMPARE(w_->Value(k), QString::fromUtf8(fields[static_cast<size_t>(k)]));
     } else {
-      QCOMPARE(w_->Org().Session.SelectedLine, -7);
+      QCOMPARE(w_->Session().SelectedLine, primed);
       QCOMPARE(w_->Value(0), name);
     }
     // The book is written back as it was.
@@ -180,21 +192,21 @@ private slots:
     QVERIFY(w_->WriteBook(Serialize(lines)));
     w_->SearchFor(QStringLiteral("c"));
     QCOMPARE(w_->ShownNames(), Names(1, 12));
-    QCOMPARE(w_->Org().Session.ResumeLine, static_cast<int>(lines.indexOf(Line(1))));
+    QCOMPARE(w_->Session().ResumeLine, static_cast<int>(lines.indexOf(Line(1))));
     // A pick is dropped by Next.
     QVERIFY(w_->ClickRow(4));
-    QVERIFY(w_->Org().Session.RecordSelected);
+    QVERIFY(w_->Session().RecordSelected);
     for (int first = 2; first <= 15; ++first) {
       w_->Next();
       QCOMPARE(w_->ShownNames(), Names(first, qMin(first + 11, 15)));
-      QVERIFY(!w_->Org().Session.RecordSelected);
+      QVERIFY(!w_->Session().RecordSelected);
     }
-    const int resume = w_->Org().Session.ResumeLine;
+    const int resume = w_->Session().ResumeLine;
     QCOMPARE(resume, static_cast<int>(lines.indexOf(Line(15))));
     for (int press = 0; press < 2; ++press) {
       w_->Next();
       QCOMPARE(w_->ShownNames(), QStringList());
-      QCOMPARE(w_->Org().Session.ResumeLine, resume);
+      QCOMPARE(w_->Session().ResumeLine, resume);
     }
     QCOMPARE(MessageSeam::Notices(), QStringList());
     QCOMPARE(w_->BookLines(), lines);
@@ -213,10 +225,10 @@ private slots:
   void nextAfterEmptySearchWalksFromLineOne() {
     w_->SearchFor(QStringLiteral("b"));
     QCOMPARE(w_->ShownNames(), QStringList());
-    QCOMPARE(w_->Org().Session.ResumeLine, 0);
+    QCOMPARE(w_->Session().ResumeLine, 0);
     w_->Next();
     QCOMPARE(w_->ShownNames(), QStringList{"Idea"});
-    QCOMPARE(w_->Org().Session.ResumeLine, 1);
+    QCOMPARE(w_->Session().ResumeLine, 1);
   }
 
   void nextWithoutKey() {
@@ -225,7 +237,7 @@ private slots:
     w_->Next();
     QCOMPARE(MessageSeam::Notices(), QStringList{kNoKeyNotice});
     QCOMPARE(w_->ShownIcons(), 0);
-    QCOMPARE(w_->Org().Session.ResumeLine, 3);
+    QCOMPARE(w_->Session().ResumeLine, 3);
   }
 
   void rowTextsCut() {
@@ -248,9 +260,7 @@ private slots:
     // Each text stays inside its cell: the table's rules stand at client x 598, 688 and 776.
     const int rightRule[3] = {598, 688, 776};
     for (int n = 1; n <= 3; ++n) {
-      const size_t r = static_cast<size_t>(n - 1);
-      const QLabel *labels[3] = {w_->Org().NameLabels[r], w_->Org().Col2Labels[r],
-                                 w_->Org().Col3Labels[r]};
+      const QLabel *labels[3] = {w_->RowLabel(n, 1), w_->RowLabel(n, 2), w_->RowLabel(n, 3)};
       for (int column = 0; column < 3; ++column)
         QVERIFY2(labels[column]->geometry().right() < rightRule[column],
                  qPrintable(QStringLiteral("row %1 column %2").arg(n).arg(column + 1)));
@@ -262,14 +272,14 @@ private slots:
     QVERIFY(w_->WriteBook(Serialize(lines)));
     w_->SearchFor(QStringLiteral("c"));
     QVERIFY(w_->ClickRow(12));
-    QVERIFY(w_->Org().Session.RecordSelected);
-    QCOMPARE(w_->Org().Session.SelectedLine, static_cast<int>(lines.indexOf(Line(12))));
+    QVERIFY(w_->Session().RecordSelected);
+    QCOMPARE(w_->Session().SelectedLine, static_cast<int>(lines.indexOf(Line(12))));
     QCOMPARE(w_->Value(0), Name(12));
     QVERIFY(w_->ClickRow(3));
     QVERIFY(w_->ClickRow(5));
     QCOMPARE(w_->Value(0), Name(5));
     QCOMPARE(w_->Value(1), QStringLiteral("555 0005"));
-    QCOMPARE(w_->Org().Session.SelectedLine, static_cast<int>(lines.indexOf(Line(5))));
+    QCOMPARE(w_->Session().SelectedLine, static_cast<int>(lines.indexOf(Line(5))));
     for (int n = 1; n <= 12; ++n)
       QCOMPARE(w_->RowPicked(n), n == 3 || n == 5 || n == 12);
     // Row 1 also picks on a double click.
@@ -277,16 +287,17 @@ private slots:
     QCOMPARE(w_->Value(0), Name(1));
     QVERIFY(w_->RowPicked(1));
     // A click on a row's text picks it as its icon does; a double click on row 1's text too.
-    QTest::mouseClick(w_->Org().Col2Labels[6], Qt::LeftButton);
+    QTest::mouseClick(w_->RowLabel(7, 2), Qt::LeftButton);
     QCOMPARE(w_->Value(0), Name(7));
     QVERIFY(w_->RowPicked(7));
-    QCOMPARE(w_->Org().Session.SelectedLine, static_cast<int>(lines.indexOf(Line(7))));
-    QTest::mouseClick(w_->Org().NameLabels[8], Qt::LeftButton);
+    QCOMPARE(w_->Session().SelectedLine, static_cast<int>(lines.indexOf(Line(7))));
+    QTest::mouseClick(w_->RowLabel(9, 1), Qt::LeftButton);
     QCOMPARE(w_->Value(0), Name(9));
-    w_->Org().Session.RecordSelected = false;
-    QTest::mouseDClick(w_->Org().NameLabels[0], Qt::LeftButton);
-    QCOMPARE(w_->Value(0), Name(1));
-    QVERIFY(w_->Org().Session.RecordSelected);
+    w_->Next(); // drops the pick; row 1 now shows the second record
+    QVERIFY(!w_->Session().RecordSelected);
+    QTest::mouseDClick(w_->RowLabel(1, 1), Qt::LeftButton);
+    QCOMPARE(w_->Value(0), Name(2));
+    QVERIFY(w_->Session().RecordSelected);
   }
 
   // A value half typed into row 0 does not come back over the picked record's name.
@@ -295,7 +306,7 @@ private slots:
     w_->Type(0, QStringLiteral("Half typ"), true);
     QVERIFY(w_->ClickRow(2));
     QCOMPARE(w_->Value(0), QStringLiteral("Ann Lee"));
-    w_->Org().StringGrid1->setCurrentCell(3, kValueColumn);
+    w_->Grid()->setCurrentCell(3, kValueColumn);
     QCOMPARE(w_->Value(0), QStringLiteral("Ann Lee"));
   }
 
@@ -323,7 +334,7 @@ private slots:
     const QDateTime written = QFileInfo(w_->BookPath()).lastModified();
     w_->SearchFor(QStringLiteral("a"));
     QCOMPARE(w_->ShownNames(), QStringList{"Ann Lee"});
-    w_->Org().Button10->click();
+    w_->Button("Button10")->click();
     QCOMPARE(MessageSeam::Errors(), QStringList());
     QCOMPARE(w_->BookBytes(), unclosed);
     QCOMPARE(QFileInfo(w_->BookPath()).lastModified(), written);
@@ -339,7 +350,7 @@ private slots:
              QStringList{"Cannot open file " + QDir::toNativeSeparators(w_->BookPath()) + "."});
     QCOMPARE(w_->ShownNames(), (QStringList{"Adam Ross", "Ann Lee"}));
     QVERIFY(w_->ClickRow(2));
-    QVERIFY(!w_->Org().Session.RecordSelected);
+    QVERIFY(!w_->Session().RecordSelected);
     QCOMPARE(w_->Value(0), QStringLiteral("m"));
     QVERIFY(!w_->RowPicked(2));
     QVERIFY(!QFile::exists(w_->BookPath()));
@@ -353,9 +364,9 @@ private slots:
     QCOMPARE(w_->ShownIcons(), 0);
     for (int n = 1; n <= kPanelRows; ++n)
       QCOMPARE(RowTexts(n), (QStringList{"", "", ""}));
-    QCOMPARE(w_->Org().Label3->text(), QStringLiteral("        Title"));
-    QCOMPARE(w_->Org().Label48->text(), QStringLiteral("Home. Fhone"));
-    QVERIFY(w_->Org().Image3->isVisible());
+    QCOMPARE(w_->Control<QLabel>("Label3")->text(), QStringLiteral("        Title"));
+    QCOMPARE(w_->Control<QLabel>("Label48")->text(), QStringLiteral("Home. Fhone"));
+    QVERIFY(w_->Control<TPicture>("Image3")->isVisible());
     QCOMPARE(w_->Value(0), QStringLiteral("Meeting"));
   }
 };

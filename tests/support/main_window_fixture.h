@@ -6,6 +6,7 @@
 #include "about/about_box.h"
 #include "app/window_wiring.h"
 #include "organizer/main_window.h"
+#include "tests/support/children.h"
 #include "ui/activation.h"
 #include "ui/messages.h"
 
@@ -86,7 +87,13 @@ public:
   }
 
   TForm3 &Form() { return *form_; }
-  TOrganizer &Org() { return form_->Organizer(); }
+  // The book session's state behind the window, read-only.
+  const TBookSession &Session() const { return form_->Session(); }
+  // A control of the main window by its component name (Button6, StringGrid1, Exit1 ...).
+  template <class W> W *Control(const char *name) { return Child<W>(*form_, name); }
+  template <class W> W *Control(const char *prefix, int number) {
+    return Child<W>(*form_, prefix, number);
+  }
   TForm2 *AboutBox() { return about_.get(); }
   QString DataDir() const { return dir_->path(); }
   QString DataPath(const QString &name) const { return dir_->filePath(name); }

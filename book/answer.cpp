@@ -1,0 +1,29 @@
+#include "book/answer.h"
+
+#include "book/book_session.h"
+
+namespace kel {
+
+void FollowAnswer(TBookSession &session, TAnswer answer, TAnswerView &view) {
+  for (;;) {
+    view.Show(answer);
+    TStep step;
+    QString chosen;
+    if (answer.Question) {
+      if (!view.Ask(*answer.Question))
+        return;
+      step = answer.Question->OnYes;
+    } else if (answer.FileChoice) {
+      chosen = view.ChooseFile(*answer.FileChoice);
+      if (chosen.isEmpty())
+        return;
+      step = answer.FileChoice->OnChosen;
+    } else {
+      return;
+    }
+    answer =
+        view.RunStep([&] { return step.Run ? step.Run(chosen) : session.Proceed(step, chosen); });
+  }
+}
+
+} // namespace kel

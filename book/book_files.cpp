@@ -1,0 +1,124 @@
+// The session's File commands: which book file the record operations use (New, Open), copies
+// of the book in memory (Save As), the scratch book emptied at the end, and the steps the
+// answers name after the user's reply.
+
+#include "book/answered.h"
+#include "book/book_session.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kel {
+
+QString WithDefaultSuffix(const QString &path, const QString &suffix) {
+  if (QFileInfo(path).fileName().contains(QLatin1Char('.')))
+    return path;
+  return path + QLatin1Char('.') + suffix;
+}
+
+QString TBookSession::ShownBookPath() const { return QDir::toNativeSeparators(BookPath); }
+
+TAnswer TBookSession::Start(const QString &dir) {
+  TAnswer answer = ResetToDefaultBook(dir);
+  answer.Headers.Name = QStringLiteral("        Full name");
+  answer.Headers.SizeToText = false;
+  return answer;
+}
+
+// The start, New, Open and Save As begin on the default book of the data folder.
+TAnswer TBookSession::ResetToDefaultBook(const QString &dir) {
+  ResetBookPath(dir);
+  TAnswer answer;
+  answer.Status = ShownBookPath();
+  return answer;
+}
+
+TAnswer TBookSession::New(const QString &dir) {
+  TAnswer answer = ResetToDefaultBook(dir);
+  answer.Question = TQuestion{
+      QStringLiteral("New"), QStringLiteral("New address book ?"), {TStepKind::skNewBook, {}, {}}};
+  return answer;
+}
+
+TAnswer TBookSession::Open(const QString &dir) {
+  TAnswer answer = ResetToDefaultBook(dir);
+  answer.FileChoice = TFileChoice{TDialogKind::dkOpen,
+                                  QStringLiteral("Open"),
+                                  QStringLiteral("Text(*txt)"),
+                                  DataDir,
+                                  QString(),
+                                  {TStepKind::skOpenBook, {}, {}},
+                                  false,
+                                  false};
+  return answer;
+}
+
+TAnswer TBookSession::SaveAs(const QString &dir) {
+  TAnswer answer = ResetToDefaultBook(dir);
+  answer.FileChoice = TFileChoice{TDialogKind::dkSave,
+                                  QStringLiteral("Save  As"),
+                                  QStringLiteral("Text(*.txt)"),
+                                  DataDir,
+                                  QStringLiteral("txt"),
+                                  {TStepKind::skSaveBookAs, {}, {}},
+                                  false,
+                                  false};
+  return answer;
+}
+
+// The status line names the book that record operations use from now on, also when the
+// command failed after choosing it.
+TAnswer TBookSession::NewBook() {
+  return Answered([&](TAnswer &answer) {
+    BookPath = DataDir + QStringLiteral("Db0.txt");
+    answer.Status = ShownBookPath();
+    LoadBook();
+    Book.AppendTemplate();
+    SaveBook(BookPath);
+  });
+}
+
+TAnswer TBookSession::OpenBook(const QString &path) {
+  return Answered([&](TAnswer &answer) {
+    BookPath = path;
+    answer.Status = ShownBookPath();
+    LoadBook();
+  });
+}
+
+TAnswer TBookSession::SaveBookAs(const QString &chosen) {
+  return Answered([&](TAnswer &) {
+    const QString path = WithDefaultSuffix(chosen, QStringLiteral("txt"));
+    if (!BookLoadedThisRun)
+      LoadBook();
+    SaveBook(path);
+  });
+}
+
+TAnswer TBookSession::CloseBook() {
+  return Answered([&](TAnswer &) {
+    BookPath = DataDir + QStringLiteral("Db0.txt");
+    Book.Clear();
+    SaveBook(BookPath);
+  });
+}
+
+TAnswer TBookSession::Proceed(const TStep &step, const QString &chosen) {
+  switch (step.Kind) {
+  case TStepKind::skDeletePicked:
+    return DeletePicked();
+  case TStepKind::skEditPicked:
+    return EditPicked(step.Fields);
+  case TStepKind::skNewBook:
+    return NewBook();
+  case TStepKind::skOpenBook:
+    return OpenBook(chosen);
+  case TStepKind::skSaveBookAs:
+    return SaveBookAs(chosen);
+  case TStepKind::skNone:
+    break;
+  }
+  return TAnswer();
+}
+
+} // namespace kel
