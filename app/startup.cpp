@@ -56,6 +56,12 @@ TForm1 *GameWindow() {
   return Form1;
 }
 
+// Once the main window has closed, the program ends.
+void QuitApplication() {
+  QApplication::closeAllWindows();
+  QCoreApplication::quit();
+}
+
 } // namespace
 
 bool StartProgram() {
@@ -67,6 +73,7 @@ bool StartProgram() {
   InstallFontSubstitutes();
   try {
     Form3 = new TForm3;
+    QObject::connect(Form3, &TForm3::Ended, qApp, QuitApplication);
     Form2 = new TForm2;
     CenterOnScreen(Form2);
     Form2->show();

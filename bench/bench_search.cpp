@@ -62,9 +62,7 @@ int main(int argc, char **argv) {
   if (!dir.isValid())
     Fail("cannot make a temporary folder");
   kel::MessageSeam::Enable();
-  kel::TForm3::SetDataDirOverride(dir.path());
-  kel::TForm3::EndProgram = [] {};
-  kel::TForm3 form;
+  kel::TForm3 form(dir.path());
   QTableWidget *grid = Child<QTableWidget>(form, "StringGrid1");
   QPushButton *searchButton = Child<QPushButton>(form, "Button7");
   QPushButton *nextButton = Child<QPushButton>(form, "Button10");

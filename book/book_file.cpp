@@ -155,9 +155,9 @@ bool TRecordBook::WriteTo(QIODevice *device) const {
       if (written == end)
         break;
       const scan::TLineEnd line = scan::NextLine(written, end);
-      writer.Line(QByteArrayView(written, line.lineEnd - written));
+      writer.Line(QByteArrayView(written, line.LineEnd - written));
       ++work_.LinesWritten;
-      p = line.next;
+      p = line.Next;
     }
   }
   return writer.Finish();

@@ -41,28 +41,27 @@ TAnswer TBookSession::New(const QString &dir) {
 }
 
 TAnswer TBookSession::Open(const QString &dir) {
-  TAnswer answer = ResetToDefaultBook(dir);
-  answer.FileChoice = TFileChoice{TDialogKind::dkOpen,
-                                  QStringLiteral("Open"),
-                                  QStringLiteral("Text(*txt)"),
-                                  DataDir,
-                                  QString(),
-                                  {TStepKind::skOpenBook, {}, {}},
-                                  false,
-                                  false};
-  return answer;
+  return ChooseBookFile(dir, TDialogKind::dkOpen, QStringLiteral("Open"),
+                        QStringLiteral("Text(*txt)"), QString(), TStepKind::skOpenBook);
 }
 
 TAnswer TBookSession::SaveAs(const QString &dir) {
+  return ChooseBookFile(dir, TDialogKind::dkSave, QStringLiteral("Save  As"),
+                        QStringLiteral("Text(*.txt)"), QStringLiteral("txt"),
+                        TStepKind::skSaveBookAs);
+}
+
+TAnswer TBookSession::ChooseBookFile(const QString &dir, TDialogKind kind, const QString &caption,
+                                     const QString &filter, const QString &suffix, TStepKind then) {
   TAnswer answer = ResetToDefaultBook(dir);
-  answer.FileChoice = TFileChoice{TDialogKind::dkSave,
-                                  QStringLiteral("Save  As"),
-                                  QStringLiteral("Text(*.txt)"),
-                                  DataDir,
-                                  QStringLiteral("txt"),
-                                  {TStepKind::skSaveBookAs, {}, {}},
-                                  false,
-                                  false};
+  TFileChoice choice;
+  choice.Kind = kind;
+  choice.Caption = caption;
+  choice.Filter = filter;
+  choice.Directory = DataDir;
+  choice.DefaultSuffix = suffix;
+  choice.OnChosen.Kind = then;
+  answer.FileChoice = std::move(choice);
   return answer;
 }
 

@@ -142,6 +142,9 @@ private:
   void SaveBook(const QString &path) const;
   // BookPath as the status line shows it.
   QString ShownBookPath() const;
+  // Open and Save As: ResetBookPath, then the book file dialog, whose file goes to step then.
+  TAnswer ChooseBookFile(const QString &dir, TDialogKind kind, const QString &caption,
+                         const QString &filter, const QString &suffix, TStepKind then);
   // ResetBookPath, with the status line naming the default book.
   TAnswer ResetToDefaultBook(const QString &dir);
   // The rows the last search filled, as the panel shows them.

@@ -128,7 +128,7 @@ TStop SkipLines(const char *p, const char *end, qsizetype n) {
 }
 
 qsizetype CountLines(const char *p, const char *end) {
-  return SkipLines(p, end, PTRDIFF_MAX).lines;
+  return SkipLines(p, end, PTRDIFF_MAX).Lines;
 }
 
 TStop FindLine(const char *p, const char *end, QByteArrayView text) {

@@ -13,17 +13,17 @@
 namespace kel::scan {
 
 struct TLineEnd {
-  const char *lineEnd; // where the line's text ends (its CR or LF, or end)
-  const char *next;    // the start of the next line (after CR, LF or CR LF), or end
+  const char *LineEnd; // where the line's text ends (its CR or LF, or end)
+  const char *Next;    // the start of the next line (after CR, LF or CR LF), or end
 };
 // The end of the line that starts at p (p < end).
 TLineEnd NextLine(const char *p, const char *end);
 
 // Where a walk stopped.
 struct TStop {
-  const char *at;  // a line start, or end
-  qsizetype lines; // lines passed from p to at (all lines of the text when at is end)
-  bool found;      // the walk found what it looked for at `at` (never when at is end)
+  const char *At;  // a line start, or end
+  qsizetype Lines; // lines passed from p to at (all lines of the text when At is end)
+  bool Found;      // the walk found what it looked for at `At` (never when At is end)
 };
 
 // Passes n lines (n >= 0): at is the start of line n of the text, or end (then lines counts

@@ -144,9 +144,9 @@ std::optional<TRecordBook::TPlace> TRecordBook::Locate(qsizetype index) const {
       fromOffset = anchors_[static_cast<std::size_t>(from)].Place.Offset;
     }
     const scan::TStop stop = scan::SkipLines(data + fromOffset, data + piece.End, line - fromLine);
-    if (stop.found)
-      return Remember(TPlace{k, line, stop.at - data}, first, from);
-    piece.Lines = fromLine + stop.lines;
+    if (stop.Found)
+      return Remember(TPlace{k, line, stop.At - data}, first, from);
+    piece.Lines = fromLine + stop.Lines;
     first += piece.Lines;
   }
   if (!counted_) { // every piece was passed, so every piece is counted now
@@ -165,7 +165,7 @@ const QByteArray &TRecordBook::Text(const TPlace &place) const {
     const char *const data = bytes_->Data();
     const char *start = data + place.Offset;
     const scan::TLineEnd end = scan::NextLine(start, data + piece.End);
-    it = made_.emplace(place.Offset, QByteArray(start, end.lineEnd - start)).first;
+    it = made_.emplace(place.Offset, QByteArray(start, end.LineEnd - start)).first;
     ++work_.LinesMade;
   }
   return it->second;
@@ -196,10 +196,10 @@ const QList<QByteArray> &TRecordBook::Lines() const {
         if (it != made_.end()) {
           lines.append(it->second);
         } else {
-          lines.append(QByteArray(p, line.lineEnd - p));
+          lines.append(QByteArray(p, line.LineEnd - p));
           ++work_.LinesMade;
         }
-        p = line.next;
+        p = line.Next;
       }
     }
     all_ = std::move(lines);
@@ -239,12 +239,12 @@ int TRecordBook::FindLine(const QByteArray &text) const {
       continue;
     }
     const scan::TStop stop = scan::FindLine(data + piece.Begin, data + piece.End, text);
-    if (stop.found) {
-      Remember(TPlace{k, stop.lines, stop.at - data}, first);
-      return static_cast<int>(first + stop.lines);
+    if (stop.Found) {
+      Remember(TPlace{k, stop.Lines, stop.At - data}, first);
+      return static_cast<int>(first + stop.Lines);
     }
-    piece.Lines = stop.lines;
-    first += stop.lines;
+    piece.Lines = stop.Lines;
+    first += stop.Lines;
   }
   return -1;
 }
@@ -277,12 +277,12 @@ int TRecordBook::SectionEnd(int from) const {
     }
     const qsizetype fromOffset = start ? place->Offset : piece.Begin;
     const scan::TStop stop = scan::FindLineStarting(data + fromOffset, data + piece.End, '1');
-    if (stop.found) {
-      const qsizetype line = fromLine + stop.lines;
-      Remember(TPlace{k, line, stop.at - data}, first);
+    if (stop.Found) {
+      const qsizetype line = fromLine + stop.Lines;
+      Remember(TPlace{k, line, stop.At - data}, first);
       return static_cast<int>(first + line);
     }
-    piece.Lines = fromLine + stop.lines;
+    piece.Lines = fromLine + stop.Lines;
     first += piece.Lines;
   }
   count_ = first; // every piece was passed
@@ -343,7 +343,7 @@ void TRecordBook::DeleteLine(int index) {
   } else { // cut the line out of the run
     const char *const data = bytes_->Data();
     TPiece after = piece;
-    after.Begin = scan::NextLine(data + place->Offset, data + piece.End).next - data;
+    after.Begin = scan::NextLine(data + place->Offset, data + piece.End).Next - data;
     after.Lines = piece.Lines < 0 ? -1 : piece.Lines - place->Line - 1;
     piece.End = place->Offset;
     piece.Lines = place->Line;

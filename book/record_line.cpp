@@ -63,8 +63,8 @@ QList<QByteArray> ParseLines(const QByteArray &bytes) {
   QList<QByteArray> lines;
   for (const char *p = bytes.constData(), *end = p + bytes.size(); p < end;) {
     const scan::TLineEnd line = scan::NextLine(p, end);
-    lines.append(QByteArray(p, line.lineEnd - p));
-    p = line.next;
+    lines.append(QByteArray(p, line.LineEnd - p));
+    p = line.Next;
   }
   return lines;
 }

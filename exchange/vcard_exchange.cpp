@@ -103,39 +103,44 @@ QString ExportVCardFile(TBookSession &session, const QString &vcfPath) {
       .arg(QDir::toNativeSeparators(vcfPath));
 }
 
-TAnswer ImportVCard(TBookSession &session) {
-  TAnswer answer;
-  TFileChoice choice{TDialogKind::dkOpen,
-                     QStringLiteral("Import vCard"),
-                     QStringLiteral("vCard (*.vcf *.vcard);;All files (*)"),
-                     QFileInfo(session.BookPath).absolutePath(),
-                     QString(),
-                     {},
-                     /*MustExist=*/true,
-                     /*ConfirmOverwrite=*/false};
-  choice.OnChosen.Run = [&session](const QString &path) {
-    return Answered([&](TAnswer &done) { done.Notice = ImportVCardFile(session, path); });
+namespace {
+
+// The file dialog of an exchange command, in the folder of the book in use; the command runs
+// with the chosen file and answers with its notice.
+TAnswer ChooseExchangeFile(const TBookSession &session, TFileChoice choice,
+                           std::function<QString(const QString &chosen)> command) {
+  choice.Directory = QFileInfo(session.BookPath).absolutePath();
+  choice.OnChosen.Run = [command = std::move(command)](const QString &chosen) {
+    return Answered([&](TAnswer &done) { done.Notice = command(chosen); });
   };
+  TAnswer answer;
   answer.FileChoice = std::move(choice);
   return answer;
 }
 
+} // namespace
+
+TAnswer ImportVCard(TBookSession &session) {
+  TFileChoice choice;
+  choice.Kind = TDialogKind::dkOpen;
+  choice.Caption = QStringLiteral("Import vCard");
+  choice.Filter = QStringLiteral("vCard (*.vcf *.vcard);;All files (*)");
+  choice.MustExist = true;
+  return ChooseExchangeFile(session, std::move(choice), [&session](const QString &path) {
+    return ImportVCardFile(session, path);
+  });
+}
+
 TAnswer ExportVCard(TBookSession &session) {
-  TAnswer answer;
-  TFileChoice choice{TDialogKind::dkSave,
-                     QStringLiteral("Export vCard"),
-                     QStringLiteral("vCard (*.vcf)"),
-                     QFileInfo(session.BookPath).absolutePath(),
-                     QStringLiteral("vcf"),
-                     {},
-                     /*MustExist=*/false,
-                     /*ConfirmOverwrite=*/true};
-  choice.OnChosen.Run = [&session](const QString &chosen) {
-    const QString path = WithDefaultSuffix(chosen, QStringLiteral("vcf"));
-    return Answered([&](TAnswer &done) { done.Notice = ExportVCardFile(session, path); });
-  };
-  answer.FileChoice = std::move(choice);
-  return answer;
+  TFileChoice choice;
+  choice.Kind = TDialogKind::dkSave;
+  choice.Caption = QStringLiteral("Export vCard");
+  choice.Filter = QStringLiteral("vCard (*.vcf)");
+  choice.DefaultSuffix = QStringLiteral("vcf");
+  choice.ConfirmOverwrite = true;
+  return ChooseExchangeFile(session, std::move(choice), [&session](const QString &chosen) {
+    return ExportVCardFile(session, WithDefaultSuffix(chosen, QStringLiteral("vcf")));
+  });
 }
 
 } // namespace kel

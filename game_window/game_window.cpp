@@ -148,40 +148,30 @@ TForm1::~TForm1() { TActivationTracker::Instance().Unregister(this); }
 
 void TForm1::BuildMenus() {
   QMenuBar *bar = menuBar();
-  Game1 = bar->addMenu(QStringLiteral("&Game"));
-  Game1->setObjectName(QStringLiteral("Game1"));
-  New1 = Game1->addAction(QStringLiteral("&New"));
-  New1->setObjectName(QStringLiteral("New1"));
-  New1->setShortcut(Qt::Key_F2);
-  Exit1 = Game1->addMenu(QStringLiteral("&Modes"));
-  Exit1->setObjectName(QStringLiteral("Exit1"));
-  Yes1 = Exit1->addAction(QStringLiteral("&Obstacle"));
-  Yes1->setObjectName(QStringLiteral("Yes1"));
-  No1 = Exit1->addAction(QStringLiteral("&Usual"));
-  No1->setObjectName(QStringLiteral("No1"));
-  Color1 = Game1->addMenu(QStringLiteral("&Color"));
-  Color1->setObjectName(QStringLiteral("Color1"));
-  Li1 = Color1->addAction(QStringLiteral("G&reen"));
-  Li1->setObjectName(QStringLiteral("Li1"));
-  Light1 = Color1->addAction(QStringLiteral("Gr&ay"));
-  Light1->setObjectName(QStringLiteral("Light1"));
-  Dark1 = Color1->addAction(QStringLiteral("&Blue"));
-  Dark1->setObjectName(QStringLiteral("Dark1"));
-  Exit2 = Game1->addAction(QStringLiteral("E&xit"));
-  Exit2->setObjectName(QStringLiteral("Exit2"));
-  Info1 = bar->addMenu(QStringLiteral("&Info"));
-  Info1->setObjectName(QStringLiteral("Info1"));
-  About1 = Info1->addAction(QStringLiteral("&About"));
-  About1->setObjectName(QStringLiteral("About1"));
-
-  connect(New1, &QAction::triggered, this, Guarded([this] { New1Click(); }));
-  connect(Yes1, &QAction::triggered, this, Guarded([this] { Yes1Click(); }));
-  connect(No1, &QAction::triggered, this, Guarded([this] { No1Click(); }));
-  connect(Li1, &QAction::triggered, this, Guarded([this] { Li1Click(); }));
-  connect(Light1, &QAction::triggered, this, Guarded([this] { Light1Click(); }));
-  connect(Dark1, &QAction::triggered, this, Guarded([this] { Dark1Click(); }));
-  connect(Exit2, &QAction::triggered, this, Guarded([this] { Exit2Click(); }));
-  connect(About1, &QAction::triggered, this, Guarded([this] { About1Click(); }));
+  // A menu under its component name; an item under its name, wired to its handler.
+  const auto menu = [](auto *parent, const char *name, const QString &caption) {
+    QMenu *made = parent->addMenu(caption);
+    made->setObjectName(QString::fromLatin1(name));
+    return made;
+  };
+  const auto item = [this](QMenu *parent, const char *name, const QString &caption,
+                           void (TForm1::*handler)(), const QKeySequence &shortcut = {}) {
+    QAction *made = MakeMenuItem(parent, name, caption, shortcut);
+    ConnectHandler(made, &QAction::triggered, this, handler);
+    return made;
+  };
+  Game1 = menu(bar, "Game1", QStringLiteral("&Game"));
+  New1 = item(Game1, "New1", QStringLiteral("&New"), &TForm1::New1Click, Qt::Key_F2);
+  Exit1 = menu(Game1, "Exit1", QStringLiteral("&Modes"));
+  Yes1 = item(Exit1, "Yes1", QStringLiteral("&Obstacle"), &TForm1::Yes1Click);
+  No1 = item(Exit1, "No1", QStringLiteral("&Usual"), &TForm1::No1Click);
+  Color1 = menu(Game1, "Color1", QStringLiteral("&Color"));
+  Li1 = item(Color1, "Li1", QStringLiteral("G&reen"), &TForm1::Li1Click);
+  Light1 = item(Color1, "Light1", QStringLiteral("Gr&ay"), &TForm1::Light1Click);
+  Dark1 = item(Color1, "Dark1", QStringLiteral("&Blue"), &TForm1::Dark1Click);
+  Exit2 = item(Game1, "Exit2", QStringLiteral("E&xit"), &TForm1::Exit2Click);
+  Info1 = menu(bar, "Info1", QStringLiteral("&Info"));
+  About1 = item(Info1, "About1", QStringLiteral("&About"), &TForm1::About1Click);
 }
 
 void TForm1::ShowGame() {

@@ -45,18 +45,10 @@ public:
   QLineEdit *Edit3 = nullptr; // draws
   QTimer *Timer1 = nullptr;   // the computer's turn, 10 ms after a board click
 
-  QMenu *Game1 = nullptr;
-  QAction *New1 = nullptr;
-  QMenu *Exit1 = nullptr; // Modes
-  QAction *Yes1 = nullptr;
-  QAction *No1 = nullptr;
-  QMenu *Color1 = nullptr;
-  QAction *Li1 = nullptr;
-  QAction *Light1 = nullptr;
-  QAction *Dark1 = nullptr;
-  QAction *Exit2 = nullptr;
-  QMenu *Info1 = nullptr;
-  QAction *About1 = nullptr;
+  // Menus Game (with Modes and Color) and Info, and their items.
+  QMenu *Game1 = nullptr, *Exit1 = nullptr, *Color1 = nullptr, *Info1 = nullptr;
+  QAction *New1 = nullptr, *Yes1 = nullptr, *No1 = nullptr, *Exit2 = nullptr;
+  QAction *Li1 = nullptr, *Light1 = nullptr, *Dark1 = nullptr, *About1 = nullptr;
 
   // Event handlers.
   void FormActivate();

@@ -77,25 +77,15 @@ void TCalendarColumn::ShowCalendarDate(int edits) {
 
 // A step that would leave the calendar's range raises before anything is written, so the
 // calendar and the read-outs stay as they were.
-void TCalendarColumn::Button2Click() {
-  CCalendar1->NextMonth();
-  ShowCalendarDate(edMonth);
+void TCalendarColumn::StepCalendar(void (TCCalendar::*step)(), int edits) {
+  (CCalendar1->*step)();
+  ShowCalendarDate(edits);
 }
 
-void TCalendarColumn::Button3Click() {
-  CCalendar1->PrevMonth();
-  ShowCalendarDate(edMonth);
-}
-
-void TCalendarColumn::Button4Click() {
-  CCalendar1->PrevYear();
-  ShowCalendarDate(edYear);
-}
-
-void TCalendarColumn::Button5Click() {
-  CCalendar1->NextYear();
-  ShowCalendarDate(edYear);
-}
+void TCalendarColumn::Button2Click() { StepCalendar(&TCCalendar::NextMonth, edMonth); }
+void TCalendarColumn::Button3Click() { StepCalendar(&TCCalendar::PrevMonth, edMonth); }
+void TCalendarColumn::Button4Click() { StepCalendar(&TCCalendar::PrevYear, edYear); }
+void TCalendarColumn::Button5Click() { StepCalendar(&TCCalendar::NextYear, edYear); }
 
 void TCalendarColumn::CCalendar1DblClick() { ShowCalendarDate(edBoth); }
 

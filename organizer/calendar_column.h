@@ -43,6 +43,8 @@ private:
   void ConnectHandlers();
   // Label2 := the calendar's date as dd.mm.yy; then the year and/or month edit as asked.
   void ShowCalendarDate(int edits);
+  // One step of the calendar's date, then the date label and the read-outs as asked.
+  void StepCalendar(void (TCCalendar::*step)(), int edits);
 
   QPushButton *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr;
   QPushButton *Button16 = nullptr;

@@ -35,8 +35,6 @@ TForm3 *Form3 = nullptr;
 
 namespace {
 
-QString g_dataDirOverride;
-
 // Hands the file to the desktop's default handler. On freedesktop systems xdg-open tells by its
 // exit code whether any handler took the file; elsewhere the system answers at once.
 void OpenWithDefaultHandler(const QString &path, std::function<void()> cannotOpen) {
@@ -69,33 +67,25 @@ void OpenWithDefaultHandler(const QString &path, std::function<void()> cannotOpe
 #endif
 }
 
-void QuitApplication() {
-  QApplication::closeAllWindows();
-  QCoreApplication::quit();
-}
-
 } // namespace
-
-std::function<void()> TForm3::EndProgram = QuitApplication;
-TForm3::TSystemOpener TForm3::OpenWithSystem = OpenWithDefaultHandler;
 
 QString TForm3::ProgramDataDir() {
   // The program's own folder for a portable program, the per-user data folder for an
   // installed one.
-  if (g_dataDirOverride.isEmpty())
-    return ResolveDataDir(QCoreApplication::applicationDirPath());
-  QString dir = g_dataDirOverride;
-  if (!dir.endsWith(QLatin1Char('/')))
-    dir += QLatin1Char('/');
-  return dir;
+  return ResolveDataDir(QCoreApplication::applicationDirPath());
 }
 
-void TForm3::SetDataDirOverride(const QString &dir) { g_dataDirOverride = dir; }
+QString TForm3::DataDir() const {
+  if (dataDir_.isEmpty())
+    return ProgramDataDir();
+  return dataDir_.endsWith(QLatin1Char('/')) ? dataDir_ : dataDir_ + QLatin1Char('/');
+}
 
-TForm3::TForm3(QWidget *parent)
+TForm3::TForm3(const QString &dataDir, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint) {
+                              Qt::WindowCloseButtonHint),
+      dataDir_(dataDir), openWithSystem_(OpenWithDefaultHandler) {
   setObjectName(QStringLiteral("Form3"));
   setWindowTitle(QString::fromLatin1(kAppTitle));
   CreateParts();
@@ -136,7 +126,7 @@ void TForm3::CreateParts() {
 
 // The File menu is the File commands' own; the Info menu is the window's.
 void TForm3::CreateMenus() {
-  files_ = new TFileCommands(menuBar(), session_, *view_, [] { return ProgramDataDir(); });
+  files_ = new TFileCommands(menuBar(), session_, *view_, [this] { return DataDir(); });
   connect(files_, &TFileCommands::ExitRequested, this, &QWidget::close);
   QMenu *info = menuBar()->addMenu(QStringLiteral("&Info"));
   Help2 = MakeMenuItem(info, "Help2", QStringLiteral("&Help"), QKeySequence(Qt::Key_F1));
@@ -165,7 +155,7 @@ void TForm3::SetTabOrder() {
 }
 
 void TForm3::FormCreate() {
-  view_->Follow(session_.Start(ProgramDataDir()));
+  view_->Follow(session_.Start(DataDir()));
   clock_->FormCreate();
   records_->FormCreate();
 }
@@ -186,8 +176,7 @@ void TForm3::closeEvent(QCloseEvent *event) {
   closing_ = true;
   RunGuarded([this] { FormClose(); });
   event->accept();
-  if (EndProgram)
-    EndProgram();
+  emit Ended();
 }
 
 void TForm3::FormClose() {
@@ -200,9 +189,9 @@ void TForm3::FormClose() {
 void TForm3::FormDestroy() {}
 
 void TForm3::Help2Click() {
-  const QString path = ProgramDataDir() + QStringLiteral("Help.hlp");
+  const QString path = DataDir() + QStringLiteral("Help.hlp");
   status_->Show(QDir::toNativeSeparators(path));
-  OpenWithSystem(path, [this, path] { ShowHelpText(path); });
+  openWithSystem_(path, [this, path] { ShowHelpText(path); });
 }
 
 void TForm3::ShowHelpText(const QString &path) {

@@ -30,7 +30,8 @@ class TStatusLine;
 class TForm3 : public QMainWindow {
   Q_OBJECT
 public:
-  explicit TForm3(QWidget *parent = nullptr);
+  // dataDir: the folder of the data files; empty for the program's own (ProgramDataDir).
+  explicit TForm3(const QString &dataDir = QString(), QWidget *parent = nullptr);
   ~TForm3() override;
 
   // The book session's state as it stands (book path, kind, pick, rows), for reading.
@@ -42,21 +43,20 @@ public:
   void Help2Click();
   void About1Click();
 
-  // Where the data files live: the running program's folder, with its trailing separator.
+  // Where the data files live for the running program, with its trailing separator.
   static QString ProgramDataDir();
-  // Tests run the window over a temporary data folder; empty restores the program's folder.
-  static void SetDataDirOverride(const QString &dir);
-  // How the program ends once the main window has closed; tests replace it.
-  static std::function<void()> EndProgram;
+  // The window's data folder, with its trailing separator.
+  QString DataDir() const;
   // How Help hands a file to the system's default handler; cannotOpen runs, now or later,
-  // when the system has no way to open it.
+  // when the system has no way to open it. The desktop's handler unless replaced.
   using TSystemOpener = std::function<void(const QString &path, std::function<void()> cannotOpen)>;
-  static TSystemOpener OpenWithSystem;
+  void SetSystemOpener(TSystemOpener opener) { openWithSystem_ = std::move(opener); }
 
 signals:
   void Activated();      // the window became the program's active form (the About box closes)
   void AboutRequested(); // Info, "About"
   void GameRequested();  // "Game"
+  void Ended();          // the window has closed: the program ends
 
 protected:
   void closeEvent(QCloseEvent *event) override;
@@ -79,6 +79,8 @@ private:
   TRecordCommands *records_ = nullptr;
   TFileCommands *files_ = nullptr;
   QAction *Help2 = nullptr, *About1 = nullptr;
+  QString dataDir_;
+  TSystemOpener openWithSystem_;
   bool closing_ = false;
 };
 

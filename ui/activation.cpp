@@ -19,7 +19,7 @@ void TActivationTracker::Register(QWidget *form, std::function<void()> onActivat
 
 void TActivationTracker::Unregister(QWidget *form) {
   form->removeEventFilter(this);
-  entries_.removeIf([form](const TEntry &entry) { return entry.form == form || !entry.form; });
+  entries_.removeIf([form](const TEntry &entry) { return entry.Form == form || !entry.Form; });
   if (lastForm_ == form)
     lastForm_ = nullptr;
 }
@@ -29,8 +29,8 @@ void TActivationTracker::WindowActivated(QWidget *form) {
     return; // back from a dialog of its own or from another program
   lastForm_ = form;
   for (const TEntry &entry : std::as_const(entries_)) {
-    if (entry.form == form) {
-      entry.onActivate();
+    if (entry.Form == form) {
+      entry.OnActivate();
       return;
     }
   }

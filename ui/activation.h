@@ -29,8 +29,8 @@ protected:
 private:
   TActivationTracker();
   struct TEntry {
-    QPointer<QWidget> form;
-    std::function<void()> onActivate;
+    QPointer<QWidget> Form;
+    std::function<void()> OnActivate;
   };
   QList<TEntry> entries_;
   QPointer<QWidget> lastForm_;

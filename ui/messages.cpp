@@ -12,14 +12,14 @@ namespace kel {
 namespace {
 
 struct TSeam {
-  bool enabled = false;
-  QQueue<bool> answers;
-  QQueue<QString> fileNames;
-  QStringList notices;
-  QStringList errors;
-  QStringList questions;
-  QList<TFileDialogRequest> dialogs;
-  std::function<void(const QString &, const QString &, bool)> questionAsked;
+  bool Enabled = false;
+  QQueue<bool> Answers;
+  QQueue<QString> FileNames;
+  QStringList Notices;
+  QStringList Errors;
+  QStringList Questions;
+  QList<TFileDialogRequest> Dialogs;
+  std::function<void(const QString &, const QString &, bool)> QuestionAsked;
 };
 
 TSeam &Seam() {
@@ -37,8 +37,8 @@ void ShowOkBox(QMessageBox::Icon icon, const QString &text) {
 
 QString SeamFileName(const TFileDialogRequest &request) {
   TSeam &seam = Seam();
-  seam.dialogs.append(request);
-  return seam.fileNames.isEmpty() ? QString() : seam.fileNames.dequeue();
+  seam.Dialogs.append(request);
+  return seam.FileNames.isEmpty() ? QString() : seam.FileNames.dequeue();
 }
 
 } // namespace
@@ -48,19 +48,19 @@ QString ErrorBoxText(const QString &text) {
 }
 
 void ShowNotice(const QString &text) {
-  if (Seam().enabled) {
-    Seam().notices.append(text);
+  if (Seam().Enabled) {
+    Seam().Notices.append(text);
     return;
   }
   ShowOkBox(QMessageBox::NoIcon, text);
 }
 
 bool AskQuestion(const QString &text, const QString &caption) {
-  if (Seam().enabled) {
-    Seam().questions.append(caption + QLatin1Char('|') + text);
-    const bool yes = Seam().answers.isEmpty() ? true : Seam().answers.dequeue();
-    if (Seam().questionAsked)
-      Seam().questionAsked(caption, text, yes);
+  if (Seam().Enabled) {
+    Seam().Questions.append(caption + QLatin1Char('|') + text);
+    const bool yes = Seam().Answers.isEmpty() ? true : Seam().Answers.dequeue();
+    if (Seam().QuestionAsked)
+      Seam().QuestionAsked(caption, text, yes);
     return yes;
   }
   QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
@@ -70,61 +70,61 @@ bool AskQuestion(const QString &text, const QString &caption) {
 
 void ShowRaisedError(const QString &text) {
   const QString shown = ErrorBoxText(text);
-  if (Seam().enabled) {
-    Seam().errors.append(shown);
+  if (Seam().Enabled) {
+    Seam().Errors.append(shown);
     return;
   }
   ShowOkBox(QMessageBox::Critical, shown);
 }
 
 QString AskOpenFileName(QWidget *parent, const TFileDialogRequest &request) {
-  if (Seam().enabled)
+  if (Seam().Enabled)
     return SeamFileName(request);
-  QFileDialog dialog(parent, request.caption, request.directory, request.filter);
+  QFileDialog dialog(parent, request.Caption, request.Directory, request.Filter);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   // A typed name of a file that does not exist is accepted once the user agrees to create it.
-  dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setFileMode(request.MustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
     const QString path = dialog.selectedFiles().constFirst();
     if (QFileInfo::exists(path))
       return path;
     const QString text = QStringLiteral("%1\nThis file does not exist.\nCreate the file?")
                              .arg(QDir::toNativeSeparators(path));
-    if (QMessageBox::question(&dialog, request.caption, text) == QMessageBox::Yes)
+    if (QMessageBox::question(&dialog, request.Caption, text) == QMessageBox::Yes)
       return path;
   }
   return QString();
 }
 
 QString AskSaveFileName(QWidget *parent, const TFileDialogRequest &request) {
-  if (Seam().enabled)
+  if (Seam().Enabled)
     return SeamFileName(request);
-  QFileDialog dialog(parent, request.caption, request.directory, request.filter);
+  QFileDialog dialog(parent, request.Caption, request.Directory, request.Filter);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-  dialog.setDefaultSuffix(request.defaultSuffix);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.ConfirmOverwrite);
+  dialog.setDefaultSuffix(request.DefaultSuffix);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return QString();
   return dialog.selectedFiles().constFirst();
 }
 
 namespace MessageSeam {
-void Enable() { Seam().enabled = true; }
+void Enable() { Seam().Enabled = true; }
 void Reset() {
   TSeam kept;
-  kept.enabled = Seam().enabled;
-  kept.questionAsked = std::move(Seam().questionAsked);
+  kept.Enabled = Seam().Enabled;
+  kept.QuestionAsked = std::move(Seam().QuestionAsked);
   Seam() = std::move(kept);
 }
-void QueueAnswer(bool yes) { Seam().answers.enqueue(yes); }
-void QueueFileName(const QString &path) { Seam().fileNames.enqueue(path); }
-QStringList Notices() { return Seam().notices; }
-QStringList Errors() { return Seam().errors; }
-QStringList Questions() { return Seam().questions; }
-QList<TFileDialogRequest> FileDialogs() { return Seam().dialogs; }
+void QueueAnswer(bool yes) { Seam().Answers.enqueue(yes); }
+void QueueFileName(const QString &path) { Seam().FileNames.enqueue(path); }
+QStringList Notices() { return Seam().Notices; }
+QStringList Errors() { return Seam().Errors; }
+QStringList Questions() { return Seam().Questions; }
+QList<TFileDialogRequest> FileDialogs() { return Seam().Dialogs; }
 void OnQuestion(std::function<void(const QString &, const QString &, bool)> asked) {
-  Seam().questionAsked = std::move(asked);
+  Seam().QuestionAsked = std::move(asked);
 }
 } // namespace MessageSeam
 

@@ -24,12 +24,12 @@ void ShowRaisedError(const QString &text);
 QString ErrorBoxText(const QString &text);
 
 struct TFileDialogRequest {
-  QString caption;
-  QString filter;
-  QString directory;
-  QString defaultSuffix;
-  bool mustExist = false;        // open: only an existing file can be chosen
-  bool confirmOverwrite = false; // save: ask before replacing an existing file
+  QString Caption;
+  QString Filter;
+  QString Directory;
+  QString DefaultSuffix;
+  bool MustExist = false;        // open: only an existing file can be chosen
+  bool ConfirmOverwrite = false; // save: ask before replacing an existing file
 };
 // The open and save dialogs; an empty result means the user cancelled.
 QString AskOpenFileName(QWidget *parent, const TFileDialogRequest &request);

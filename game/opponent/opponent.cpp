@@ -144,7 +144,7 @@ void MoveGreenIfFree(TGame &game, TSquare from, TSquare to) {
 
 void JumpIntoRedCorner(TGame &game) {
   TOpponentState &op = game.Opponent;
-  for (int line = 0; line < opponent::ApproachLineCount && !op.GreenMoveMade; ++line) {
+  for (std::size_t line = 0; line < opponent::ApproachLines.size() && !op.GreenMoveMade; ++line) {
     const opponent::TApproachLine &approach = opponent::ApproachLines[line];
     const TSquare *piece = nullptr;
     for (int i = 0; i < approach.Count && piece == nullptr; ++i) {
@@ -159,7 +159,7 @@ void JumpIntoRedCorner(TGame &game) {
       if (IsEmpty(game, goal) && IsJumpStep(goal.X - piece->X, goal.Y - piece->Y))
         MoveGreenPiece(game, *piece, goal);
     }
-    NoteMove(game, osCornerJump, line + 1);
+    NoteMove(game, osCornerJump, static_cast<int>(line) + 1);
   }
 }
 

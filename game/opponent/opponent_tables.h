@@ -6,6 +6,8 @@
 
 #include "game/board.h"
 
+#include <array>
+
 namespace kel::opponent {
 
 // One knight move of a green piece, from a square to a square.
@@ -30,8 +32,7 @@ struct TAdvanceOption {
   TKnightStep Step;
 };
 
-inline constexpr int AdvanceOptionCount = 6;
-extern const TAdvanceOption AdvanceOptions[AdvanceOptionCount];
+extern const std::array<TAdvanceOption, 6> AdvanceOptions;
 
 // The corner-fill stage: moves onto the deeper squares of the red corner.
 struct TCornerFillMove {
@@ -39,13 +40,11 @@ struct TCornerFillMove {
   TGreenMove Move;
 };
 
-inline constexpr int CornerFillCount = 17;
-extern const TCornerFillMove CornerFillMoves[CornerFillCount];
+extern const std::array<TCornerFillMove, 17> CornerFillMoves;
 
 // The red corner, the green pieces' goal, in the order the corner jump scans
 // it: x outer, y inner.
-inline constexpr int RedCornerSquareCount = 12;
-extern const TSquare RedCornerSquares[RedCornerSquareCount];
+extern const std::array<TSquare, 12> RedCornerSquares;
 
 // The lines just outside the red corner that the corner jump scans, A to D.
 struct TApproachLine {
@@ -54,12 +53,10 @@ struct TApproachLine {
   TSquare Squares[6];
 };
 
-inline constexpr int ApproachLineCount = 4;
-extern const TApproachLine ApproachLines[ApproachLineCount];
+extern const std::array<TApproachLine, 4> ApproachLines;
 
 // The knight steps allowed into the red corner from an approach line.
-inline constexpr int JumpStepCount = 6;
-extern const TKnightStep JumpSteps[JumpStepCount];
+extern const std::array<TKnightStep, 6> JumpSteps;
 
 // A maneuver rule: when Free is empty and each of its green squares holds a
 // green piece, Move is played and route Route (1..17, 0 for none) becomes due
@@ -74,8 +71,7 @@ struct TManeuverRule {
   int RouteStep;
 };
 
-inline constexpr int ManeuverRuleCount = 37;
-extern const TManeuverRule ManeuverRules[ManeuverRuleCount];
+extern const std::array<TManeuverRule, 37> ManeuverRules;
 
 // A route: one or two further moves, played one per computer turn after the
 // rule that started it.
@@ -85,8 +81,7 @@ struct TManeuverRoute {
   int StepCount;
 };
 
-inline constexpr int ManeuverRouteCount = 17;
 // Route r is ManeuverRoutes[r - 1].
-extern const TManeuverRoute ManeuverRoutes[ManeuverRouteCount];
+extern const std::array<TManeuverRoute, 17> ManeuverRoutes;
 
 } // namespace kel::opponent

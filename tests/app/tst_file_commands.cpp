@@ -172,9 +172,9 @@ private slots:
     Trigger("Open1");
     const QList<TFileDialogRequest> dialogs = MessageSeam::FileDialogs();
     QCOMPARE(dialogs.size(), 1);
-    QCOMPARE(dialogs[0].caption, QStringLiteral("Open"));
-    QCOMPARE(dialogs[0].filter, QStringLiteral("Text(*txt)"));
-    QCOMPARE(dialogs[0].directory, Session().DataDir);
+    QCOMPARE(dialogs[0].Caption, QStringLiteral("Open"));
+    QCOMPARE(dialogs[0].Filter, QStringLiteral("Text(*txt)"));
+    QCOMPARE(dialogs[0].Directory, Session().DataDir);
     QCOMPARE(Session().BookPath, other);
     QCOMPARE(StatusText(), QDir::toNativeSeparators(other));
     QCOMPARE(Session().Book.Lines(), FileLines(other));
@@ -189,10 +189,10 @@ private slots:
     QCOMPARE(MessageSeam::Errors(), QStringList());
     QCOMPARE(MessageSeam::FileDialogs().size(), 2);
     const TFileDialogRequest save = MessageSeam::FileDialogs()[1];
-    QCOMPARE(save.caption, QStringLiteral("Save  As"));
-    QCOMPARE(save.filter, QStringLiteral("Text(*.txt)"));
-    QCOMPARE(save.directory, Session().DataDir);
-    QCOMPARE(save.defaultSuffix, QStringLiteral("txt"));
+    QCOMPARE(save.Caption, QStringLiteral("Save  As"));
+    QCOMPARE(save.Filter, QStringLiteral("Text(*.txt)"));
+    QCOMPARE(save.Directory, Session().DataDir);
+    QCOMPARE(save.DefaultSuffix, QStringLiteral("txt"));
     QCOMPARE(ReadFileBytes(Path(QStringLiteral("copy.txt"))), otherBytes);
     QVERIFY(!QFile::exists(Path(QStringLiteral("copy"))));
     VerifyOnDefaultBook();
@@ -337,8 +337,8 @@ private slots:
     MessageSeam::QueueFileName(cards);
     Trigger("ImportVCard");
     QCOMPARE(MessageSeam::Errors(), QStringList());
-    QCOMPARE(MessageSeam::FileDialogs().value(0).caption, QStringLiteral("Import vCard"));
-    QVERIFY(MessageSeam::FileDialogs().value(0).mustExist);
+    QCOMPARE(MessageSeam::FileDialogs().value(0).Caption, QStringLiteral("Import vCard"));
+    QVERIFY(MessageSeam::FileDialogs().value(0).MustExist);
     TRecordBook expected;
     expected.LoadBook(TestTxt());
     QVERIFY(expected.Count() > ParseLines(before).size());
@@ -350,7 +350,7 @@ private slots:
     MessageSeam::QueueFileName(out);
     Trigger("ExportVCard");
     QCOMPARE(MessageSeam::Errors(), QStringList());
-    QVERIFY(MessageSeam::FileDialogs().value(0).confirmOverwrite);
+    QVERIFY(MessageSeam::FileDialogs().value(0).ConfirmOverwrite);
     QCOMPARE(ReadFileBytes(out + QStringLiteral(".vcf")), WriteVCards(AddressEntries(expected)));
 
     // An empty book exports nothing and says so.

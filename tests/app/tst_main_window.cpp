@@ -287,11 +287,10 @@ private slots:
     help.write("How to use Kelvadore");
     help.close();
     QString handed;
-    const TForm3::TSystemOpener systemOpener = TForm3::OpenWithSystem;
-    TForm3::OpenWithSystem = [&](const QString &path, std::function<void()> cannotOpen) {
+    window_.Form().SetSystemOpener([&](const QString &path, std::function<void()> cannotOpen) {
       handed = path;
       cannotOpen();
-    };
+    });
     const QString bookPath = Session().BookPath;
     Control<QAction>("Help2")->trigger();
     QCOMPARE(handed, DataPath(QStringLiteral("Help.hlp")));
@@ -306,7 +305,6 @@ private slots:
     QCOMPARE(viewer->toPlainText(), QStringLiteral("How to use Kelvadore"));
     QVERIFY(viewer->isReadOnly());
     viewer->close();
-    TForm3::OpenWithSystem = systemOpener;
   }
 };
 

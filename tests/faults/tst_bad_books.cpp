@@ -203,18 +203,8 @@ class TestBadBooks : public QObject {
   Q_OBJECT
 
   std::unique_ptr<TRecordsWindow> w_;
-  TForm3::TSystemOpener systemOpener_;
 
 private slots:
-  void initTestCase() {
-    // Help hands its file to the system, which opens it when it is there.
-    systemOpener_ = TForm3::OpenWithSystem;
-    TForm3::OpenWithSystem = [](const QString &path, std::function<void()> cannotOpen) {
-      if (!QFileInfo(path).isFile())
-        cannotOpen();
-    };
-  }
-  void cleanupTestCase() { TForm3::OpenWithSystem = systemOpener_; }
   void cleanup() { w_.reset(); }
 
   void badBook_data() {
@@ -254,6 +244,11 @@ private slots:
       QSKIP("The book reader still ends the text at a NUL byte, so a save drops everything "
             "after it; this runs once a NUL is an ordinary byte of its line");
     w_ = std::make_unique<TRecordsWindow>();
+    // Help hands its file to the system, which opens it when it is there.
+    w_->SystemOpener = [](const QString &path, std::function<void()> cannotOpen) {
+      if (!QFileInfo(path).isFile())
+        cannotOpen();
+    };
     QVERIFY(w_->Start(before));
     const QString help = w_->DataPath(QStringLiteral("Help.hlp"));
     if (book != TBadBook::bbNoHelp) {

@@ -196,9 +196,13 @@ public:
   // The program's start: the main window first, the About box shown at once, the game window
   // hidden; the main window comes up and is activated.
   bool OpenWindows() {
-    TForm3::SetDataDirOverride(dir_);
-    TForm3::EndProgram = [this] { ended_ = true; };
-    main_ = std::make_unique<TForm3>();
+    main_ = std::make_unique<TForm3>(dir_);
+    QObject::connect(main_.get(), &TForm3::Ended, main_.get(), [this] { ended_ = true; });
+    // Help hands its file to the system, which opens it when it is there.
+    main_->SetSystemOpener([](const QString &path, std::function<void()> cannotOpen) {
+      if (!QFileInfo(path).isFile())
+        cannotOpen();
+    });
     Form3 = main_.get();
     about_ = std::make_unique<TForm2>();
     Form2 = about_.get();
@@ -219,7 +223,6 @@ public:
     about_.reset();
     Form2 = nullptr;
     main_.reset();
-    TForm3::SetDataDirOverride(QString());
   }
 
   // One event of the monkey, with the seams' answers queued before it and what it led to
@@ -262,7 +265,7 @@ public:
           QStringLiteral("; asked %1: %2").arg(questions[q], q < 2 && !answers[q] ? "No" : "Yes");
     for (const TFileDialogRequest &dialog : dialogs)
       entry += QStringLiteral("; %1 dialog: \"%2\"")
-                   .arg(dialog.caption, QFileInfo(fileAnswer).fileName());
+                   .arg(dialog.Caption, QFileInfo(fileAnswer).fileName());
     for (const QString &text : MessageSeam::Notices() + MessageSeam::Errors())
       entry += QStringLiteral("; shown \"%1\"").arg(text.left(60));
     if (session.BookPath != bookInUse || !questions.isEmpty())
@@ -278,11 +281,11 @@ public:
     }
     if (!dialogs.isEmpty()) {
       const TFileDialogRequest &dialog = dialogs.constFirst();
-      ++counts_[dialog.caption + (fileAnswer.isEmpty() ? QStringLiteral(" cancelled") : QString())];
-      if (!fileAnswer.isEmpty() && !dialog.defaultSuffix.isEmpty()) // Save As, Export vCard
+      ++counts_[dialog.Caption + (fileAnswer.isEmpty() ? QStringLiteral(" cancelled") : QString())];
+      if (!fileAnswer.isEmpty() && !dialog.DefaultSuffix.isEmpty()) // Save As, Export vCard
         rewritten_.insert(QFileInfo(fileAnswer).fileName().contains(QLatin1Char('.'))
                               ? fileAnswer
-                              : fileAnswer + QLatin1Char('.') + dialog.defaultSuffix);
+                              : fileAnswer + QLatin1Char('.') + dialog.DefaultSuffix);
     }
     for (const QString &error : MessageSeam::Errors())
       ++counts_[QStringLiteral("error ") + error.section(QLatin1Char(' '), 0, 2)];
@@ -572,20 +575,11 @@ void DropPlatformWarnings(QtMsgType type, const QMessageLogContext &context, con
 class TestMonkey : public QObject {
   Q_OBJECT
 
-  TForm3::TSystemOpener systemOpener_;
-
 private slots:
   void initTestCase() {
     g_previousHandler = qInstallMessageHandler(DropPlatformWarnings);
     MessageSeam::Enable();
-    // Help hands its file to the system, which opens it when it is there.
-    systemOpener_ = TForm3::OpenWithSystem;
-    TForm3::OpenWithSystem = [](const QString &path, std::function<void()> cannotOpen) {
-      if (!QFileInfo(path).isFile())
-        cannotOpen();
-    };
   }
-  void cleanupTestCase() { TForm3::OpenWithSystem = systemOpener_; }
 
   void monkey() {
     const int events = qEnvironmentVariableIsSet("KEL_MONKEY_EVENTS")

@@ -140,7 +140,6 @@ class TestSaveFaults : public QObject {
   // The program started again over the same data folder.
   bool Restart() {
     w_->Close();
-    TForm3::SetDataDirOverride(dir_);
     return OpenWindow();
   }
   static void Key(QWidget *to, Qt::Key key, Qt::KeyboardModifiers modifiers) {

@@ -70,8 +70,8 @@ private slots:
       if (route.StepCount == 2)
         QCOMPARE(route.Steps[1].From, route.Steps[0].To);
     }
-    for (int i = 0; i < ManeuverRuleCount; ++i) {
-      const TManeuverRule &rule = ManeuverRules[i];
+    for (int i = 0; i < int(ManeuverRules.size()); ++i) {
+      const TManeuverRule &rule = ManeuverRules[std::size_t(i)];
       const QByteArray name = "rule " + QByteArray::number(rule.No);
       QCOMPARE(rule.No, i + 1);
       QVERIFY2(IsKnightStep(rule.Move.From, rule.Move.To), name);

@@ -43,6 +43,10 @@ public:
   TMainWindowFixture &operator=(const TMainWindowFixture &) = delete;
   ~TMainWindowFixture() { Close(); }
 
+  // How Help hands its file to the system in the windows Open makes; the desktop's handler
+  // when empty.
+  TForm3::TSystemOpener SystemOpener;
+
   // Messages go to the seam, emptied; a fresh temporary folder becomes the data folder; the
   // program's end does endProgram instead. False when no temporary folder can be made.
   bool Prepare(std::function<void()> endProgram = [] {}) {
@@ -51,16 +55,18 @@ public:
     dir_ = std::make_unique<QTemporaryDir>();
     if (!dir_->isValid())
       return false;
-    TForm3::SetDataDirOverride(dir_->path());
-    TForm3::EndProgram = std::move(endProgram);
+    endProgram_ = std::move(endProgram);
     return true;
   }
 
   // The program's start: the main window is created and shown (after the About box, if asked
   // for), then activated. False when the window did not come on screen.
   bool Open(TOpenOptions options = {}) {
-    form_ = std::make_unique<TForm3>();
+    form_ = std::make_unique<TForm3>(dir_->path());
     Form3 = form_.get();
+    QObject::connect(form_.get(), &TForm3::Ended, form_.get(), [this] { endProgram_(); });
+    if (SystemOpener)
+      form_->SetSystemOpener(SystemOpener);
     ConnectWindows(*form_, {});
     if (options.AboutBox) {
       about_ = std::make_unique<TForm2>();
@@ -74,7 +80,7 @@ public:
     return true;
   }
 
-  // Destroys the windows and gives the data folder back to the program.
+  // Destroys the windows; the data folder stays until the fixture goes.
   void Close() {
     if (other_)
       TActivationTracker::Instance().Unregister(other_.get());
@@ -83,7 +89,6 @@ public:
       Form2 = nullptr;
     about_.reset();
     form_.reset();
-    TForm3::SetDataDirOverride(QString());
   }
 
   TForm3 &Form() { return *form_; }
@@ -115,6 +120,7 @@ public:
 
 private:
   std::unique_ptr<QTemporaryDir> dir_;
+  std::function<void()> endProgram_ = [] {};
   std::unique_ptr<QWidget> other_;
   std::unique_ptr<TForm2> about_;
   std::unique_ptr<TForm3> form_;
