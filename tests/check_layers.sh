@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks how the folders include each other: includes run downwards only (windows -> logic ->
 # Qt), the logic folders use no QtGui or QtWidgets header, and no header includes lead round in
-# a circle. Prints every offending line; exits 1 when there is one.
+# a circle, and no game header speaks in Qt geometry. Prints every offending line; exits 1 when
+# there is one.
 set -u
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 cd "$root" || exit 2
@@ -39,6 +40,12 @@ for folder in "${!allowed[@]}"; do
     if [[ " $logic " == *" $folder "* ]] &&
       grep -nE '^#include <(QtGui|QtWidgets|Q(Widget|Application|GuiApplication|Image|Pixmap|Painter|Color|Font|Icon|Label|PushButton|MainWindow|MessageBox|FileDialog|TableWidget))\b' "$file"; then
       echo "$file: a logic file includes a QtGui or QtWidgets header"
+      status=1
+    fi
+    # The game speaks squares and piece numbers; pixels and geometry belong to the window.
+    if [ "$folder" = game ] && [[ "$file" == *.h ]] &&
+      grep -nE '\bQ(Point|PointF|Rect|RectF|Size|SizeF|Line|LineF)\b' "$file"; then
+      echo "$file: a game header uses a Qt geometry type"
       status=1
     fi
   done < <(find "$folder" -name '*.h' -o -name '*.cpp' | sort)
