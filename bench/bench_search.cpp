@@ -32,7 +32,7 @@
 #include <vector>
 
 using kel::TRecordBook;
-using kel::testing::Child;
+using kel::test::Child;
 using namespace kel::bench;
 using namespace kel::test;
 

@@ -19,20 +19,12 @@
 #include <QtTest>
 
 using namespace kel;
-using kel::testing::ReadFileBytes;
+using namespace kel::test;
 
 namespace {
 
 const QByteArray kAnn = "3*Ann Lee*555 0101********#";
 const QByteArray kAdam = "3*Adam Ross*555 0202********#";
-
-void WriteFile(const QString &path, const QByteArray &bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QList<QByteArray> FileLines(const QString &path) { return ParseLines(ReadFileBytes(path)); }
 
 // A book made from the template with one record in the section of b.
 QByteArray BookWith(const QByteArray &record) {
@@ -46,7 +38,7 @@ QByteArray BookWith(const QByteArray &record) {
 class TstFileCommands : public QObject {
   Q_OBJECT
 
-  testing::TMainWindowFixture window_;
+  test::TMainWindowFixture window_;
 
   QString Path(const QString &name) const { return window_.DataPath(name); }
   QString TestTxt() const { return Path(QStringLiteral("Test.txt")); }
@@ -73,8 +65,8 @@ class TstFileCommands : public QObject {
 private slots:
   void init() {
     QVERIFY(window_.Prepare());
-    WriteFile(TestTxt(), BookWith("3*Bob Test*1*2*******#"));
-    WriteFile(Db0(), QByteArray());
+    QVERIFY(WriteBytes(TestTxt(), BookWith("3*Bob Test*1*2*******#")));
+    QVERIFY(WriteBytes(Db0(), QByteArray()));
     window_.Open();
   }
   void cleanup() { window_.Close(); }
@@ -89,13 +81,13 @@ private slots:
   }
   void newYes() {
     QFETCH(QByteArray, oldDb0);
-    WriteFile(Db0(), oldDb0);
-    const QByteArray test = ReadFileBytes(TestTxt());
+    QVERIFY(WriteBytes(Db0(), oldDb0));
+    const QByteArray test = ReadBytes(TestTxt());
     MessageSeam::QueueAnswer(true);
     Trigger("Exit1");
     QCOMPARE(MessageSeam::Questions(), QStringList{QStringLiteral("New address book ?|New")});
     QCOMPARE(MessageSeam::Errors(), QStringList());
-    QCOMPARE(ReadFileBytes(Db0()), oldDb0 + Serialize(TemplateLines()));
+    QCOMPARE(ReadBytes(Db0()), oldDb0 + Serialize(TemplateLines()));
     QCOMPARE(Session().BookPath, Db0());
     // The status bar names the book that record operations now use.
     QCOMPARE(StatusText(), QDir::toNativeSeparators(Db0()));
@@ -109,37 +101,37 @@ private slots:
     QCOMPARE(lines.value(1), kAnn);
     lines.removeAt(1);
     QCOMPARE(lines, oldLines + TemplateLines());
-    QCOMPARE(ReadFileBytes(TestTxt()), test);
+    QCOMPARE(ReadBytes(TestTxt()), test);
   }
 
   // New, No: both book files stay byte for byte, the book in memory stays, and the path is
   // the default book again even after another book was opened.
   void newNo() {
     const QString other = Path(QStringLiteral("other.txt"));
-    WriteFile(other, BookWith("3*Bea Other*********#"));
-    WriteFile(Db0(), "1a\r\n");
+    QVERIFY(WriteBytes(other, BookWith("3*Bea Other*********#")));
+    QVERIFY(WriteBytes(Db0(), "1a\r\n"));
     MessageSeam::QueueFileName(other);
     Trigger("Open1");
     QCOMPARE(Session().BookPath, other);
     const QList<QByteArray> inMemory = Session().Book.Lines();
-    const QByteArray test = ReadFileBytes(TestTxt());
+    const QByteArray test = ReadBytes(TestTxt());
 
     MessageSeam::QueueAnswer(false);
     Trigger("Exit1");
     QCOMPARE(MessageSeam::Questions().size(), 1);
     VerifyOnDefaultBook();
-    QCOMPARE(ReadFileBytes(TestTxt()), test);
-    QCOMPARE(ReadFileBytes(Db0()), QByteArray("1a\r\n"));
+    QCOMPARE(ReadBytes(TestTxt()), test);
+    QCOMPARE(ReadBytes(Db0()), QByteArray("1a\r\n"));
     QCOMPARE(Session().Book.Lines(), inMemory);
   }
 
   void newNoRightAfterStart() {
-    const QByteArray test = ReadFileBytes(TestTxt());
+    const QByteArray test = ReadBytes(TestTxt());
     MessageSeam::QueueAnswer(false);
     Trigger("Exit1");
     VerifyOnDefaultBook();
-    QCOMPARE(ReadFileBytes(TestTxt()), test);
-    QCOMPARE(ReadFileBytes(Db0()), QByteArray());
+    QCOMPARE(ReadBytes(TestTxt()), test);
+    QCOMPARE(ReadBytes(Db0()), QByteArray());
     QCOMPARE(Session().Book.Count(), 0);
   }
 
@@ -147,7 +139,7 @@ private slots:
   // scratch book, so the next Add reports the same error.
   void newWithoutScratchBook() {
     QVERIFY(QFile::remove(Db0()));
-    const QByteArray test = ReadFileBytes(TestTxt());
+    const QByteArray test = ReadBytes(TestTxt());
     MessageSeam::QueueAnswer(true);
     Trigger("Exit1");
     const QString error =
@@ -158,15 +150,15 @@ private slots:
     Add(kAnn);
     QCOMPARE(MessageSeam::Errors(), (QStringList{error, error}));
     QVERIFY(!QFile::exists(Db0()));
-    QCOMPARE(ReadFileBytes(TestTxt()), test);
+    QCOMPARE(ReadBytes(TestTxt()), test);
   }
 
   // Open a book and Add: the record goes into the opened file. Save As a name without an
   // extension writes the opened book's lines to name.txt, and the next Add goes to "Test.txt".
   void openAddSaveAs() {
     const QString other = Path(QStringLiteral("other.txt"));
-    WriteFile(other, BookWith("3*Bea Other*********#"));
-    const QByteArray test = ReadFileBytes(TestTxt());
+    QVERIFY(WriteBytes(other, BookWith("3*Bea Other*********#")));
+    const QByteArray test = ReadBytes(TestTxt());
 
     MessageSeam::QueueFileName(other);
     Trigger("Open1");
@@ -181,8 +173,8 @@ private slots:
 
     Add(kAnn);
     QCOMPARE(FileLines(other).value(1), kAnn);
-    QCOMPARE(ReadFileBytes(TestTxt()), test);
-    const QByteArray otherBytes = ReadFileBytes(other);
+    QCOMPARE(ReadBytes(TestTxt()), test);
+    const QByteArray otherBytes = ReadBytes(other);
 
     MessageSeam::QueueFileName(Path(QStringLiteral("copy")));
     Trigger("SaveAs1");
@@ -193,30 +185,30 @@ private slots:
     QCOMPARE(save.Filter, QStringLiteral("Text(*.txt)"));
     QCOMPARE(save.Directory, Session().DataDir);
     QCOMPARE(save.DefaultSuffix, QStringLiteral("txt"));
-    QCOMPARE(ReadFileBytes(Path(QStringLiteral("copy.txt"))), otherBytes);
+    QCOMPARE(ReadBytes(Path(QStringLiteral("copy.txt"))), otherBytes);
     QVERIFY(!QFile::exists(Path(QStringLiteral("copy"))));
     VerifyOnDefaultBook();
 
     Add(kAdam);
     QCOMPARE(FileLines(TestTxt()).value(1), kAdam);
-    QCOMPARE(ReadFileBytes(other), otherBytes);
+    QCOMPARE(ReadBytes(other), otherBytes);
   }
 
   // Cancelling Open after another book was opened sends the work back to "Test.txt".
   void openCancelled() {
     const QString other = Path(QStringLiteral("other.txt"));
-    WriteFile(other, BookWith("3*Bea Other*********#"));
+    QVERIFY(WriteBytes(other, BookWith("3*Bea Other*********#")));
     MessageSeam::QueueFileName(other);
     Trigger("Open1");
     QCOMPARE(Session().BookPath, other);
-    const QByteArray otherBytes = ReadFileBytes(other);
+    const QByteArray otherBytes = ReadBytes(other);
 
     MessageSeam::QueueFileName(QString());
     Trigger("Open1");
     VerifyOnDefaultBook();
     Add(kAnn);
     QCOMPARE(FileLines(TestTxt()).value(1), kAnn);
-    QCOMPARE(ReadFileBytes(other), otherBytes);
+    QCOMPARE(ReadBytes(other), otherBytes);
   }
 
   // A name that does not exist: the open error, no file made, the path keeps that name.
@@ -244,25 +236,25 @@ private slots:
   void saveAsRightAfterStart() {
     QFETCH(bool, testTxtPresent);
     QFETCH(QString, target);
-    const QByteArray test = ReadFileBytes(TestTxt());
+    const QByteArray test = ReadBytes(TestTxt());
     if (!testTxtPresent)
       QVERIFY(QFile::remove(TestTxt()));
     const QByteArray kept = "3*Kept*********#\r\n";
-    WriteFile(Path(QStringLiteral("keep.txt")), kept);
+    QVERIFY(WriteBytes(Path(QStringLiteral("keep.txt")), kept));
 
     MessageSeam::QueueFileName(Path(target));
     Trigger("SaveAs1");
     VerifyOnDefaultBook();
     if (testTxtPresent) {
       QCOMPARE(MessageSeam::Errors(), QStringList());
-      QCOMPARE(ReadFileBytes(Path(target)), test);
+      QCOMPARE(ReadBytes(Path(target)), test);
     } else {
       QCOMPARE(
           MessageSeam::Errors(),
           QStringList{
               QStringLiteral("Cannot open file %1.").arg(QDir::toNativeSeparators(TestTxt()))});
       QCOMPARE(QFile::exists(Path(target)), target == QLatin1String("keep.txt"));
-      QCOMPARE(ReadFileBytes(Path(QStringLiteral("keep.txt"))), kept);
+      QCOMPARE(ReadBytes(Path(QStringLiteral("keep.txt"))), kept);
     }
   }
 
@@ -271,7 +263,7 @@ private slots:
   void saveAsWritesTheBookInMemory() {
     MessageSeam::QueueAnswer(true);
     Trigger("Exit1"); // memory: the template from "Db0.txt"
-    WriteFile(TestTxt(), "1a\r\n");
+    QVERIFY(WriteBytes(TestTxt(), "1a\r\n"));
     MessageSeam::QueueFileName(Path(QStringLiteral("fresh.txt")));
     Trigger("SaveAs1");
     QCOMPARE(MessageSeam::Errors(), QStringList());
@@ -294,14 +286,14 @@ private slots:
     MessageSeam::QueueFileName(Path(typed));
     Trigger("SaveAs1");
     QCOMPARE(MessageSeam::Errors(), QStringList());
-    QCOMPARE(ReadFileBytes(Path(written)), ReadFileBytes(TestTxt()));
+    QCOMPARE(ReadBytes(Path(written)), ReadBytes(TestTxt()));
     // Test.txt, Db0.txt, the copy
     QCOMPARE(QDir(window_.DataDir()).entryList(QDir::Files).size(), 3);
   }
 
   void saveAsCancelled() {
     const QString other = Path(QStringLiteral("other.txt"));
-    WriteFile(other, BookWith("3*Bea Other*********#"));
+    QVERIFY(WriteBytes(other, BookWith("3*Bea Other*********#")));
     MessageSeam::QueueFileName(other);
     Trigger("Open1");
     MessageSeam::QueueFileName(QString());
@@ -326,12 +318,12 @@ private slots:
   // nothing.
   void vCardImportAndExport() {
     const QString cards = QStringLiteral(KEL_FIXTURES "/vcard/v30_groups.vcf");
-    const QByteArray before = ReadFileBytes(TestTxt());
+    const QByteArray before = ReadBytes(TestTxt());
     MessageSeam::QueueFileName(QStringLiteral(KEL_FIXTURES "/vcard/not_vcard.txt"));
     Trigger("ImportVCard");
     QCOMPARE(MessageSeam::Errors(), QStringList());
     QCOMPARE(MessageSeam::Notices().size(), 1);
-    QCOMPARE(ReadFileBytes(TestTxt()), before);
+    QCOMPARE(ReadBytes(TestTxt()), before);
 
     MessageSeam::Reset();
     MessageSeam::QueueFileName(cards);
@@ -351,11 +343,11 @@ private slots:
     Trigger("ExportVCard");
     QCOMPARE(MessageSeam::Errors(), QStringList());
     QVERIFY(MessageSeam::FileDialogs().value(0).ConfirmOverwrite);
-    QCOMPARE(ReadFileBytes(out + QStringLiteral(".vcf")), WriteVCards(AddressEntries(expected)));
+    QCOMPARE(ReadBytes(out + QStringLiteral(".vcf")), WriteVCards(AddressEntries(expected)));
 
     // An empty book exports nothing and says so.
     MessageSeam::Reset();
-    WriteFile(TestTxt(), Serialize(TemplateLines()));
+    QVERIFY(WriteBytes(TestTxt(), Serialize(TemplateLines())));
     MessageSeam::QueueFileName(Path(QStringLiteral("none.vcf")));
     Trigger("ExportVCard");
     QVERIFY(!QFile::exists(Path(QStringLiteral("none.vcf"))));

@@ -22,12 +22,12 @@
 #include <QtTest>
 
 using namespace kel;
-using kel::testing::Caption;
+using kel::test::Caption;
 
 class TestMainWindow : public QObject {
   Q_OBJECT
 
-  testing::TMainWindowFixture window_; // the pointers below are its windows
+  test::TMainWindowFixture window_; // the pointers below are its windows
   TForm3 *form3_ = nullptr;
   TForm2 *form2_ = nullptr;
   QWidget *otherForm_ = nullptr; // stands in for the game window

@@ -4,6 +4,8 @@
 
 #include "book/book_session.h"
 #include "book/record_line.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,30 +15,11 @@
 #include <QTest>
 
 using namespace kel;
+using namespace kel::test;
 
 namespace {
 
-QByteArray ReadBytes(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteBytes(const QString &path, const QByteArray &bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-TRecordFields Fields(std::initializer_list<const char *> values) {
-  TRecordFields fields;
-  size_t k = 0;
-  for (const char *value : values)
-    fields[k++] = value;
-  return fields;
-}
-
-QByteArray Line(std::initializer_list<const char *> values) {
-  return MakeRecordLine(Fields(values));
-}
+QByteArray Line(const QByteArrayList &values) { return MakeRecordLine(Fields(values)); }
 
 // The template book with the given record lines put directly after their markers, in order.
 QByteArray BookWith(const QList<QPair<QByteArray, QByteArray>> &records) {

@@ -8,6 +8,7 @@
 #include "core/raised_error.h"
 #include "tests/support/book_maker.h"
 #include "tests/support/fail_device.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
 
@@ -49,29 +50,6 @@ QByteArrayList TemplateByHand() {
   lines << "1010105";
   return lines;
 }
-
-// Keeps the process file-size limit low while alive, so that writes past it fail as they do
-// on a full disk; works for root, unlike file permissions.
-class TFileSizeLimit {
-public:
-  explicit TFileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-  bool Active() const { return active_; }
-
-private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-  bool active_ = false;
-};
 
 // The lines of a file's bytes by the read rules, read byte by byte: the reference the book's
 // walks over the file's bytes are checked against.

@@ -21,7 +21,7 @@ using namespace kel;
 class TstCalendarWindow : public QObject {
   Q_OBJECT
 
-  testing::TMainWindowFixture window_;
+  test::TMainWindowFixture window_;
 
   // The program's start on a given day: the window is created, shown and activated.
   void Start(const QDate &today) {

@@ -19,7 +19,7 @@ unsigned long kel_fault_hits(void) __attribute__((weak));
 unsigned long kel_fault_syncs(void) __attribute__((weak));
 }
 
-namespace kel::testing {
+namespace kel::test {
 
 inline bool FaultShimLoaded() { return kel_fault_hits != nullptr && kel_fault_syncs != nullptr; }
 inline unsigned long FaultHits() { return FaultShimLoaded() ? kel_fault_hits() : 0; }
@@ -74,4 +74,4 @@ inline void RunWithFaultShim(char **argv, const char *shimPath) {
   std::exit(2);
 }
 
-} // namespace kel::testing
+} // namespace kel::test

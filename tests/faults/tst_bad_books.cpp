@@ -23,7 +23,7 @@
 #include <memory>
 
 using namespace kel;
-using namespace kel::testing;
+using namespace kel::test;
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "organizer/main_window.h"
 #include "tests/support/book_maker.h"
 #include "tests/support/children.h"
+#include "tests/support/files.h"
 #include "tests/support/opponent_fixture.h"
 #include "ui/activation.h"
 #include "ui/messages.h"
@@ -42,16 +43,12 @@
 #include <memory>
 
 using namespace kel;
-using kel::testing::Child;
+using namespace kel::test;
+using kel::test::Child;
 
 namespace {
 
 constexpr int kBurst = 100; // events between two checks
-
-QByteArray ReadBytes(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A book: the template's lines in their order among its lines, and the end line last.
 bool IsBook(const QList<QByteArray> &lines) {

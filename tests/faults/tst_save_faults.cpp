@@ -22,7 +22,7 @@
 #include <memory>
 
 using namespace kel;
-using namespace kel::testing;
+using namespace kel::test;
 
 namespace {
 
@@ -83,22 +83,7 @@ QList<QByteArray> Inserted(QList<QByteArray> lines, const QByteArray &marker,
   return lines;
 }
 
-// Every file and folder under dir by relative path ("name/" for a folder) with its bytes.
 using TSnapshot = QMap<QString, QByteArray>;
-TSnapshot Snapshot(const QString &dir) {
-  TSnapshot snapshot;
-  QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    it.next();
-    const QString name = QDir(dir).relativeFilePath(it.filePath());
-    if (it.fileInfo().isDir())
-      snapshot.insert(name + QLatin1Char('/'), QByteArray());
-    else
-      snapshot.insert(name, ReadFileBytes(it.filePath()));
-  }
-  return snapshot;
-}
 
 // How much of a save's data the fault library sees being synced by one SaveBook: QSaveFile's
 // commit() syncs once (and ignores the result); a save that checks its sync syncs before that.

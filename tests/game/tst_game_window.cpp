@@ -3,6 +3,7 @@
 
 #include "about/about_box.h"
 #include "game_window/game_window.h"
+#include "tests/support/game_window_fixture.h"
 #include "tests/support/window_input.h"
 #include "ui/activation.h"
 #include "ui/messages.h"
@@ -82,13 +83,7 @@ class TstGameWindow : public QObject {
   std::unique_ptr<TForm1> form;
 
 private slots:
-  void init() {
-    MessageSeam::Enable();
-    MessageSeam::Reset();
-    form = std::make_unique<TForm1>();
-    form->show();
-    ActivateForm(form.get());
-  }
+  void init() { form = OpenGameWindow(); }
 
   void cleanup() { form.reset(); }
 

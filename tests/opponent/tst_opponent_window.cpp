@@ -3,6 +3,7 @@
 // a result that is announced once and counted.
 
 #include "game_window/game_window.h"
+#include "tests/support/game_window_fixture.h"
 #include "tests/support/opponent_fixture.h"
 #include "tests/support/random_player.h"
 #include "tests/support/window_input.h"
@@ -44,13 +45,7 @@ class TOpponentWindowTest : public QObject {
   }
 
 private slots:
-  void init() {
-    MessageSeam::Enable();
-    MessageSeam::Reset();
-    form = std::make_unique<TForm1>();
-    form->show();
-    ActivateForm(form.get());
-  }
+  void init() { form = OpenGameWindow(); }
 
   void cleanup() { form.reset(); }
 

@@ -17,10 +17,10 @@
 #include <QTableWidget>
 #include <QtTest>
 
-namespace kel::testing {
+namespace kel::test {
 
 inline QByteArray FixtureBytes(const char *name) {
-  return ReadFileBytes(QStringLiteral(KEL_FIXTURES "/") + QLatin1String(name));
+  return ReadBytes(QStringLiteral(KEL_FIXTURES "/") + QLatin1String(name));
 }
 
 class TRecordsWindow : public TMainWindowFixture {
@@ -41,7 +41,7 @@ public:
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes) == bytes.size();
   }
-  QByteArray BookBytes() const { return ReadFileBytes(BookPath()); }
+  QByteArray BookBytes() const { return ReadBytes(BookPath()); }
   QList<QByteArray> BookLines() const { return ParseLines(BookBytes()); }
 
   // Double-clicks the value cell of row, replaces its text by typing, and presses Enter unless
@@ -129,4 +129,4 @@ public:
   }
 };
 
-} // namespace kel::testing
+} // namespace kel::test

@@ -13,7 +13,7 @@
 #include <QTableWidget>
 
 using namespace kel;
-using namespace kel::testing;
+using namespace kel::test;
 
 namespace {
 

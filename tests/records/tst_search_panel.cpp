@@ -11,7 +11,7 @@
 #include <QDir>
 
 using namespace kel;
-using namespace kel::testing;
+using namespace kel::test;
 
 namespace {
 

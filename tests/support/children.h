@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace kel::testing {
+namespace kel::test {
 
 template <class W> W *Child(QObject &form, const QString &name) {
   W *child = form.findChild<W *>(name);
@@ -32,4 +32,4 @@ template <class W> W *Child(QObject &form, const char *prefix, int number) {
   return Child<W>(form, QString::fromLatin1(prefix) + QString::number(number));
 }
 
-} // namespace kel::testing
+} // namespace kel::test

@@ -7,6 +7,7 @@
 #include "app/window_wiring.h"
 #include "organizer/main_window.h"
 #include "tests/support/children.h"
+#include "tests/support/files.h"
 #include "ui/activation.h"
 #include "ui/messages.h"
 
@@ -17,15 +18,7 @@
 #include <functional>
 #include <memory>
 
-namespace kel::testing {
-
-// The file's bytes; empty when it cannot be read.
-inline QByteArray ReadFileBytes(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return QByteArray();
-  return file.readAll();
-}
+namespace kel::test {
 
 // A caption as the user reads it: the mnemonic's "&" only underlines its letter.
 inline QString Caption(QString text) { return text.remove(QLatin1Char('&')); }
@@ -126,4 +119,4 @@ private:
   std::unique_ptr<TForm3> form_;
 };
 
-} // namespace kel::testing
+} // namespace kel::test

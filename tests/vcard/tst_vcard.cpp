@@ -11,6 +11,7 @@
 #include "exchange/vcard.h"
 #include "exchange/vcard_exchange.h"
 #include "tests/support/book_maker.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
 
@@ -85,29 +86,6 @@ QString LineFault(const QByteArray &vcf) {
   }
   return QString();
 }
-
-// Keeps the process file-size limit low while alive, so that writes past it fail as they do
-// on a full disk; works for root, unlike file permissions.
-class TFileSizeLimit {
-public:
-  explicit TFileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-  bool Active() const { return active_; }
-
-private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-  bool active_ = false;
-};
 
 const QString kCutOff = QStringLiteral("cut off before END:VCARD");
 const QString kNoName = QStringLiteral("no name (neither FN nor N)");
