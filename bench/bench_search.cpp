@@ -90,11 +90,11 @@ int main(int argc, char **argv) {
     // The "1m" section; the typed name is the fifth record's, so the search picks row 5.
     const int marker = book.FindLine("1m");
     int sectionSize = 0;
-    while (IsRecordLine(book.Line(marker + 1 + sectionSize)))
+    while (kel::IsRecordLine(book.Line(marker + 1 + sectionSize)))
       ++sectionSize;
     if (sectionSize < 13)
       Fail("the walked section holds fewer than 13 records");
-    const QByteArray name = ReadRecordLine(book.Line(marker + 5))[0];
+    const QByteArray name = kel::ReadRecordLine(book.Line(marker + 5))[0];
 
     // Not timed: a run does its job and leaves the book as it was.
     const QByteArray before = ReadAll(path);

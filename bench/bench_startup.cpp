@@ -7,6 +7,7 @@
 
 #include "app/startup.h"
 #include "bench/bench_support.h"
+#include "core/version.h"
 #include "organizer/main_window.h"
 
 #include <QApplication>
