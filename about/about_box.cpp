@@ -19,11 +19,11 @@ int TForm2::AboutPage = 0;
 
 namespace {
 const char *const kHeader[] = {
-    "           ",                   // eleven blanks
-    "   ",                           // three blanks
-    "   ",                           // three blanks
-    "         Kelvadore ",           // nine blanks, the name, one blank
-    "         version " KEL_VERSION, // nine blanks, "version", one blank, the version
+    "           ",                     // eleven blanks
+    "   ",                             // three blanks
+    "   ",                             // three blanks
+    "         Kelvadore ",             // nine blanks, the name, one blank
+    ("         version " KEL_VERSION), // nine blanks, "version", one blank, the version
 };
 } // namespace
 
