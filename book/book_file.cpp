@@ -131,8 +131,9 @@ void TRecordBook::LoadBook(const QString &path) {
   }
 }
 
-void TRecordBook::SaveBook(const QString &path) const {
-  WriteWholeFile(path, [this](QIODevice *device) { return WriteTo(device); });
+TWriteReport TRecordBook::SaveBook(const QString &path, const TWriteOptions &options) const {
+  return WriteWholeFile(
+      path, [this](QIODevice *device) { return WriteTo(device); }, options);
 }
 
 bool TRecordBook::WriteTo(QIODevice *device) const {

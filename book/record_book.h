@@ -4,6 +4,8 @@
 // read; only line ends are normalised to CR LF. The lines' format is in record_line.h; the
 // file side (load, save) is in book_file.cpp, the line index in record_book.cpp.
 
+#include "core/checked_writer.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -50,7 +52,8 @@ public:
   // Writes every line followed by CR LF, atomically (a temporary file, synced to disk with the
   // result checked, then renamed over path); raises "Cannot create file %s" and leaves the old
   // file untouched and no temporary file behind when any step fails.
-  void SaveBook(const QString &path) const;
+  // options: the old file's keeper (backups) and whether hard links are kept.
+  TWriteReport SaveBook(const QString &path, const TWriteOptions &options = {}) const;
   // Writes the file's bytes of the book (every line followed by CR LF) into device; false at
   // the first write that fails or falls short, after which nothing more is written.
   bool WriteTo(QIODevice *device) const;

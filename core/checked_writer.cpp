@@ -2,6 +2,7 @@
 
 #include "core/file_errors.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QtGlobal>
 
@@ -22,8 +23,10 @@
 
 namespace kel {
 
-void WriteWholeFile(const QString &path, const TContentWriter &writeContent) {
+TWriteReport WriteWholeFile(const QString &path, const TContentWriter &writeContent,
+                            const TWriteOptions &options) {
   bool saved = false;
+  bool kept = false;
   {
     // QSaveFile writes a temporary file and renames it over the old one only in commit(). The
     // file is unbuffered, so a failing write shows in the write's result. A write that fails
@@ -31,14 +34,22 @@ void WriteWholeFile(const QString &path, const TContentWriter &writeContent) {
     // file stays as it was.
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-      if (writeContent(&file) && file.flush() && SyncFile(file))
+      if (writeContent(&file) && file.flush() && SyncFile(file)) {
+        if (options.Keeper && QFileInfo::exists(path)) {
+          options.Keeper->Keep(TOldFile{path, false});
+          kept = true;
+        }
         saved = file.commit();
-      else
+      } else
         file.cancelWriting();
     }
   }
-  if (!saved)
+  if (!saved) {
+    if (kept)
+      options.Keeper->Forget();
     RaiseCreateError(path);
+  }
+  return TWriteReport();
 }
 
 bool WriteAll(QIODevice *device, QByteArrayView bytes) {

@@ -18,9 +18,39 @@ namespace kel {
 // Writes the content into device; false at the first write that fails or falls short.
 using TContentWriter = std::function<bool(QIODevice *device)>;
 
+// The file a write replaces, just before (or, written in place, just after) it is replaced.
+struct TOldFile {
+  QString Path;        // a file holding the old bytes
+  bool IsCopy = false; // Path is a copy in the same folder, not the replaced file itself
+};
+
+// Keeps the old file of a write (a backup). Keep must not raise: a file that cannot be kept
+// never stops the write. When the write fails after Keep, Forget is called, to take back what
+// Keep made.
+class TOldFileKeeper {
+public:
+  virtual ~TOldFileKeeper() = default;
+  virtual void Keep(const TOldFile &old) = 0;
+  virtual void Forget() {}
+};
+
+struct TWriteOptions {
+  // A file with more than one hard link is written in place, so that every name keeps naming
+  // the one file (the book); other files are always replaced whole.
+  bool KeepHardLinks = false;
+  TOldFileKeeper *Keeper = nullptr;
+};
+
+// What a write did beyond its bytes.
+struct TWriteReport {
+  bool OwnerLost = false; // the replaced file's owner or group could not be kept
+  bool InPlace = false;   // written in place to keep the file's other hard links
+};
+
 // Writes path whole: writeContent fills the temporary file, which is then flushed, synced (the
 // result checked: Qt 6.4's QSaveFile::commit() ignores its own sync's) and renamed over path.
-void WriteWholeFile(const QString &path, const TContentWriter &writeContent);
+TWriteReport WriteWholeFile(const QString &path, const TContentWriter &writeContent,
+                            const TWriteOptions &options = {});
 
 // Writes bytes into device; whether it took them all.
 bool WriteAll(QIODevice *device, QByteArrayView bytes);
