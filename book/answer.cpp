@@ -18,6 +18,11 @@ void FollowAnswer(TBookSession &session, TAnswer answer, TAnswerView &view) {
       if (chosen.isEmpty())
         return;
       step = answer.FileChoice->OnChosen;
+    } else if (answer.BackupChoice) {
+      chosen = view.ChooseBackup(*answer.BackupChoice);
+      if (chosen.isEmpty())
+        return;
+      step = answer.BackupChoice->OnChosen;
     } else {
       return;
     }

@@ -10,6 +10,7 @@
 #include "book/record_line.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -22,7 +23,15 @@ namespace kel {
 class TBookSession;
 struct TAnswer;
 
-enum class TStepKind { skNone, skDeletePicked, skEditPicked, skNewBook, skOpenBook, skSaveBookAs };
+enum class TStepKind {
+  skNone,
+  skDeletePicked,
+  skEditPicked,
+  skNewBook,
+  skOpenBook,
+  skSaveBookAs,
+  skRestoreChosen
+};
 
 // A step the session takes once the user has replied: Edit files the fields it was given. A
 // command of a layer above the session (the exchange formats) gives its own step as Run, which
@@ -52,6 +61,21 @@ struct TFileChoice {
   TStep OnChosen;                // taken with the chosen path
   bool MustExist = false;        // open: only an existing file can be chosen
   bool ConfirmOverwrite = false; // save: the dialog asks before an existing file is replaced
+};
+
+// One backup the restore dialog lists.
+struct TBackupRow {
+  QString Path;
+  QDateTime Made;      // UTC
+  qint64 Records = -1; // record lines it holds; -1 when it cannot be read
+};
+
+// The restore dialog: the book's backups, newest first; choosing one ends the command.
+struct TBackupChoice {
+  QString Caption;
+  QString BookPath;
+  QList<TBackupRow> Backups;
+  TStep OnChosen; // taken with the chosen backup's path
 };
 
 // One row of the result panel as shown.
@@ -90,6 +114,7 @@ struct TAnswer {
   QString Error; // the raised error that ended the command
   std::optional<TQuestion> Question;
   std::optional<TFileChoice> FileChoice;
+  std::optional<TBackupChoice> BackupChoice;
 };
 
 // Where answers are shown and where the user's replies come from.
@@ -101,6 +126,11 @@ public:
   virtual bool Ask(const TQuestion &question) = 0;
   // The chosen path; empty when the dialog was cancelled.
   virtual QString ChooseFile(const TFileChoice &choice) = 0;
+  // The chosen backup's path; empty when the dialog was cancelled (or the view has none).
+  virtual QString ChooseBackup(const TBackupChoice &choice) {
+    (void)choice;
+    return QString();
+  }
   // Runs a step of the session that reads or writes a book (the window shows the busy cursor
   // meanwhile when the book is large).
   virtual TAnswer RunStep(const std::function<TAnswer()> &step) { return step(); }

@@ -3,6 +3,7 @@
 // answers name after the user's reply.
 
 #include "book/answered.h"
+#include "book/book_lock.h"
 #include "book/book_session.h"
 
 #include <QDir>
@@ -18,6 +19,24 @@ QString WithDefaultSuffix(const QString &path, const QString &suffix) {
 
 QString TBookSession::ShownBookPath() const { return QDir::toNativeSeparators(BookPath); }
 
+QString TBookSession::BookStatus() {
+  QString status = ShownBookPath();
+  if (ReadBook)
+    return status;
+  if (!presence_)
+    presence_ = std::make_shared<TBookPresence>();
+  if (presence_->Enter(BookPath) && !sharedBooksShown_.contains(BookPath)) {
+    sharedBooksShown_.append(BookPath);
+    status += QStringLiteral("   (another copy of Kelvadore has this book open)");
+  }
+  return status;
+}
+
+void TBookSession::ResetHistory() {
+  if (History)
+    History->Reset();
+}
+
 TAnswer TBookSession::Start(const QString &dir) {
   TAnswer answer = ResetToDefaultBook(dir);
   answer.Headers.Name = QStringLiteral("        Full name");
@@ -28,8 +47,9 @@ TAnswer TBookSession::Start(const QString &dir) {
 // The start, New, Open and Save As begin on the default book of the data folder.
 TAnswer TBookSession::ResetToDefaultBook(const QString &dir) {
   ResetBookPath(dir);
+  ResetHistory();
   TAnswer answer;
-  answer.Status = ShownBookPath();
+  answer.Status = BookStatus();
   return answer;
 }
 
@@ -68,38 +88,47 @@ TAnswer TBookSession::ChooseBookFile(const QString &dir, TDialogKind kind, const
 // The status line names the book that record operations use from now on, also when the
 // command failed after choosing it.
 TAnswer TBookSession::NewBook() {
-  return Answered([&](TAnswer &answer) {
-    BookPath = DataDir + QStringLiteral("Db0.txt");
-    answer.Status = ShownBookPath();
-    LoadBook();
-    Book.AppendTemplate();
-    SaveBook(BookPath);
-  });
+  BookPath = DataDir + QStringLiteral("Db0.txt");
+  ResetHistory();
+  TAnswer answer = ChangeCycle(
+      BookPath, [this] { return NewBook(); },
+      [&](TAnswer &changed) {
+        LoadBook();
+        Book.AppendTemplate();
+        SaveBook(BookPath, changed);
+      });
+  answer.Status = BookStatus();
+  return answer;
 }
 
 TAnswer TBookSession::OpenBook(const QString &path) {
   return Answered([&](TAnswer &answer) {
     BookPath = path;
-    answer.Status = ShownBookPath();
+    ResetHistory();
+    answer.Status = BookStatus();
     LoadBook();
   });
 }
 
 TAnswer TBookSession::SaveBookAs(const QString &chosen) {
-  return Answered([&](TAnswer &) {
-    const QString path = WithDefaultSuffix(chosen, QStringLiteral("txt"));
-    if (!BookLoadedThisRun)
-      LoadBook();
-    SaveBook(path);
-  });
+  const QString path = WithDefaultSuffix(chosen, QStringLiteral("txt"));
+  return ChangeCycle(
+      path, [this, chosen] { return SaveBookAs(chosen); },
+      [&](TAnswer &answer) {
+        if (!BookLoadedThisRun)
+          LoadBook();
+        SaveBook(path, answer);
+      });
 }
 
 TAnswer TBookSession::CloseBook() {
-  return Answered([&](TAnswer &) {
-    BookPath = DataDir + QStringLiteral("Db0.txt");
-    Book.Clear();
-    SaveBook(BookPath);
-  });
+  BookPath = DataDir + QStringLiteral("Db0.txt");
+  return ChangeCycle(
+      BookPath, [this] { return CloseBook(); },
+      [&](TAnswer &answer) {
+        Book.Clear();
+        SaveBook(BookPath, answer);
+      });
 }
 
 TAnswer TBookSession::Proceed(const TStep &step, const QString &chosen) {
@@ -114,6 +143,8 @@ TAnswer TBookSession::Proceed(const TStep &step, const QString &chosen) {
     return OpenBook(chosen);
   case TStepKind::skSaveBookAs:
     return SaveBookAs(chosen);
+  case TStepKind::skRestoreChosen:
+    return ConfirmRestore(chosen);
   case TStepKind::skNone:
     break;
   }

@@ -3,6 +3,7 @@
 #include "book/answered.h"
 #include "book/record_line.h"
 #include "core/raised_error.h"
+#include "core/text.h"
 
 #include <QDir>
 
@@ -27,6 +28,11 @@ TKindShown KindShown(const QByteArray &kind) {
   for (int row = 0; row < kFieldCount; ++row)
     shown.Labels[static_cast<size_t>(row)] = FieldLabel(kind, row);
   return shown;
+}
+
+// The name a step shows for a record line: its first field.
+QString RecordName(const QByteArray &line) {
+  return DecodeBytes(TrimName(ReadRecordLine(line)[0]));
 }
 
 } // namespace
@@ -73,18 +79,20 @@ void TBookSession::ResetBookPath(const QString &dir) {
 }
 
 void TBookSession::LoadBook() {
-  if (ReadBook)
-    ReadBook(Book, BookPath);
-  else
-    Book.LoadBook(BookPath);
   BookLoadedThisRun = true;
-}
-
-void TBookSession::SaveBook(const QString &path) const {
-  if (WriteBook)
-    WriteBook(Book, path);
-  else
-    Book.SaveBook(path);
+  if (ReadBook) {
+    ReadBook(Book, BookPath);
+    return;
+  }
+  // The stamp is taken before the read: a file replaced while it is read has a newer one, and
+  // is read again next time.
+  const TFileStamp stamp = StampOf(BookPath);
+  if (loadedPath_ == BookPath && stamp.SameState(loadedStamp_))
+    return;
+  ForgetLoadedBook();
+  Book.LoadBook(BookPath);
+  loadedPath_ = BookPath;
+  loadedStamp_ = stamp;
 }
 
 TAnswer TBookSession::Activate() {
@@ -146,14 +154,19 @@ TAnswer TBookSession::AddRecord(const TRecordFields &fields) {
 }
 
 TAnswer TBookSession::FileRecord(const QByteArray &kind, const TRecordFields &fields) {
-  return Answered([&](TAnswer &answer) {
-    const std::optional<QByteArray> key = CheckRecord(kind, fields, answer.Notice);
-    if (!key)
-      return;
-    LoadBook();
-    Book.InsertRecord(*key, MakeRecordLine(fields));
-    SaveBook(BookPath);
-  });
+  TAnswer checked;
+  const std::optional<QByteArray> key = CheckRecord(kind, fields, checked.Notice);
+  if (!key)
+    return checked;
+  return ChangeCycle(
+      BookPath, [this, kind, fields] { return FileRecord(kind, fields); },
+      [&](TAnswer &answer) {
+        LoadBook();
+        TJournal journal(Book);
+        Book.InsertRecord(*key, MakeRecordLine(fields));
+        SaveChange(QStringLiteral("Add %1").arg(DecodeBytes(TrimName(fields[0]))), journal.Edits,
+                   answer);
+      });
 }
 
 bool TBookSession::LoadPickedBook() {
@@ -195,15 +208,19 @@ TAnswer TBookSession::Edit(const TRecordFields &fields) {
 }
 
 TAnswer TBookSession::DeletePicked() {
-  return Answered([&](TAnswer &answer) {
-    if (!LoadPickedBook()) {
-      answer.Notice = ChooseRecordNotice();
-      return;
-    }
-    Book.DeleteLine(SelectedLine);
-    SaveBook(BookPath);
-    RecordSelected = false;
-  });
+  return ChangeCycle(
+      BookPath, [this] { return DeletePicked(); },
+      [&](TAnswer &answer) {
+        if (!LoadPickedBook()) {
+          answer.Notice = ChooseRecordNotice();
+          return;
+        }
+        const QString name = RecordName(SelectedText);
+        TJournal journal(Book);
+        Book.DeleteLine(SelectedLine);
+        SaveChange(QStringLiteral("Delete %1").arg(name), journal.Edits, answer);
+        RecordSelected = false;
+      });
 }
 
 TAnswer TBookSession::EditPicked(const TRecordFields &fields) {
@@ -213,14 +230,20 @@ TAnswer TBookSession::EditPicked(const TRecordFields &fields) {
       return;
     // One change cycle: the old line goes and the new one is filed in the same save, so a
     // failing save can never leave the record deleted and not filed again.
-    if (!LoadPickedBook()) {
-      answer.Notice = ChooseRecordNotice();
-      return;
-    }
-    Book.DeleteLine(SelectedLine);
-    Book.InsertRecord(*key, MakeRecordLine(fields));
-    SaveBook(BookPath);
-    RecordSelected = false;
+    answer = ChangeCycle(
+        BookPath, [this, fields] { return EditPicked(fields); },
+        [&](TAnswer &changed) {
+          if (!LoadPickedBook()) {
+            changed.Notice = ChooseRecordNotice();
+            return;
+          }
+          const QString name = RecordName(SelectedText);
+          TJournal journal(Book);
+          Book.DeleteLine(SelectedLine);
+          Book.InsertRecord(*key, MakeRecordLine(fields));
+          SaveChange(QStringLiteral("Edit %1").arg(name), journal.Edits, changed);
+          RecordSelected = false;
+        });
   });
 }
 

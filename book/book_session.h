@@ -7,19 +7,27 @@
 // after the reply, and the raised error that ended it. It never touches a widget.
 
 #include "book/answer.h"
+#include "book/book_change.h"
 #include "book/record_book.h"
 #include "book/record_line.h"
+#include "core/file_stamp.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kel {
 
+class TBookPresence;
+
 inline constexpr int kPanelRows = 12;
+// How long a change waits for another copy's lock on the book before it asks to try again.
+inline constexpr int kLockWaitMs = 2000;
 
 inline const char *const kNoKeyNotice = "Input Full Name or first letter";
 inline const char *const kChooseRecordNotice = "Choose record";
@@ -65,10 +73,14 @@ public:
   // in memory through these, and so runs these very commands without file I/O.
   std::function<void(TRecordBook &book, const QString &path)> ReadBook;
   std::function<void(const TRecordBook &book, const QString &path)> WriteBook;
+  // Where each change of the book goes as an undoable step; none in the fuzzer and most tests.
+  TChangeLog *History = nullptr;
+  int LockWaitMs = kLockWaitMs;
 
   // BookPath := DataDir + "Test.txt" for the data folder dir (with its trailing separator).
   void ResetBookPath(const QString &dir);
-  // Loads BookPath into the book.
+  // Loads BookPath into the book, unless the book holds it as it stands on disk: the file's
+  // stamp is the one it had when the session last read or wrote it.
   void LoadBook();
 
   // The main window is created over the data folder dir: ResetBookPath, the status line shows
@@ -128,6 +140,25 @@ public:
   // The step an answer named, after the user's Yes or with the chosen path.
   TAnswer Proceed(const TStep &step, const QString &chosen = QString());
 
+  // Undo (cwUndo) or redo (cwRedo) of a change the session made, on the book as it is on disk
+  // now, in one change cycle: byte for byte from the backup of the other side while the book
+  // is still as the change left it, else line by line; refused, with the notice, when the book
+  // no longer holds the change's lines. retry is the step behind "try again" when the book is
+  // busy.
+  TAnswer ApplyChange(TBookChange &change, TChangeWay way, TChangeOutcome &outcome,
+                      const std::function<TAnswer()> &retry);
+  // A change made by a layer above the session (an import): one change cycle in which change
+  // works on the book as it is on disk now and returns the step's name, or an empty name when it
+  // changed nothing (nothing is then written). retry is the step behind "try again".
+  TAnswer ChangeBook(const std::function<QString(TRecordBook &book, TAnswer &answer)> &change,
+                     std::function<TAnswer()> retry);
+  // File, "Restore from Backup": the dialog of the book's backups, newest first.
+  TAnswer RestoreBackup();
+  // A backup chosen: the question that names it, whose Yes runs RestoreFrom.
+  TAnswer ConfirmRestore(const QString &backupPath);
+  // Puts the backup back as the book, one undoable change.
+  TAnswer RestoreFrom(const QString &backupPath);
+
 private:
   // The section key for fields, or none with the notice set.
   std::optional<QByteArray> CheckRecord(const QByteArray &kind, const TRecordFields &fields,
@@ -138,8 +169,27 @@ private:
   // Loads the book and tests that the picked line still stands at SelectedLine; drops the pick
   // when it does not.
   bool LoadPickedBook();
-  // Writes the book to path (WriteBook, or the file).
-  void SaveBook(const QString &path) const;
+  // One change cycle on the book file at path: the lock (or, when another copy holds it past
+  // LockWaitMs, the question whose Yes runs retry), then change.
+  TAnswer ChangeCycle(const QString &path, std::function<TAnswer()> retry,
+                      const std::function<void(TAnswer &)> &change);
+  // Writes the book to path (WriteBook, or the file, keeping the replaced file as a backup and
+  // the file's hard links); the backup made, or empty. A backup that could not be made and an
+  // owner that could not be kept are said once, in the answer's notice.
+  QString SaveBook(const QString &path, TAnswer &answer);
+  // Writes the bytes of file over BookPath as SaveBook writes the book; the backup made.
+  QString CopyIntoBook(const QString &file, TAnswer &answer);
+  // After a write of path: thinning, the notices, the book's new stamp.
+  void AfterWrite(const QString &path, const TWriteReport &report, const QString &failure,
+                  TAnswer &answer);
+  // Ends a change the journal recorded: the save, then the step for the undo history.
+  void SaveChange(const QString &name, std::vector<TLineEdit> &journal, TAnswer &answer);
+  // The book in memory no longer is the file as it stands (changed, cleared or half changed).
+  void ForgetLoadedBook() { loadedPath_.clear(); }
+  // The undo history begins again: the session turns to another book.
+  void ResetHistory();
+  // BookPath for the status line, and once per book the word that another copy has it open.
+  QString BookStatus();
   // BookPath as the status line shows it.
   QString ShownBookPath() const;
   // Open and Save As: ResetBookPath, then the book file dialog, whose file goes to step then.
@@ -149,6 +199,13 @@ private:
   TAnswer ResetToDefaultBook(const QString &dir);
   // The rows the last search filled, as the panel shows them.
   QList<TShownRow> ShownRows() const;
+
+  QString loadedPath_; // the file the book holds as it stood at loadedStamp_
+  TFileStamp loadedStamp_;
+  bool backupFailureShown_ = false;
+  bool ownerLossShown_ = false;
+  std::shared_ptr<TBookPresence> presence_;
+  QStringList sharedBooksShown_; // books whose sharing the status line has said
 };
 
 } // namespace kel

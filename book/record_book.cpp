@@ -9,6 +9,7 @@
 #include "book/record_line.h"
 #include "core/raised_error.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace kel {
@@ -290,11 +291,54 @@ int TRecordBook::SectionEnd(int from) const {
   return static_cast<int>(first);
 }
 
-void TRecordBook::InsertRecord(const QByteArray &key, const QByteArray &recordLine) {
-  InsertAt(FindLine(key) + 1, recordLine);
+int TRecordBook::InsertRecord(const QByteArray &key, const QByteArray &recordLine) {
+  const int index = FindLine(key) + 1;
+  InsertAt(index, recordLine);
+  return index;
+}
+
+void TRecordBook::InsertLine(int index, const QByteArray &line) {
+  if (index < 0 || (index > 0 && !HasLine(index - 1)))
+    RaiseIndexError(index);
+  InsertAt(index, line);
+}
+
+int TRecordBook::FindLineNear(const QByteArray &text, int index) const {
+  if (index >= 0 && HasLine(index) && Line(index) == text)
+    return index;
+  // A walk over every line, comparing bytes without making texts of the lines.
+  const char *const data = bytes_->Data();
+  qsizetype line = 0;
+  qsizetype nearest = -1;
+  const auto consider = [&](qsizetype at) {
+    if (nearest < 0 || std::abs(at - index) < std::abs(nearest - index))
+      nearest = at;
+  };
+  for (const TPiece &piece : pieces_) {
+    if (piece.Texts) {
+      for (const QByteArray &listed : piece.List) {
+        if (listed == text)
+          consider(line);
+        ++line;
+      }
+      continue;
+    }
+    const char *const end = data + piece.End;
+    for (const char *p = data + piece.Begin; p < end; ++line) {
+      const scan::TLineEnd found = scan::NextLine(p, end);
+      if (QByteArrayView(p, found.LineEnd - p) == QByteArrayView(text))
+        consider(line);
+      p = found.Next;
+    }
+  }
+  return static_cast<int>(nearest);
 }
 
 void TRecordBook::InsertAt(qsizetype index, const QByteArray &line) {
+  if (journal_) {
+    const int at = static_cast<int>(index);
+    journal_->push_back({true, at, line, at > 0 ? Line(at - 1) : QByteArray()});
+  }
   const std::optional<TPlace> place = Locate(index);
   TPiece texts;
   texts.Texts = true;
@@ -330,6 +374,8 @@ void TRecordBook::InsertAt(qsizetype index, const QByteArray &line) {
 }
 
 void TRecordBook::DeleteLine(int index) {
+  if (journal_ && HasLine(index))
+    journal_->push_back({false, index, Line(index), index > 0 ? Line(index - 1) : QByteArray()});
   const std::optional<TPlace> place = Locate(index);
   if (!place)
     RaiseIndexError(index);

@@ -23,6 +23,15 @@ namespace kel {
 
 class TFileBytes;
 
+// One line put into or taken out of a book, as a change's journal keeps it: enough to take the
+// change back, or make it again, on the book as it stands later.
+struct TLineEdit {
+  bool Inserted = false; // the line was put in (else taken out)
+  int Index = 0;         // where, in the book as it stood right before this edit
+  QByteArray Text;       // the line
+  QByteArray Above;      // the line above it then; empty at the top of the book
+};
+
 class TRecordBook {
 public:
   // Const members keep caches (texts made, where lines stand): one book must not be used from
@@ -68,8 +77,16 @@ public:
   // as far as they are shown (Line(start), Line(start + 1), ... each continues from the last);
   // when !HasLine(end) the walk ran off the end of the book, and Line(end) raises its error.
   int SectionEnd(int from) const;
-  void InsertRecord(const QByteArray &key, const QByteArray &recordLine);
+  // Files recordLine right after the line key (found as FindLine finds it), or in front of
+  // every line when there is none; the index it now has.
+  int InsertRecord(const QByteArray &key, const QByteArray &recordLine);
+  // Puts line at index (0 <= index <= Count(), else it raises).
+  void InsertLine(int index, const QByteArray &line);
   void DeleteLine(int index);
+  // The index of the line equal to text (bytes exactly) nearest to index; -1 when none is.
+  int FindLineNear(const QByteArray &text, int index) const;
+  // While journal is set, every InsertRecord, InsertLine and DeleteLine is added to it.
+  void SetJournal(std::vector<TLineEdit> *journal) { journal_ = journal; }
   void AppendTemplate();
   void Clear();
   void SetLines(QList<QByteArray> lines);
@@ -132,6 +149,21 @@ private:
   mutable std::unordered_map<qsizetype, QByteArray> made_; // texts of run lines, by offset
   mutable std::optional<QList<QByteArray>> all_;           // Lines() until the next change
   mutable TWork work_;
+  std::vector<TLineEdit> *journal_ = nullptr;
+};
+
+// Records a book's line edits while it lives: the journal of one change.
+class TJournal {
+public:
+  explicit TJournal(TRecordBook &book) : book_(book) { book_.SetJournal(&Edits); }
+  TJournal(const TJournal &) = delete;
+  TJournal &operator=(const TJournal &) = delete;
+  ~TJournal() { book_.SetJournal(nullptr); }
+
+  std::vector<TLineEdit> Edits;
+
+private:
+  TRecordBook &book_;
 };
 
 } // namespace kel

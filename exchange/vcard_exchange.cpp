@@ -84,11 +84,24 @@ int ExportVCardCycle(TRecordBook &book, const QString &bookPath, const QString &
   return static_cast<int>(entries.size());
 }
 
+TAnswer ImportVCardStep(TBookSession &session, const QString &vcfPath) {
+  return Answered([&](TAnswer &answer) {
+    const QByteArray vcf = ReadVCardFile(vcfPath);
+    const QString name = QStringLiteral("Import %1").arg(QFileInfo(vcfPath).fileName());
+    answer = session.ChangeBook(
+        [&](TRecordBook &book, TAnswer &changed) {
+          changed.Notice = ImportNotice(ImportVCards(book, vcf));
+          return name;
+        },
+        [&session, vcfPath] { return ImportVCardStep(session, vcfPath); });
+  });
+}
+
 QString ImportVCardFile(TBookSession &session, const QString &vcfPath) {
-  const QByteArray vcf = ReadVCardFile(vcfPath);
-  const TImportResult result = ImportVCardCycle(session.Book, session.BookPath, vcf);
-  session.BookLoadedThisRun = true;
-  return ImportNotice(result);
+  const TAnswer answer = ImportVCardStep(session, vcfPath);
+  if (!answer.Error.isEmpty())
+    RaiseError(answer.Error);
+  return answer.Notice;
 }
 
 QString ExportVCardFile(TBookSession &session, const QString &vcfPath) {
@@ -126,9 +139,13 @@ TAnswer ImportVCard(TBookSession &session) {
   choice.Caption = QStringLiteral("Import vCard");
   choice.Filter = QStringLiteral("vCard (*.vcf *.vcard);;All files (*)");
   choice.MustExist = true;
-  return ChooseExchangeFile(session, std::move(choice), [&session](const QString &path) {
-    return ImportVCardFile(session, path);
-  });
+  choice.Directory = QFileInfo(session.BookPath).absolutePath();
+  choice.OnChosen.Run = [&session](const QString &chosen) {
+    return ImportVCardStep(session, chosen);
+  };
+  TAnswer answer;
+  answer.FileChoice = std::move(choice);
+  return answer;
 }
 
 TAnswer ExportVCard(TBookSession &session) {

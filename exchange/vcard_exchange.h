@@ -49,6 +49,9 @@ int ExportVCardCycle(TRecordBook &book, const QString &bookPath, const QString &
 // address entry in one change cycle; returns the notice that says what was imported and
 // skipped.
 QString ImportVCardFile(TBookSession &session, const QString &vcfPath);
+// The same as the command's step: one undoable change, the notice in the answer, and the
+// question to try again when another copy holds the book.
+TAnswer ImportVCardStep(TBookSession &session, const QString &vcfPath);
 // File, "Export vCard...": writes the session's book's address entries to the .vcf file
 // (nothing is written when there are none); returns the notice that says so.
 QString ExportVCardFile(TBookSession &session, const QString &vcfPath);

@@ -1,10 +1,11 @@
-// A writer killed at random moments: a child process (forked from the test) adds, deletes and
-// edits records of a book of a few MB in a loop through the book session, saying before each
-// save which content the book is to have and after it that the save is done; the test kills it
-// with SIGKILL, mostly in the middle of a save, and checks that the book is then exactly the
-// content before or after the command in flight, never a mix, and that no temporary file is
-// left beside it.
+// A writer killed at random moments: a child process (forked from the test) adds, deletes,
+// edits records, undoes its last change and puts backups back of a book of a few MB in a loop
+// through the book session, saying before each save which content the book is to have and after it
+// that the save is done; the test kills it with SIGKILL, mostly in the middle of a save, and checks
+// that the book is then exactly the content before or after the command in flight, never a mix, and
+// that no temporary file is left beside it.
 
+#include "book/backups.h"
 #include "book/book_session.h"
 #include "book/record_book.h"
 #include "book/record_line.h"
@@ -86,11 +87,22 @@ QByteArray Removed(QByteArray bytes, int index) {
 // "B <n> <hash of the content the save is to write>", after it "E <n> <microseconds the
 // command's save took>"; "X <n>" when the command said something or the file's size is not
 // the one worked out (and it stops).
+// The writer's undo history: the last change, and the book before it.
+struct TLastChange : TChangeLog {
+  void Record(TBookChange change) override { Last = std::move(change), Undoable = true; }
+  void Reset() override { Undoable = false; }
+  TBookChange Last;
+  bool Undoable = false;
+};
+
 [[noreturn]] void RunWriter(const QString &dir, quint32 seed, int fd) {
   TBookSession session;
+  TLastChange history;
+  session.History = &history;
   session.ResetBookPath(dir + QLatin1Char('/'));
   test::TRecordMaker maker(seed);
   QRandomGenerator random(seed);
+  QByteArray beforeLast; // the book before the last change
   Say(fd, "R");
   for (int n = 0;; ++n) {
     const QByteArray before = ReadBytes(session.BookPath);
@@ -101,9 +113,10 @@ QByteArray Removed(QByteArray bytes, int index) {
     const TRecordFields fields = ReadRecordLine(line);
     const QByteArray key = SectionKey(kind, fields[0]).value_or(QByteArray());
     session.RecordKind = kind;
-    int command = static_cast<int>(random.bounded(4)); // 0, 1 Add; 2 Delete; 3 Edit
+    // 0, 1 Add; 2 Delete; 3 Edit; 4 undo of the last change; 5 restore of a backup
+    int command = static_cast<int>(random.bounded(6));
     std::optional<TQuestion> asked;
-    if (command >= 2) {
+    if (command == 2 || command == 3) {
       // Pick a record of the letter's section as the user would: search, then click a row;
       // Delete or Edit then asks its question, whose Yes the save below carries out.
       session.Search(QByteArray(1, letter));
@@ -115,20 +128,40 @@ QByteArray Removed(QByteArray bytes, int index) {
       if (!asked)
         command = 0;
     }
+    const std::vector<TBackup> backups = ListBackups(session.BookPath);
+    if ((command == 4 && !history.Undoable) || (command == 5 && backups.size() < 2))
+      command = 0;
     // The content the command is to leave, worked out on the file's bytes.
-    QByteArray after = command >= 2 ? Removed(before, session.SelectedLine) : before;
-    if (command != 2)
+    QByteArray after = before;
+    if (command == 2 || command == 3)
+      after = Removed(before, session.SelectedLine);
+    if (command <= 1 || command == 3)
       after = Filed(after, key, line);
+    if (command == 4)
+      after = beforeLast;
+    if (command == 5)
+      after = ReadBytes(backups[1].Path);
     Say(fd, "B " + QByteArray::number(n) + ' ' + Hash(after));
     QElapsedTimer timer;
     timer.start();
-    const TAnswer answer = asked ? session.Proceed(asked->OnYes) : session.AddRecord(fields);
+    TAnswer answer;
+    TChangeOutcome outcome = TChangeOutcome::coApplied;
+    if (command == 4)
+      answer = session.ApplyChange(history.Last, TChangeWay::cwUndo, outcome, {});
+    else if (command == 5)
+      answer = session.RestoreFrom(backups[1].Path);
+    else
+      answer = asked ? session.Proceed(asked->OnYes) : session.AddRecord(fields);
     const qint64 took = timer.nsecsElapsed() / 1000;
     if (!answer.Notice.isEmpty() || !answer.Error.isEmpty() ||
+        outcome != TChangeOutcome::coApplied ||
         QFileInfo(session.BookPath).size() != after.size()) {
       Say(fd, "X " + QByteArray::number(n));
       std::_Exit(3);
     }
+    // An undone change is not undone twice; the undo itself is no step.
+    history.Undoable = command != 4;
+    beforeLast = before;
     Say(fd, "E " + QByteArray::number(n) + ' ' + QByteArray::number(took));
   }
 }
@@ -301,6 +334,12 @@ private slots:
           QDir(dir.path())
               .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
       others.removeOne(QStringLiteral("Test.txt"));
+      // The backups, and the lock of the killed writer, which the next one takes over.
+      others.removeOne(QStringLiteral("backups"));
+      // A killed writer's lock, and the locks of a stale lock's removal that a kill cut short:
+      // the next writer takes them over.
+      static const QRegularExpression lockName(QStringLiteral("^Test\\.txt\\.lock(\\.rmlock)*$"));
+      others.removeIf([](const QString &name) { return lockName.match(name).hasMatch(); });
       for (const QString &name : others) {
         const QString path = dir.filePath(name);
         QVERIFY2(IsSaveFileTemporary(name, QStringLiteral("Test.txt")) && isDone &&

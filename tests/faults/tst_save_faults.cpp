@@ -345,8 +345,26 @@ private slots:
     QCOMPARE(MessageSeam::Errors(), QStringList());
     QCOMPARE(MessageSeam::Notices(), QStringList());
     TSnapshot after = before;
-    after.insert(QFileInfo(target).fileName(), Expected(command));
-    QCOMPARE(Snapshot(dir_), after);
+    const QString name = QFileInfo(target).fileName();
+    after.insert(name, Expected(command));
+    TSnapshot now = Snapshot(dir_);
+    // The save kept the file it replaced as the book's one backup.
+    QStringList backups;
+    for (auto it = now.begin(); it != now.end();) {
+      if (!it.key().startsWith(QStringLiteral("backups/"))) {
+        ++it;
+        continue;
+      }
+      if (it.value() != "<dir>") {
+        QVERIFY2(it.key().startsWith(QStringLiteral("backups/%1/").arg(name)),
+                 qPrintable(it.key()));
+        QCOMPARE(it.value(), before.value(name));
+        backups << it.key();
+      }
+      it = now.erase(it);
+    }
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(now, after);
   }
 };
 
