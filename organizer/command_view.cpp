@@ -5,7 +5,9 @@
 #include "organizer/status_line.h"
 #include "ui/messages.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace kel {
 
@@ -38,6 +40,24 @@ QString TCommandView::ChooseFile(const TFileChoice &choice) {
                                    choice.DefaultSuffix, choice.MustExist, choice.ConfirmOverwrite};
   return choice.Kind == TDialogKind::dkOpen ? AskOpenFileName(form_, request)
                                             : AskSaveFileName(form_, request);
+}
+
+QString TCommandView::ChooseBackup(const TBackupChoice &choice) {
+  TChoiceRequest request;
+  request.Caption = choice.Caption;
+  request.Prompt = QStringLiteral("The backups of %1, newest first. The one you choose becomes "
+                                  "the book again; Undo takes it back.")
+                       .arg(QDir::toNativeSeparators(choice.BookPath));
+  request.Headers = {QStringLiteral("Made"), QStringLiteral("Records")};
+  request.ChooseText = QStringLiteral("Restore");
+  const QLocale locale;
+  for (const TBackupRow &backup : choice.Backups) {
+    request.Rows.append(
+        {backup.Made.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
+         backup.Records < 0 ? QStringLiteral("cannot be read") : locale.toString(backup.Records)});
+  }
+  const int row = AskChoice(form_, request);
+  return row < 0 || row >= choice.Backups.size() ? QString() : choice.Backups.at(row).Path;
 }
 
 bool TCommandView::BookIsLarge() const {

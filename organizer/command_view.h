@@ -39,6 +39,7 @@ public:
   void Show(const TAnswer &answer) override;
   bool Ask(const TQuestion &question) override;
   QString ChooseFile(const TFileChoice &choice) override;
+  QString ChooseBackup(const TBackupChoice &choice) override;
   TAnswer RunStep(const std::function<TAnswer()> &step) override { return WhileBusy(step); }
 
   // The window the dialogs belong to.

@@ -28,6 +28,8 @@ void TFileCommands::CreateMenu(QMenuBar *menuBar) {
   Open1 = MakeMenuItem(file, "Open1", QStringLiteral("&Open"), QKeySequence::Open);
   SaveAs1 = MakeMenuItem(file, "SaveAs1", QStringLiteral("Save &As"),
                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  Restore1 =
+      MakeMenuItem(file, "Restore1", QStringLiteral("&Restore from Backup..."), QKeySequence());
   file->addSeparator();
   ImportVCard =
       MakeMenuItem(file, "ImportVCard", QStringLiteral("&Import vCard..."), QKeySequence());
@@ -42,6 +44,7 @@ void TFileCommands::ConnectHandlers() {
   ConnectHandler(Exit1, triggered, this, &TFileCommands::Exit1Click);
   ConnectHandler(Open1, triggered, this, &TFileCommands::Open1Click);
   ConnectHandler(SaveAs1, triggered, this, &TFileCommands::SaveAs1Click);
+  ConnectHandler(Restore1, triggered, this, &TFileCommands::RestoreClick);
   ConnectHandler(ImportVCard, triggered, this, &TFileCommands::ImportVCardClick);
   ConnectHandler(ExportVCard, triggered, this, &TFileCommands::ExportVCardClick);
   ConnectHandler(Exit2, triggered, this, &TFileCommands::Exit2Click);
@@ -52,6 +55,12 @@ void TFileCommands::Exit1Click() { view_.Follow(session_.New(dataDir_())); }
 void TFileCommands::Open1Click() { view_.Follow(session_.Open(dataDir_())); }
 
 void TFileCommands::SaveAs1Click() { view_.Follow(session_.SaveAs(dataDir_())); }
+
+// The backups of the book in use, each with its record count (read from each file, so the busy
+// cursor shows for a large book).
+void TFileCommands::RestoreClick() {
+  view_.Run([this] { return session_.RestoreBackup(); });
+}
 
 // The vCard commands work on the book that record operations use (BookPath): an import files
 // into it in one change cycle, an export writes its address entries.

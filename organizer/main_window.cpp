@@ -1,9 +1,11 @@
 #include "organizer/main_window.h"
 
 #include "core/data_dir.h"
+#include "history/book_history.h"
 #include "organizer/calendar_column.h"
 #include "organizer/clock.h"
 #include "organizer/command_view.h"
+#include "organizer/edit_commands.h"
 #include "organizer/field_editor.h"
 #include "organizer/file_commands.h"
 #include "organizer/record_commands.h"
@@ -106,6 +108,7 @@ TForm3::~TForm3() {
 // The parts on the client area, each putting its controls at their places; the window hands
 // them the parts they work with and connects them.
 void TForm3::CreateParts() {
+  history_ = std::make_unique<TBookHistory>(session_);
   client_ = new QWidget(this);
   client_->setObjectName(QStringLiteral("Client"));
   client_->setFont(FormFont(11, false));
@@ -124,10 +127,11 @@ void TForm3::CreateParts() {
   status_->StackOnTop();
 }
 
-// The File menu is the File commands' own; the Info menu is the window's.
+// The File and Edit menus are their commands' own; the Info menu is the window's.
 void TForm3::CreateMenus() {
   files_ = new TFileCommands(menuBar(), session_, *view_, [this] { return DataDir(); });
   connect(files_, &TFileCommands::ExitRequested, this, &QWidget::close);
+  edits_ = new TEditCommands(menuBar(), *history_, *view_);
   QMenu *info = menuBar()->addMenu(QStringLiteral("&Info"));
   Help2 = MakeMenuItem(info, "Help2", QStringLiteral("&Help"), QKeySequence(Qt::Key_F1));
   About1 = MakeMenuItem(info, "About1", QStringLiteral("&About"), QKeySequence());

@@ -20,7 +20,9 @@ namespace kel {
 
 class TCalendarColumn;
 class TClock;
+class TBookHistory;
 class TCommandView;
+class TEditCommands;
 class TFieldEditor;
 class TFileCommands;
 class TRecordCommands;
@@ -69,6 +71,7 @@ private:
   void ShowHelpText(const QString &path);
 
   TBookSession session_;
+  std::unique_ptr<TBookHistory> history_; // goes before the session it works on
   std::unique_ptr<TCommandView> view_;
   QWidget *client_ = nullptr; // the 785 x 443 client area
   TStatusLine *status_ = nullptr;
@@ -78,6 +81,7 @@ private:
   TClock *clock_ = nullptr;
   TRecordCommands *records_ = nullptr;
   TFileCommands *files_ = nullptr;
+  TEditCommands *edits_ = nullptr;
   QAction *Help2 = nullptr, *About1 = nullptr;
   QString dataDir_;
   TSystemOpener openWithSystem_;

@@ -12,13 +12,14 @@ declare -A allowed=(
   [core]=""
   [book]="core"
   [exchange]="book core"
+  [history]="book core"
   [calendar]="core"
   [game]=""
   [ui]="core"
   [about]="ui core"
   [game_window]="game ui core about"
-  [organizer]="exchange book calendar ui core"
-  [app]="organizer game_window about exchange book calendar game ui core"
+  [organizer]="history exchange book calendar ui core"
+  [app]="organizer game_window about history exchange book calendar game ui core"
 )
 logic="core book exchange calendar game"
 status=0

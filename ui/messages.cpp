@@ -1,12 +1,17 @@
 #include "ui/messages.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QList>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QQueue>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace kel {
 namespace {
@@ -19,6 +24,8 @@ struct TSeam {
   QStringList Errors;
   QStringList Questions;
   QList<TFileDialogRequest> Dialogs;
+  QQueue<int> ChoiceRows;
+  QList<TChoiceRequest> Choices;
   std::function<void(const QString &, const QString &, bool)> QuestionAsked;
 };
 
@@ -109,6 +116,40 @@ QString AskSaveFileName(QWidget *parent, const TFileDialogRequest &request) {
   return dialog.selectedFiles().constFirst();
 }
 
+int AskChoice(QWidget *parent, const TChoiceRequest &request) {
+  if (Seam().Enabled) {
+    Seam().Choices.append(request);
+    return Seam().ChoiceRows.isEmpty() ? -1 : Seam().ChoiceRows.dequeue();
+  }
+  QDialog dialog(parent);
+  dialog.setWindowTitle(request.Caption);
+  auto *layout = new QVBoxLayout(&dialog);
+  auto *prompt = new QLabel(request.Prompt, &dialog);
+  prompt->setWordWrap(true);
+  layout->addWidget(prompt);
+  auto *list = new QTreeWidget(&dialog);
+  list->setRootIsDecorated(false);
+  list->setUniformRowHeights(true);
+  list->setHeaderLabels(request.Headers);
+  for (const QStringList &row : request.Rows)
+    list->addTopLevelItem(new QTreeWidgetItem(row));
+  for (int column = 0; column < request.Headers.size(); ++column)
+    list->resizeColumnToContents(column);
+  if (!request.Rows.isEmpty())
+    list->setCurrentItem(list->topLevelItem(0));
+  layout->addWidget(list);
+  auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  buttons->button(QDialogButtonBox::Ok)->setText(request.ChooseText);
+  layout->addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QObject::connect(list, &QTreeWidget::itemActivated, &dialog, &QDialog::accept);
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(420, 320)));
+  if (dialog.exec() != QDialog::Accepted || !list->currentItem())
+    return -1;
+  return list->indexOfTopLevelItem(list->currentItem());
+}
+
 namespace MessageSeam {
 void Enable() { Seam().Enabled = true; }
 void Reset() {
@@ -123,6 +164,8 @@ QStringList Notices() { return Seam().Notices; }
 QStringList Errors() { return Seam().Errors; }
 QStringList Questions() { return Seam().Questions; }
 QList<TFileDialogRequest> FileDialogs() { return Seam().Dialogs; }
+void QueueChoice(int row) { Seam().ChoiceRows.enqueue(row); }
+QList<TChoiceRequest> Choices() { return Seam().Choices; }
 void OnQuestion(std::function<void(const QString &, const QString &, bool)> asked) {
   Seam().QuestionAsked = std::move(asked);
 }

@@ -35,6 +35,18 @@ struct TFileDialogRequest {
 QString AskOpenFileName(QWidget *parent, const TFileDialogRequest &request);
 QString AskSaveFileName(QWidget *parent, const TFileDialogRequest &request);
 
+// A dialog that lists rows in columns (the backups to restore); OK takes the row picked, as does
+// a double click or Enter.
+struct TChoiceRequest {
+  QString Caption;
+  QString Prompt;
+  QStringList Headers;
+  QList<QStringList> Rows;
+  QString ChooseText; // the OK button's text
+};
+// The chosen row's index; -1 when the user cancelled.
+int AskChoice(QWidget *parent, const TChoiceRequest &request);
+
 // Test seam.
 namespace MessageSeam {
 void Enable();                           // no modal loop opens from now on
@@ -45,6 +57,8 @@ QStringList Notices();
 QStringList Errors();    // texts as shown, "." included
 QStringList Questions(); // "caption|text"
 QList<TFileDialogRequest> FileDialogs();
+void QueueChoice(int row); // answer to the next list dialog (-1 = cancel)
+QList<TChoiceRequest> Choices();
 // Called as each question is answered, with its caption, text and answer, at the moment the
 // program asks; kept across Reset.
 void OnQuestion(std::function<void(const QString &caption, const QString &text, bool yes)> asked);
