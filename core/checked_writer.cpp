@@ -78,11 +78,13 @@ constexpr int kMaxLinks = 128;
 
 // The file path names: a symbolic link is followed to its file (one that points nowhere to the
 // file it would point to), so that the link stays a link and its file is written.
-QByteArray NativeTarget(const QString &path) {
+QString TargetOf(const QString &path) {
   QFileInfo file(path);
+  if (!file.isSymLink())
+    return path;
   for (int depth = 0; depth < kMaxLinks && file.isSymLink(); ++depth)
     file.setFile(file.symLinkTarget());
-  return QFile::encodeName(file.isSymLink() ? path : file.filePath());
+  return file.isSymLink() ? path : file.filePath();
 }
 
 // The content into the open file at fd, through a QFile that leaves the descriptor open.
@@ -187,7 +189,7 @@ TWriteReport WriteWholeFile(const QString &path, const TContentWriter &writeCont
 #if defined(Q_OS_WIN)
   return SaveThroughQSaveFile(path, writeContent, options.Keeper);
 #else
-  const QByteArray target = NativeTarget(path);
+  const QByteArray target = QFile::encodeName(TargetOf(path));
   struct stat old;
   const bool exists = ::stat(target.constData(), &old) == 0;
   // A folder is never replaced, nor a file the user may not write.

@@ -74,11 +74,10 @@ bool TTempFile::Create(mode_t mode, bool named) {
   return CreateNamed(mode);
 }
 
-bool TTempFile::CreateNamed(mode_t mode) {
+bool TTempFile::TakeFreshName(const std::function<bool(const QByteArray &name)> &place) {
   for (int tries = 0; tries < kNameTries; ++tries) {
     const QByteArray name = target_ + RandomSuffix();
-    fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd_ >= 0) {
+    if (place(name)) {
       name_ = name;
       return true;
     }
@@ -86,6 +85,13 @@ bool TTempFile::CreateNamed(mode_t mode) {
       return false;
   }
   return false;
+}
+
+bool TTempFile::CreateNamed(mode_t mode) {
+  return TakeFreshName([this, mode](const QByteArray &name) {
+    fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    return fd_ >= 0;
+  });
 }
 
 bool TTempFile::Name() {
@@ -96,22 +102,15 @@ bool TTempFile::Name() {
   // An unnamed file gets a name through its /proc link; without /proc, through the
   // descriptor itself (which the kernel allows only to a privileged process).
   const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd_);
-  for (int tries = 0; tries < kNameTries; ++tries) {
-    const QByteArray name = target_ + RandomSuffix();
+  return TakeFreshName([this, &link](const QByteArray &name) {
     int result =
         ::linkat(AT_FDCWD, link.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
 #if defined(AT_EMPTY_PATH)
     if (result != 0 && errno == ENOENT)
       result = ::linkat(fd_, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH);
 #endif
-    if (result == 0) {
-      name_ = name;
-      return true;
-    }
-    if (errno != EEXIST)
-      return false;
-  }
-  return false;
+    return result == 0;
+  });
 }
 
 bool TTempFile::Close() {

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <utility>
 
 namespace kel {
@@ -46,6 +47,9 @@ public:
 
 private:
   bool CreateNamed(mode_t mode);
+  // Tries fresh names until place makes the file under one (false with EEXIST: taken); false
+  // when place fails otherwise.
+  bool TakeFreshName(const std::function<bool(const QByteArray &name)> &place);
   static QByteArray RandomSuffix();
 
   QByteArray target_;
