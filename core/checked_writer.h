@@ -1,9 +1,13 @@
 #pragma once
 // The one way the program writes a whole file (the book, an exported vCard file). The format
 // writes its bytes into a QIODevice; this writer owns the file: a temporary file in the same
-// folder (QSaveFile, which keeps the old file's permissions), every step's result checked, the
-// bytes synced to disk before the rename. A write that fails anywhere leaves the old file byte
-// for byte as it was and no temporary file behind, and raises "Cannot create file %s".
+// folder, every step's result checked (each write, the sync, the close, the rename), the bytes
+// synced to disk before the rename. The new file keeps the old one's owner, group and mode. A
+// write that fails anywhere leaves the old file byte for byte as it was and no temporary file
+// behind, and raises "Cannot create file %s".
+//
+// On Windows the writer is QSaveFile with the sync checked: no owner is kept, nothing is
+// written in place.
 
 #include <QByteArrayView>
 #include <QString>
@@ -47,8 +51,15 @@ struct TWriteReport {
   bool InPlace = false;   // written in place to keep the file's other hard links
 };
 
-// Writes path whole: writeContent fills the temporary file, which is then flushed, synced (the
-// result checked: Qt 6.4's QSaveFile::commit() ignores its own sync's) and renamed over path.
+// Writes path whole: writeContent fills the temporary file, which is then flushed, given the
+// old file's owner, group and mode, synced, closed and renamed over path (a symbolic link stays
+// and its file is written). QSaveFile is not used on POSIX systems: Qt 6.4's commit() ignores
+// the result of its own sync and of the close, where NFS reports a failed write.
+//
+// With KeepHardLinks, a file with more than one name is written in place instead: the new
+// bytes go to a temporary file, the old ones to a copy beside the file, then the new bytes into
+// the file itself (undone from the copy when that fails; should even that fail, the copy stays
+// beside the file); the keeper is handed the copy.
 TWriteReport WriteWholeFile(const QString &path, const TContentWriter &writeContent,
                             const TWriteOptions &options = {});
 

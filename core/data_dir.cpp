@@ -1,9 +1,11 @@
 #include "core/data_dir.h"
 
+#include "core/checked_writer.h"
+#include "core/raised_error.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #ifndef KEL_INSTALLED_FILES_FROM_PROGRAM
@@ -23,16 +25,16 @@ QString WithSlash(QString dir) {
   return dir;
 }
 
-// Writes bytes to path through a temporary file and a rename, so that a failure leaves no
-// partial file behind. The new file gets the user's usual permissions, whatever the source's
-// were: the resource copies are read-only, the user's book must not be.
+// Writes bytes to path through the checked writer, so that a failure leaves no partial file
+// behind. The new file gets the user's usual permissions, whatever the source's were: the
+// resource copies are read-only, the user's book must not be.
 bool WriteWhole(const QString &path, const QByteArray &bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+  try {
+    WriteWholeFile(path, [&bytes](QIODevice *device) { return WriteAll(device, bytes); });
+    return true;
+  } catch (const TRaisedError &) {
     return false;
-  if (file.write(bytes) != bytes.size())
-    return false;
-  return file.commit();
+  }
 }
 
 bool PlaceCopy(const QString &dataDir, const QString &sourceDir, const QString &name) {

@@ -1,6 +1,7 @@
 /* A preloaded library (LD_PRELOAD) for the save-fault tests: it makes the file calls a save goes
- * through fail for the files of one folder, as a full or failing disk, a refused rename or a
- * folder that takes no new files would. Everything else passes straight to the C library.
+ * through fail for the files of one folder, as a full or failing disk, a refused rename, a
+ * folder that takes no new files or a network file system that reports a failure late would.
+ * Everything else passes straight to the C library.
  *
  *   KEL_FAULT        the fault, one of the names below; unset or empty: none
  *   KEL_FAULT_PATH   a pattern (fnmatch, "*" also matches "/") for the paths it applies to:
@@ -17,6 +18,8 @@
  *           does linkat() when it would create one (it is how an unnamed file gets its name)
  *   open    opening a matching path for writing or creating (O_WRONLY, O_RDWR, O_CREAT,
  *           O_TMPFILE) fails with EACCES
+ *   close   close() of a descriptor open for writing closes it, then fails with EIO (NFS
+ *           reports a write that failed on the server only then)
  *
  * With AddressSanitizer its runtime must come first in LD_PRELOAD, this library after it.
  * Tests read kel_fault_hits() (calls failed so far) and kel_fault_syncs() (fsync and fdatasync
@@ -297,4 +300,17 @@ int linkat(int oldDirfd, const char *oldPath, int newDirfd, const char *newPath,
   if (NamingFails("linkat", newDirfd, newPath, 1))
     return Fail(EIO);
   return real_linkat(oldDirfd, oldPath, newDirfd, newPath, flags);
+}
+
+int close(int fd) {
+  REAL(close);
+  char path[kPathMax];
+  if (fd <= 2 || !FaultIs("close") || !FdPath(fd, path) || !Matches(path))
+    return real_close(fd);
+  const int flags = fcntl(fd, F_GETFL);
+  const int result = real_close(fd);
+  if (result != 0 || flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+    return result;
+  Trace("close", path, 1);
+  return Fail(EIO);
 }

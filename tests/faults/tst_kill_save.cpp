@@ -196,8 +196,8 @@ TWriterLog ReadLog(const QByteArray &output) {
   return log;
 }
 
-// The name QSaveFile gives its temporary file once it is written, before renaming it over the
-// book: the book's name, a dot and six letters or digits.
+// The name the checked writer gives its temporary file once it is written, before renaming it
+// over the book: the book's name, a dot and six letters or digits.
 bool IsSaveFileTemporary(const QString &name, const QString &book) {
   static const QRegularExpression pattern(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
   const QRegularExpressionMatch match = pattern.match(name);
@@ -328,7 +328,7 @@ private slots:
       for (qint64 micros : log.SaveMicros)
         saveMicros = (saveMicros * 7 + micros) / 8;
 
-      // Nothing beside the book, unless the kill came between QSaveFile naming its finished
+      // Nothing beside the book, unless the kill came between the writer naming its finished
       // temporary file and renaming it over the book: that file is then the whole new book.
       QStringList others =
           QDir(dir.path())

@@ -162,8 +162,8 @@ QString RandomText(QRandomGenerator &random) {
   return text;
 }
 
-// The name QSaveFile gives its temporary file: another file's name, a dot and six letters or
-// digits.
+// The name the checked writer gives its temporary file: another file's name, a dot and six
+// letters or digits.
 bool IsTemporaryOf(const QString &name, const QStringList &names) {
   static const QRegularExpression pattern(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
   const QRegularExpressionMatch match = pattern.match(name);

@@ -1,7 +1,7 @@
 // Saves that fail, through the real main window: a full disk, failing writes, a failed sync, a
-// refused rename, a temporary file that cannot be created (the preloaded fault library makes
-// these calls fail), the data folder taken away after start and a directory where the book
-// should be. Each time the error box shows, every file of the folder stays as it was (no
+// failed close, a refused rename, a temporary file that cannot be created (the preloaded fault
+// library makes these calls fail), the data folder taken away after start and a directory where the
+// book should be. Each time the error box shows, every file of the folder stays as it was (no
 // temporary file either), the program goes on, and the same command succeeds once the fault
 // is gone.
 
@@ -31,6 +31,7 @@ enum class TFault {
   fkWriteError,    // write: EIO
   fkShortWrite,    // a write takes half its bytes, the next ones ENOSPC
   fkSyncError,     // fsync/fdatasync: EIO
+  fkCloseError,    // close: EIO after closing (as NFS reports a failed write)
   fkRenameError,   // the rename onto the book: EIO
   fkCreateError,   // the temporary file cannot be created: EACCES
   fkFolderRemoved, // the data folder is taken away after start
@@ -49,6 +50,8 @@ const char *ShimFault(TFault fault) {
     return "short";
   case TFault::fkSyncError:
     return "sync";
+  case TFault::fkCloseError:
+    return "close";
   case TFault::fkRenameError:
     return "rename";
   case TFault::fkCreateError:
@@ -84,21 +87,6 @@ QList<QByteArray> Inserted(QList<QByteArray> lines, const QByteArray &marker,
 }
 
 using TSnapshot = QMap<QString, QByteArray>;
-
-// How much of a save's data the fault library sees being synced by one SaveBook: QSaveFile's
-// commit() syncs once (and ignores the result); a save that checks its sync syncs before that.
-int SyncsPerSave(const QString &dir) {
-  const QString probe = dir + QStringLiteral("/sync-probe.txt");
-  WatchSyncs(probe);
-  const unsigned long before = FaultSyncs();
-  TRecordBook book;
-  book.SetLines({"1a", kEndLine});
-  book.SaveBook(probe);
-  const unsigned long syncs = FaultSyncs() - before;
-  ClearFault();
-  QFile::remove(probe);
-  return static_cast<int>(syncs);
-}
 
 } // namespace
 
@@ -253,6 +241,7 @@ private slots:
         {TFault::fkWriteError, "write error"},
         {TFault::fkShortWrite, "short write"},
         {TFault::fkSyncError, "sync error"},
+        {TFault::fkCloseError, "close error"},
         {TFault::fkRenameError, "rename refused"},
         {TFault::fkCreateError, "temporary file not created"},
         {TFault::fkFolderRemoved, "data folder removed"},
@@ -317,10 +306,6 @@ private slots:
     if (QTest::currentTestFailed())
       return;
 
-    if (fault == TFault::fkSyncError && MessageSeam::Errors().isEmpty() && SyncsPerSave(dir_) < 2)
-      QSKIP("SaveBook syncs the file only through QSaveFile::commit(), which ignores the sync's "
-            "result, so a failed sync goes unseen; this runs once SaveBook syncs and checks "
-            "the result itself before commit()");
     if (ShimFault(fault))
       QVERIFY2(FaultHits() > hitsBefore, "the fault never fired: the save took a path the fault "
                                          "library does not intercept");
