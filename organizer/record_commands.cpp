@@ -40,8 +40,8 @@ void TRecordCommands::CreateEditorButtons(QWidget *c) {
   Button7 = MakeButton(c, "Button7", QStringLiteral("&Search"), 400, 5, 75, 17);
   Button10 = MakeButton(c, "Button10", QStringLiteral("&Next  >"), 496, 5, 75, 17);
   Button6 = MakeButton(c, "Button6", QStringLiteral("&Add"), 696, 64, 75, 17);
-  Button12 = MakeButton(c, "Button12", QStringLiteral("&Delete"), 696, 88, 75, 17);
-  Button13 = MakeButton(c, "Button13", QStringLiteral("&Edit"), 696, 112, 75, 17);
+  Button12 = MakeButton(c, "Button12", QStringLiteral("De&lete"), 696, 88, 75, 17);
+  Button13 = MakeButton(c, "Button13", QStringLiteral("E&dit"), 696, 112, 75, 17);
 }
 
 void TRecordCommands::ConnectHandlers() {

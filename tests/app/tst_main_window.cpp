@@ -144,17 +144,25 @@ private slots:
 
   void menus() {
     const QList<QAction *> menus = form3_->menuBar()->actions();
-    QCOMPARE(menus.size(), 2);
+    QCOMPARE(menus.size(), 3);
     QCOMPARE(Caption(menus[0]->text()), QStringLiteral("File"));
     QStringList file;
     for (QAction *item : menus[0]->menu()->actions())
       file << Caption(item->text());
-    QCOMPARE(file, QStringList({"New", "Open", "Save As", "", "Import vCard...", "Export vCard...",
-                                "", "Exit"}));
+    QCOMPARE(file, QStringList({"New", "Open", "Save As", "Restore from Backup...", "",
+                                "Import vCard...", "Export vCard...", "", "Exit"}));
+    // Edit comes between File and Info; with nothing done yet its items are greyed.
+    QCOMPARE(Caption(menus[1]->text()), QStringLiteral("Edit"));
+    QStringList edit;
+    for (QAction *item : menus[1]->menu()->actions()) {
+      edit << Caption(item->text());
+      QVERIFY(!item->isEnabled());
+    }
+    QCOMPARE(edit, QStringList({"Undo", "Redo"}));
     QStringList info;
-    for (QAction *item : menus[1]->menu()->actions())
+    for (QAction *item : menus[2]->menu()->actions())
       info << Caption(item->text());
-    QCOMPARE(Caption(menus[1]->text()), QStringLiteral("Info"));
+    QCOMPARE(Caption(menus[2]->text()), QStringLiteral("Info"));
     QCOMPARE(info, QStringList({"Help", "About"}));
   }
 

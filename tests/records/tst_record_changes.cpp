@@ -490,6 +490,45 @@ private slots:
     QCOMPARE(MessageSeam::Notices(), QStringList());
   }
 
+  // Edit, Undo and Redo: the items name the step; Ctrl+Z gives back the book byte for byte and
+  // Ctrl+Y (or Ctrl+Shift+Z) the book after the step; while a cell editor is open, Ctrl+Z is
+  // the cell's own.
+  void undoRedoThroughTheEditMenu() {
+    auto *undo = w_->Form().findChild<QAction *>(QStringLiteral("Undo1"));
+    auto *redo = w_->Form().findChild<QAction *>(QStringLiteral("Redo1"));
+    QVERIFY(undo && redo);
+    QVERIFY(!undo->isEnabled());
+    const QByteArray before = w_->BookBytes();
+    QVERIFY(PickByName(QStringLiteral("a"), QStringLiteral("Ann Lee")));
+    w_->Delete();
+    const QByteArray deleted = w_->BookBytes();
+    QVERIFY(deleted != before);
+    QCOMPARE(undo->text(), QStringLiteral("&Undo Delete Ann Lee"));
+    QVERIFY(undo->isEnabled() && !redo->isEnabled());
+
+    w_->Button("Button1")->setFocus();
+    QTest::keyClick(&w_->Form(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(MessageSeam::Errors(), QStringList());
+    QCOMPARE(w_->BookBytes(), before);
+    QCOMPARE(redo->text(), QStringLiteral("&Redo Delete Ann Lee"));
+    QVERIFY(!undo->isEnabled() && redo->isEnabled());
+    QTest::keyClick(&w_->Form(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(w_->BookBytes(), deleted);
+    QTest::keyClick(&w_->Form(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(&w_->Form(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(w_->BookBytes(), deleted);
+
+    // In an open cell editor Ctrl+Z takes back the typing, not the book's step.
+    w_->Type(1, QStringLiteral("555 4444"), true);
+    auto *cell = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(cell);
+    QTest::keyClick(cell, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(cell->text() != QStringLiteral("555 4444"));
+    QCOMPARE(w_->BookBytes(), deleted);
+    QVERIFY(undo->isEnabled());
+    QCOMPARE(MessageSeam::Notices(), QStringList());
+  }
+
   // Every button and menu of the window has its own mnemonic letter.
   void mnemonicsDoNotClash() {
     QStringList letters;
