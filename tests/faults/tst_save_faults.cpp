@@ -12,6 +12,7 @@
 #include "tests/records/records_window.h"
 #include "ui/messages.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -38,7 +39,7 @@ enum class TFault {
   fkDirectoryBook, // a directory stands where the file to load or write should be
 };
 
-enum class TCommand { cmAdd, cmDelete, cmEdit, cmNew, cmSaveAs, cmClose };
+enum class TCommand { cmAdd, cmDelete, cmEdit, cmNew, cmSaveAs, cmClose, cmUndo, cmRestore };
 
 const char *ShimFault(TFault fault) {
   switch (fault) {
@@ -139,6 +140,16 @@ class TestSaveFaults : public QObject {
     QVERIFY2(row > 0 && w_->ClickRow(row), "Ann Lee's row is not shown");
   }
 
+  // What a command needs done before it: undo and restore need an Add to take back (and its
+  // backup of the sample book to put back).
+  void Prepare(TCommand command) {
+    if (command != TCommand::cmUndo && command != TCommand::cmRestore)
+      return;
+    w_->Type(0, QString::fromUtf8(kAddedFields[0]));
+    w_->Add();
+    QCOMPARE(MessageSeam::Errors(), QStringList());
+  }
+
   // The command as a user gives it; the fault is set just before the last step (the click or
   // key that writes) and cleared after it.
   void Run(TCommand command, const std::function<void()> &setFault,
@@ -179,6 +190,16 @@ class TestSaveFaults : public QObject {
       setFault();
       Key(form, Qt::Key_Q, Qt::ControlModifier);
       break;
+    case TCommand::cmUndo:
+      setFault();
+      Key(form, Qt::Key_Z, Qt::ControlModifier);
+      break;
+    case TCommand::cmRestore:
+      MessageSeam::QueueChoice(0); // the newest backup: the sample book before the Add
+      MessageSeam::QueueAnswer(true);
+      setFault();
+      form->findChild<QAction *>(QStringLiteral("Restore1"))->trigger();
+      break;
     }
     clearFault();
   }
@@ -204,6 +225,9 @@ class TestSaveFaults : public QObject {
       return Serialize(Sample());
     case TCommand::cmClose:
       return QByteArray();
+    case TCommand::cmUndo:
+    case TCommand::cmRestore:
+      return FixtureBytes("records_sample.txt");
     }
     return QByteArray();
   }
@@ -247,14 +271,17 @@ private slots:
         {TFault::fkFolderRemoved, "data folder removed"},
         {TFault::fkDirectoryBook, "directory in the file's place"}};
     const std::pair<TCommand, const char *> commands[] = {
-        {TCommand::cmAdd, "Add"}, {TCommand::cmDelete, "Delete"},  {TCommand::cmEdit, "Edit"},
-        {TCommand::cmNew, "New"}, {TCommand::cmSaveAs, "Save As"}, {TCommand::cmClose, "closing"}};
+        {TCommand::cmAdd, "Add"},   {TCommand::cmDelete, "Delete"},  {TCommand::cmEdit, "Edit"},
+        {TCommand::cmNew, "New"},   {TCommand::cmSaveAs, "Save As"}, {TCommand::cmClose, "closing"},
+        {TCommand::cmUndo, "Undo"}, {TCommand::cmRestore, "Restore"}};
     for (const auto &[fault, faultName] : faults) {
       // Closing writes an empty scratch book: no write() for a full or failing disk to fail.
       const bool writes = fault == TFault::fkDiskFull || fault == TFault::fkWriteError ||
                           fault == TFault::fkShortWrite;
       for (const auto &[command, commandName] : commands) {
-        if (!(writes && command == TCommand::cmClose))
+        // With the data folder gone there is no backup to choose: that is a notice, no error.
+        const bool noBackups = fault == TFault::fkFolderRemoved && command == TCommand::cmRestore;
+        if (!(writes && command == TCommand::cmClose) && !noBackups)
           QTest::addRow("%s, %s", faultName, commandName) << fault << command;
       }
     }
@@ -263,6 +290,8 @@ private slots:
     QFETCH(TFault, fault);
     QFETCH(TCommand, command);
     const QString target = Target(command);
+    Prepare(command);
+    MessageSeam::Reset();
     const TSnapshot before = Snapshot(dir_);
     // The folder as it stands while the fault lasts, and where it stands then.
     TSnapshot faulted = before;
@@ -312,7 +341,8 @@ private slots:
 
     // The error box, naming the file; nothing else shown.
     const bool loads = (fault == TFault::fkFolderRemoved || fault == TFault::fkDirectoryBook) &&
-                       command != TCommand::cmSaveAs && command != TCommand::cmClose;
+                       command != TCommand::cmSaveAs && command != TCommand::cmClose &&
+                       command != TCommand::cmRestore;
     const QString error =
         loads ? QStringLiteral("Cannot open file %1.") : QStringLiteral("Cannot create file %1.");
     QCOMPARE(MessageSeam::Errors(), QStringList{error.arg(QDir::toNativeSeparators(target))});
@@ -333,14 +363,17 @@ private slots:
     const QString name = QFileInfo(target).fileName();
     after.insert(name, Expected(command));
     TSnapshot now = Snapshot(dir_);
-    // The save kept the file it replaced as the book's one backup.
+    // The save kept the file it replaced as the book's one new backup.
     QStringList backups;
     for (auto it = now.begin(); it != now.end();) {
       if (!it.key().startsWith(QStringLiteral("backups/"))) {
         ++it;
         continue;
       }
-      if (it.value() != "<dir>") {
+      if (before.contains(it.key())) {
+        QCOMPARE(it.value(), before.value(it.key()));
+        after.remove(it.key());
+      } else if (it.value() != "<dir>") {
         QVERIFY2(it.key().startsWith(QStringLiteral("backups/%1/").arg(name)),
                  qPrintable(it.key()));
         QCOMPARE(it.value(), before.value(name));
