@@ -2,13 +2,4 @@
 
 #include "app/startup.h"
 
-#include <QApplication>
-
-int main(int argc, char **argv) {
-  QApplication app(argc, argv);
-  if (!kel::StartProgram())
-    return 1;
-  const int result = QApplication::exec();
-  kel::EndProgram();
-  return result;
-}
+int main(int argc, char **argv) { return kel::RunProgram(argc, argv); }

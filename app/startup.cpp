@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "about/about_box.h"
+#include "app/end_signals.h"
 #include "app/window_wiring.h"
 #include "core/raised_error.h"
 #include "game_window/game_window.h"
@@ -62,6 +63,13 @@ void QuitApplication() {
   QCoreApplication::quit();
 }
 
+// An end signal ends the program as the user's close of the main window does; without a main
+// window (it could not be made) the event loop simply ends.
+void EndAsClosed() {
+  if (!Form3 || !Form3->close())
+    QuitApplication();
+}
+
 } // namespace
 
 bool StartProgram() {
@@ -96,6 +104,17 @@ void EndProgram() {
   delete Form1;
   delete Form2;
   delete Form3;
+}
+
+int RunProgram(int argc, char **argv) {
+  CatchEndSignals();
+  QApplication app(argc, argv);
+  EndOnCaughtSignals(EndAsClosed);
+  if (!StartProgram())
+    return 1;
+  const int result = QApplication::exec();
+  EndProgram();
+  return result;
 }
 
 } // namespace kel

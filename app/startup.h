@@ -13,4 +13,9 @@ bool StartProgram();
 // Releases the windows once the event loop has ended.
 void EndProgram();
 
+// The whole program: the application, its start, the event loop and the end. An end signal
+// (SIGTERM, SIGINT, SIGHUP) ends it as the user's close does, with exit code 0: the program
+// ended in its usual way, its book written whole.
+int RunProgram(int argc, char **argv);
+
 } // namespace kel

@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -62,6 +63,13 @@ void OpenWithDefaultHandler(const QString &path, std::function<void()> cannotOpe
                      RunGuarded(cannotOpen);
                      process->deleteLater();
                    });
+  // The program's end stops an opener that is still running, without its answer: the window
+  // it would answer to is going, and an answer while the application goes would make a window.
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, process, [process] {
+    process->disconnect();
+    process->kill();
+    process->waitForFinished();
+  });
   process->start(opener, {path});
 #else
   if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
@@ -195,7 +203,11 @@ void TForm3::FormDestroy() {}
 void TForm3::Help2Click() {
   const QString path = DataDir() + QStringLiteral("Help.hlp");
   status_->Show(QDir::toNativeSeparators(path));
-  openWithSystem_(path, [this, path] { ShowHelpText(path); });
+  // The answer can come late: not to a window that is closing or gone.
+  openWithSystem_(path, [window = QPointer<TForm3>(this), path] {
+    if (window && !window->closing_)
+      window->ShowHelpText(path);
+  });
 }
 
 void TForm3::ShowHelpText(const QString &path) {
