@@ -46,8 +46,8 @@ TAnswer TBookHistory::Apply(TChangeWay way) {
   // The stack hands out its commands as const; the step's change is the history's own.
   auto *step = static_cast<TBookStep *>(const_cast<QUndoCommand *>(stack_.command(index)));
   TChangeOutcome outcome = TChangeOutcome::coNotDone;
-  TAnswer answer = session_.ApplyChange(step->Change, way, outcome,
-                                        [this, way] { return Apply(way); });
+  TAnswer answer =
+      session_.ApplyChange(step->Change, way, outcome, [this, way] { return Apply(way); });
   if (outcome == TChangeOutcome::coNotDone)
     return answer;
   if (outcome == TChangeOutcome::coRefused)
@@ -62,8 +62,7 @@ TAnswer TBookHistory::Apply(TChangeWay way) {
 namespace {
 
 // An Edit item that names the step it would take, greyed when there is none.
-QAction *MakeStepAction(QObject *parent, const QUndoStack &stack, const QString &verb,
-                        bool undo) {
+QAction *MakeStepAction(QObject *parent, const QUndoStack &stack, const QString &verb, bool undo) {
   auto *action = new QAction(parent);
   const auto update = [action, &stack, verb, undo] {
     const QString step = undo ? stack.undoText() : stack.redoText();
@@ -73,8 +72,8 @@ QAction *MakeStepAction(QObject *parent, const QUndoStack &stack, const QString 
   };
   QObject::connect(&stack, &QUndoStack::indexChanged, action, update);
   QObject::connect(&stack, &QUndoStack::cleanChanged, action, update);
-  QObject::connect(&stack, undo ? &QUndoStack::canUndoChanged : &QUndoStack::canRedoChanged,
-                   action, update);
+  QObject::connect(&stack, undo ? &QUndoStack::canUndoChanged : &QUndoStack::canRedoChanged, action,
+                   update);
   update();
   return action;
 }
@@ -89,8 +88,8 @@ QAction *TBookHistory::MakeUndoAction(QObject *parent) const {
 
 QAction *TBookHistory::MakeRedoAction(QObject *parent) const {
   QAction *action = MakeStepAction(parent, stack_, QStringLiteral("&Redo"), false);
-  action->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                        QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  action->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
   return action;
 }
 
