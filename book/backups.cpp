@@ -137,6 +137,16 @@ void TBackupKeeper::KeepFile(const TOldFile &old) {
     Failure = QStringLiteral("Cannot create folder %1").arg(QDir::toNativeSeparators(folder));
     return;
   }
+  // The scratch book is emptied at every end of the program: one empty version is enough, and
+  // a run of them must not push the versions that held something out of the last twenty.
+  if (QFileInfo(old.Path).size() == 0) {
+    const std::vector<TBackup> backups = ListBackups(bookPath_);
+    if (!backups.empty() && QFileInfo(backups.front().Path).size() == 0) {
+      Made = backups.front().Path;
+      kept_ = true;
+      return;
+    }
+  }
   const QString suffix = QFileInfo(bookPath_).suffix().isEmpty()
                              ? QString()
                              : QLatin1Char('.') + QFileInfo(bookPath_).suffix();
@@ -150,7 +160,7 @@ void TBackupKeeper::KeepFile(const TOldFile &old) {
 }
 
 void TBackupKeeper::Forget() {
-  if (Made.isEmpty())
+  if (Made.isEmpty() || kept_)
     return;
   QFile::remove(Made);
   Made.clear();

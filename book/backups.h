@@ -48,6 +48,7 @@ public:
 private:
   void KeepFile(const TOldFile &old);
   QString bookPath_;
+  bool kept_ = false; // Made is a backup made before, not by this save
 };
 
 } // namespace kel

@@ -212,11 +212,27 @@ void TestEndSignals::endsAsClosed() {
   const QMap<QString, QByteArray> after = run.DataFiles();
   if (times == 1) {
     QVERIFY2(run.Process.exitCode() == 0, errors.constData());
-    // The usual end empties the scratch book; nothing else is written or left behind.
+    // The usual end empties the scratch book, keeping what it held as its backup; nothing else
+    // is written or left behind.
     QMap<QString, QByteArray> expected = before;
     expected[QStringLiteral("Db0.txt")] = QByteArray();
-    QCOMPARE(after.keys(), expected.keys());
-    QCOMPARE(after, expected);
+    QMap<QString, QByteArray> kept = after;
+    QStringList backups;
+    for (auto it = kept.begin(); it != kept.end();) {
+      if (!it.key().startsWith(QStringLiteral("backups/"))) {
+        ++it;
+        continue;
+      }
+      if (it.value() != "<dir>") {
+        QVERIFY2(it.key().startsWith(QStringLiteral("backups/Db0.txt/")), qPrintable(it.key()));
+        QCOMPARE(it.value(), before.value(QStringLiteral("Db0.txt")));
+        backups << it.key();
+      }
+      it = kept.erase(it);
+    }
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(kept.keys(), expected.keys());
+    QCOMPARE(kept, expected);
   } else {
     // The first signal may have ended the program before the second came.
     QVERIFY2(run.Process.exitCode() == 0 || run.Process.exitCode() == 128 + signal,
