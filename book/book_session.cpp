@@ -79,20 +79,21 @@ void TBookSession::ResetBookPath(const QString &dir) {
 }
 
 void TBookSession::LoadBook() {
-  BookLoadedThisRun = true;
   if (ReadBook) {
     ReadBook(Book, BookPath);
+    BookLoadedThisRun = true;
     return;
   }
   // The stamp is taken before the read: a file replaced while it is read has a newer one, and
   // is read again next time.
   const TFileStamp stamp = StampOf(BookPath);
-  if (loadedPath_ == BookPath && stamp.SameState(loadedStamp_))
-    return;
-  ForgetLoadedBook();
-  Book.LoadBook(BookPath);
-  loadedPath_ = BookPath;
-  loadedStamp_ = stamp;
+  if (loadedPath_ != BookPath || !stamp.SameState(loadedStamp_)) {
+    ForgetLoadedBook();
+    Book.LoadBook(BookPath);
+    loadedPath_ = BookPath;
+    loadedStamp_ = stamp;
+  }
+  BookLoadedThisRun = true;
 }
 
 TAnswer TBookSession::Activate() {
