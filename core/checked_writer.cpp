@@ -1,6 +1,7 @@
 #include "core/checked_writer.h"
 
 #include "core/file_errors.h"
+#include "core/system_api.h"
 #include "core/temp_file.h"
 
 #include <QFile>
@@ -8,20 +9,7 @@
 #include <QtGlobal>
 
 #if defined(Q_OS_WIN)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <QSaveFile>
-
-#include <io.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace kel {

@@ -1,19 +1,9 @@
 #include "core/file_copy.h"
 
+#include "core/system_api.h"
+
 #include <QFile>
 #include <QIODevice>
-
-#if defined(Q_OS_WIN)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace kel {
 
