@@ -127,8 +127,7 @@ void TBackupKeeper::Keep(const TOldFile &old) {
     Failure = error.text();
   } catch (...) {
     Made.clear();
-    Failure = QStringLiteral("Cannot keep a backup of %1")
-                  .arg(QDir::toNativeSeparators(bookPath_));
+    Failure = QStringLiteral("Cannot keep a backup of %1").arg(QDir::toNativeSeparators(bookPath_));
   }
 }
 

@@ -116,9 +116,9 @@ void TBookSession::SaveChange(const QString &name, std::vector<TLineEdit> &journ
     History->Record(std::move(change));
 }
 
-TAnswer TBookSession::ChangeBook(
-    const std::function<QString(TRecordBook &book, TAnswer &answer)> &change,
-    std::function<TAnswer()> retry) {
+TAnswer
+TBookSession::ChangeBook(const std::function<QString(TRecordBook &book, TAnswer &answer)> &change,
+                         std::function<TAnswer()> retry) {
   return ChangeCycle(BookPath, std::move(retry), [&](TAnswer &answer) {
     LoadBook();
     TJournal journal(Book);

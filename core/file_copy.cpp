@@ -40,8 +40,7 @@ bool MakeHardLink(const QString &source, const QString &target) {
   return CreateHardLinkW(reinterpret_cast<const wchar_t *>(target.utf16()),
                          reinterpret_cast<const wchar_t *>(source.utf16()), nullptr) != 0;
 #else
-  return ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) ==
-         0;
+  return ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
 #endif
 }
 
