@@ -10,6 +10,7 @@
 #include "core/file_errors.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -36,6 +37,38 @@ QString BackupTime(const QString &bookPath, const QString &path) {
       return ShownTime(backup.Made);
   }
   return QFileInfo(path).fileName();
+}
+
+// Whether the two files hold the same bytes.
+bool SameBytes(const QString &a, const QString &b) {
+  QFile first(a), second(b);
+  if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) ||
+      first.size() != second.size())
+    return false;
+  constexpr qint64 kChunk = 1 << 20;
+  for (;;) {
+    const QByteArray x = first.read(kChunk);
+    if (x != second.read(kChunk))
+      return false;
+    if (x.isEmpty())
+      return first.error() == QFileDevice::NoError && second.error() == QFileDevice::NoError;
+  }
+}
+
+// Whether the book at path is, byte for byte, the file a change last wrote (written, its stamp
+// then): that very file, or a copy of it that the undo of a later step put back, while the file
+// written lives on as that step's backup (a hard link to it, so with its stamp).
+bool HoldsWritten(const QString &path, const TFileStamp &written) {
+  const TFileStamp now = StampOf(path);
+  if (now.SameState(written))
+    return true;
+  if (!now.Exists || !written.Exists || now.Size != written.Size)
+    return false;
+  for (const TBackup &backup : ListBackups(path)) {
+    if (StampOf(backup.Path).SameState(written))
+      return SameBytes(path, backup.Path);
+  }
+  return false;
 }
 
 } // namespace
@@ -138,8 +171,8 @@ TAnswer TBookSession::ApplyChange(TBookChange &change, TChangeWay way, TChangeOu
     const bool undo = way == TChangeWay::cwUndo;
     const QString &exact = undo ? change.BeforeCopy : change.AfterCopy;
     QString made;
-    if (!ReadBook && !exact.isEmpty() && StampOf(BookPath).SameState(change.Written) &&
-        QFileInfo::exists(exact)) {
+    if (!ReadBook && !exact.isEmpty() && QFileInfo::exists(exact) &&
+        HoldsWritten(BookPath, change.Written)) {
       // The book is as the change left it: its other side comes back byte for byte.
       made = CopyIntoBook(exact, answer);
     } else {
