@@ -24,6 +24,7 @@
 #include "ui/messages.h"
 #include "ui/picture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -181,6 +182,8 @@ public:
         const TBookSession &session = main_->Session();
         removable_[session.BookPath].append(session.SelectedText);
       }
+      if (yes && text.startsWith(QLatin1String("Put back the book")))
+        bookStepped_ = true;
     });
   }
   ~TMonkey() {
@@ -195,6 +198,11 @@ public:
   bool OpenWindows() {
     main_ = std::make_unique<TForm3>(dir_);
     QObject::connect(main_.get(), &TForm3::Ended, main_.get(), [this] { ended_ = true; });
+    // Undo and redo may take records out of the book in use, as a restore may.
+    for (const char *name : {"Undo1", "Redo1"}) {
+      QObject::connect(main_->findChild<QAction *>(QLatin1String(name)), &QAction::triggered,
+                       main_.get(), [this] { bookStepped_ = true; });
+    }
     // Help hands its file to the system, which opens it when it is there.
     main_->SetSystemOpener([](const QString &path, std::function<void()> cannotOpen) {
       if (!QFileInfo(path).isFile())
@@ -231,7 +239,10 @@ public:
       MessageSeam::QueueAnswer(answer);
     const QString fileAnswer = FileAnswer();
     MessageSeam::QueueFileName(fileAnswer);
+    MessageSeam::QueueChoice(static_cast<int>(random_.bounded(4)) - 1); // a backup, or Cancel
     const QString bookInUse = main_->Session().BookPath;
+    const QByteArray bookBefore = ReadBytes(bookInUse);
+    bookStepped_ = false;
 
     // Input goes to the window in front: the game window while it is active, the main window
     // otherwise, which the user first clicks into when another window is in front.
@@ -270,7 +281,13 @@ public:
                    .arg(QFileInfo(bookInUse).fileName(), QFileInfo(session.BookPath).fileName());
     journal_.append(entry);
 
-    // Which files the event's commands may have changed by more than adding records.
+    // Which files the event's commands may have changed by more than adding records: an undo,
+    // a redo or a restore takes out of the book what it takes out.
+    if (bookStepped_) {
+      removable_[bookInUse].append(
+          LostRecords(ParseLines(bookBefore), ParseLines(ReadBytes(bookInUse))));
+      ++counts_[QStringLiteral("undo, redo or restore")];
+    }
     for (qsizetype q = 0; q < questions.size(); ++q) {
       const QString text = questions[q].section(QLatin1Char('|'), 1);
       const bool yes = q < 2 ? answers[q] : true;
@@ -549,7 +566,8 @@ private:
   std::unique_ptr<TForm2> about_;
   std::unique_ptr<TForm1> game_;
   bool ended_ = false;
-  bool gameActive_ = false; // the game window was in front after the last event
+  bool bookStepped_ = false; // an undo, redo or restore ran in this event
+  bool gameActive_ = false;  // the game window was in front after the last event
   // By file, the record lines this burst's Deletes and Edits may have removed.
   QHash<QString, QList<QByteArray>> removable_;
   QSet<QString> rewritten_; // files written whole in this burst (Save As, export, closing)
