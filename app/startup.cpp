@@ -32,7 +32,9 @@ QIcon ProgramIcon() {
 void AfterFirstPaint(QWidget *window, std::function<void()> work) {
   class TFirstPaint : public QObject {
   public:
-    explicit TFirstPaint(std::function<void()> work) : work_(std::move(work)) {}
+    // Owned by the window: a program that ends before the first paint takes it along.
+    TFirstPaint(QWidget *window, std::function<void()> work)
+        : QObject(window), work_(std::move(work)) {}
     bool eventFilter(QObject *watched, QEvent *event) override {
       if (event->type() == QEvent::Paint) {
         watched->removeEventFilter(this);
@@ -47,7 +49,7 @@ void AfterFirstPaint(QWidget *window, std::function<void()> work) {
   private:
     std::function<void()> work_;
   };
-  window->installEventFilter(new TFirstPaint(std::move(work)));
+  window->installEventFilter(new TFirstPaint(window, std::move(work)));
 }
 
 // The game window, made on first use: hidden until then, it has nothing to show or keep.
