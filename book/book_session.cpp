@@ -208,44 +208,43 @@ TAnswer TBookSession::Edit(const TRecordFields &fields) {
   });
 }
 
+// Delete and Edit after Yes: one change cycle on the picked record, refused with "Choose
+// record" when the book no longer holds it where it was picked; change then works on the book,
+// and the step is named by verb and the record's name as it was.
+TAnswer TBookSession::ChangePicked(const QString &verb, std::function<TAnswer()> retry,
+                                   const std::function<void()> &change) {
+  return ChangeCycle(BookPath, std::move(retry), [&](TAnswer &answer) {
+    if (!LoadPickedBook()) {
+      answer.Notice = ChooseRecordNotice();
+      return;
+    }
+    const QString name = RecordName(SelectedText);
+    TJournal journal(Book);
+    change();
+    SaveChange(verb + QLatin1Char(' ') + name, journal.Edits, answer);
+    RecordSelected = false;
+  });
+}
+
 TAnswer TBookSession::DeletePicked() {
-  return ChangeCycle(
-      BookPath, [this] { return DeletePicked(); },
-      [&](TAnswer &answer) {
-        if (!LoadPickedBook()) {
-          answer.Notice = ChooseRecordNotice();
-          return;
-        }
-        const QString name = RecordName(SelectedText);
-        TJournal journal(Book);
-        Book.DeleteLine(SelectedLine);
-        SaveChange(QStringLiteral("Delete %1").arg(name), journal.Edits, answer);
-        RecordSelected = false;
-      });
+  return ChangePicked(
+      QStringLiteral("Delete"), [this] { return DeletePicked(); },
+      [this] { Book.DeleteLine(SelectedLine); });
 }
 
 TAnswer TBookSession::EditPicked(const TRecordFields &fields) {
-  return Answered([&](TAnswer &answer) {
-    const std::optional<QByteArray> key = CheckRecord(RecordKind, fields, answer.Notice);
-    if (!key)
-      return;
-    // One change cycle: the old line goes and the new one is filed in the same save, so a
-    // failing save can never leave the record deleted and not filed again.
-    answer = ChangeCycle(
-        BookPath, [this, fields] { return EditPicked(fields); },
-        [&](TAnswer &changed) {
-          if (!LoadPickedBook()) {
-            changed.Notice = ChooseRecordNotice();
-            return;
-          }
-          const QString name = RecordName(SelectedText);
-          TJournal journal(Book);
-          Book.DeleteLine(SelectedLine);
-          Book.InsertRecord(*key, MakeRecordLine(fields));
-          SaveChange(QStringLiteral("Edit %1").arg(name), journal.Edits, changed);
-          RecordSelected = false;
-        });
-  });
+  TAnswer checked;
+  const std::optional<QByteArray> key = CheckRecord(RecordKind, fields, checked.Notice);
+  if (!key)
+    return checked;
+  // The old line goes and the new one is filed in the same save, so a failing save can never
+  // leave the record deleted and not filed again.
+  return ChangePicked(
+      QStringLiteral("Edit"), [this, fields] { return EditPicked(fields); },
+      [&] {
+        Book.DeleteLine(SelectedLine);
+        Book.InsertRecord(*key, MakeRecordLine(fields));
+      });
 }
 
 } // namespace kel

@@ -182,6 +182,9 @@ private:
   // After a write of path: thinning, the notices, the book's new stamp.
   void AfterWrite(const QString &path, const TWriteReport &report, const QString &failure,
                   TAnswer &answer);
+  // Delete and Edit after Yes: the change cycle on the picked record.
+  TAnswer ChangePicked(const QString &verb, std::function<TAnswer()> retry,
+                       const std::function<void()> &change);
   // Ends a change the journal recorded: the save, then the step for the undo history.
   void SaveChange(const QString &name, std::vector<TLineEdit> &journal, TAnswer &answer);
   // The book in memory no longer is the file as it stands (changed, cleared or half changed).
