@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "about/about_box.h"
+#include "app/command_line.h"
 #include "app/end_signals.h"
 #include "app/window_wiring.h"
 #include "core/raised_error.h"
@@ -74,7 +75,7 @@ void EndAsClosed() {
 
 } // namespace
 
-bool StartProgram() {
+bool StartProgram(const QString &bookFile) {
   QApplication::setApplicationName(QStringLiteral("Kelvadore"));
   QApplication::setApplicationVersion(QString::fromLatin1(kAppVersion));
   // The installed desktop entry's name, so that desktops match the windows to its menu entry.
@@ -84,6 +85,8 @@ bool StartProgram() {
   try {
     Form3 = new TForm3;
     QObject::connect(Form3, &TForm3::Ended, qApp, QuitApplication);
+    if (!bookFile.isEmpty())
+      Form3->OpenBookFile(bookFile);
     Form2 = new TForm2;
     CenterOnScreen(Form2);
     Form2->show();
@@ -110,9 +113,13 @@ void EndProgram() {
 
 int RunProgram(int argc, char **argv) {
   CatchEndSignals();
+  // The command line first, with no display: --help, --version and a wrong line end here.
+  const TCommandLine line = ReadProgramArguments(argc, argv);
+  if (line.Ends)
+    return line.ExitCode;
   QApplication app(argc, argv);
   EndOnCaughtSignals(EndAsClosed);
-  if (!StartProgram())
+  if (!StartProgram(line.BookFile))
     return 1;
   const int result = QApplication::exec();
   EndProgram();

@@ -5,17 +5,19 @@
 // is hidden until the Game button asks for it, so it is made then, after the main window's
 // first paint, not before it.
 
+#include <QString>
+
 namespace kel {
 
-// Sets up the application and shows the windows; false (with the error box shown) when a
-// window could not be made.
-bool StartProgram();
+// Sets up the application and shows the windows, with bookFile (when given) opened as the book;
+// false (with the error box shown) when a window could not be made.
+bool StartProgram(const QString &bookFile = QString());
 // Releases the windows once the event loop has ended.
 void EndProgram();
 
-// The whole program: the application, its start, the event loop and the end. An end signal
-// (SIGTERM, SIGINT, SIGHUP) ends it as the user's close does, with exit code 0: the program
-// ended in its usual way, its book written whole.
+// The whole program: the command line (app/command_line.h), the application, its start, the event
+// loop and the end. An end signal (SIGTERM, SIGINT, SIGHUP) ends it as the user's close does, with
+// exit code 0: the program ended in its usual way, its book written whole.
 int RunProgram(int argc, char **argv);
 
 } // namespace kel

@@ -1,5 +1,5 @@
 # Installing like a desktop program: the program in bin/, its menu entry, icon and AppStream
-# file under share/, and the help file and starter books in share/kelvadore/, from which the
+# file and its man page under share/, and the help file and starter books in share/kelvadore/, from which the
 # program fills the user's data folder (core/data_dir.cpp).
 set(KELVADORE_APP_ID org.kelvadore.Kelvadore)
 set(kel_res "${PROJECT_SOURCE_DIR}/resources")
@@ -14,6 +14,7 @@ install(FILES "${kel_res}/desktop/${KELVADORE_APP_ID}.metainfo.xml"
 install(DIRECTORY "${kel_res}/icons/hicolor" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons")
 install(FILES "${kel_res}/Test.txt" "${kel_res}/Db0.txt" "${kel_res}/Help.hlp"
   DESTINATION "${CMAKE_INSTALL_DATADIR}/kelvadore")
+install(FILES "${kel_res}/kelvadore.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
 # The Debian package (scripts/package). Library dependencies are computed by dpkg-shlibdeps;
 # Qt's platform plugins are only recommended by Qt's own packages, but the windows cannot open

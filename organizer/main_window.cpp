@@ -172,6 +172,10 @@ void TForm3::FormCreate() {
   records_->FormCreate();
 }
 
+void TForm3::OpenBookFile(const QString &path) {
+  view_->Run([this, &path] { return session_.OpenBook(path); });
+}
+
 void TForm3::FormActivate() {
   emit Activated();
   // Today's year and month into the edits, the calendar's date into the date label.

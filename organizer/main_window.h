@@ -39,6 +39,9 @@ public:
   // The book session's state as it stands (book path, kind, pick, rows), for reading.
   const TBookSession &Session() const { return session_; }
 
+  // Opens path as the book, as File, "Open" does with a chosen file (the program's command line).
+  void OpenBookFile(const QString &path);
+
   void FormCreate();
   void FormActivate();
   void FormDestroy();

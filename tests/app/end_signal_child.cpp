@@ -1,9 +1,10 @@
 // The program as it starts for real (kel::RunProgram), with one thing done in it once its event
-// loop runs, for the end-signal test: KEL_END_SCENARIO names it.
+// loop runs, for the end-signal and command-line tests: KEL_END_SCENARIO names it.
 //   help      Info, Help (the system's opener is whatever xdg-open PATH finds)
 //   notice    Delete with no record picked: the notice box
 //   question  a search, row 1 picked, Delete: the question "Delete?"
 //   dialog    File, Open: the file dialog
+//   status    prints the status line as "status <text>" (the command line's book)
 // Every window that comes on screen is announced on stdout as "shown <class> <title>", so that the
 // test knows when a box or the help viewer stands.
 
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -57,11 +59,17 @@ void RunScenario(const QByteArray &scenario) {
     Click("Button12");
   } else if (scenario == "dialog") {
     Child<QAction>(*Form3, "Open1")->trigger();
+  } else if (scenario == "status") {
+    std::printf("status %s\n", qPrintable(Child<QLabel>(*Form3, "StatusPanel")->text()));
+    std::fflush(stdout);
   }
 }
 
-// Runs as the application object is made: the scenario waits for the event loop.
+// Runs as the application object is made: the scenario waits for the event loop. The command
+// line's own core application object, made before it, has no windows and no event loop.
 void PlanScenario() {
+  if (!qobject_cast<QApplication *>(qApp))
+    return;
   qApp->installEventFilter(new TShownWindows(qApp));
   const QByteArray scenario = qgetenv("KEL_END_SCENARIO");
   QTimer::singleShot(0, qApp, [scenario] { RunScenario(scenario); });

@@ -1,6 +1,6 @@
 # Checks a built Debian package (DEB): it holds the program, its desktop entry, icons, AppStream
-# file and starter files, and its control fields name the computed library dependencies, Qt's
-# platform plugins, a section and a maintainer. Used by the package test and scripts/package.
+# file, starter files and man page, and its control fields name the computed library
+# dependencies, Qt's platform plugins, a section and a maintainer. Used by the package test and scripts/package.
 set(APP_ID org.kelvadore.Kelvadore)
 find_program(dpkg_deb dpkg-deb REQUIRED)
 execute_process(COMMAND ${dpkg_deb} --contents "${DEB}"
@@ -17,7 +17,8 @@ foreach(path
     ./usr/share/icons/hicolor/256x256/apps/${APP_ID}.png
     ./usr/share/kelvadore/Test.txt
     ./usr/share/kelvadore/Db0.txt
-    ./usr/share/kelvadore/Help.hlp)
+    ./usr/share/kelvadore/Help.hlp
+    ./usr/share/man/man1/kelvadore.1)
   string(FIND "${contents}" " ${path}\n" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "${DEB} lacks ${path}; it holds:\n${contents}")

@@ -18,7 +18,8 @@ set(expected
   usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg
   usr/share/kelvadore/Db0.txt
   usr/share/kelvadore/Help.hlp
-  usr/share/kelvadore/Test.txt)
+  usr/share/kelvadore/Test.txt
+  usr/share/man/man1/kelvadore.1)
 foreach(size IN LISTS sizes)
   list(APPEND expected usr/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
 endforeach()
