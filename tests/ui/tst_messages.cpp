@@ -34,7 +34,8 @@ private slots:
     box->show(); // not modal: no loop to leave
     QVERIFY(QTest::qWaitForWindowExposed(box.get()));
     const int needed = CaptionNeededWidth(caption);
-    QVERIFY2(box->width() >= needed, qPrintable(QStringLiteral("%1 < %2").arg(box->width()).arg(needed)));
+    QVERIFY2(box->width() >= needed,
+             qPrintable(QStringLiteral("%1 < %2").arg(box->width()).arg(needed)));
     // A window manager such as openbox needs about 196 pixels for the program's title.
     if (caption == QString::fromLatin1(kAppTitle))
       QVERIFY2(box->width() >= 196, qPrintable(QString::number(box->width())));
