@@ -197,7 +197,7 @@ void TForm1::DescribeControls() {
   Button3->setToolTip(QStringLiteral("Play with obstacles on the board (Alt+O)"));
   Button4->setToolTip(QStringLiteral("Play without obstacles (Alt+U)"));
   Button2->setToolTip(QStringLiteral("Close the game window (Alt+E)"));
-  Image1->setToolTip(QStringLiteral("Click one of your red knights, then the square to move to"));
+  Image1->setToolTip(QStringLiteral("Click one of your knights, then the square to move it to"));
   Edit1->setToolTip(QStringLiteral("Games you won"));
   Edit2->setToolTip(QStringLiteral("Games you lost"));
   Edit3->setToolTip(QStringLiteral("Games drawn"));
