@@ -6,6 +6,7 @@
 #include "ui/picture.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -81,6 +82,18 @@ void TForm2::Button1Click() { close(); }
 void TForm2::closeEvent(QCloseEvent *event) {
   // Closing only hides the box; it lives until the program ends.
   event->accept();
+}
+
+void TForm2::keyPressEvent(QKeyEvent *event) {
+  switch (event->key()) {
+  case Qt::Key_Escape:
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+    RunGuarded([this] { Button1Click(); });
+    break;
+  default:
+    QWidget::keyPressEvent(event);
+  }
 }
 
 void ShowAbout() {

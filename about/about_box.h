@@ -1,6 +1,7 @@
 #pragma once
 // The About box: product name and version in a read-only text area, a logo and an Exit button.
-// It stands on screen for a moment at start and is hidden (never destroyed) when closed.
+// It stands on screen for a moment at start and is hidden (never destroyed) when closed, by its
+// button or by Escape, Return or Enter.
 
 #include <QWidget>
 
@@ -29,6 +30,8 @@ public:
 
 protected:
   void closeEvent(QCloseEvent *event) override;
+  // Escape, Return and Enter close the box as its Exit button does.
+  void keyPressEvent(QKeyEvent *event) override;
 };
 
 // The one About box; created by the program's start-up, null before.

@@ -9,6 +9,7 @@
 #include "ui/picture.h"
 #include "ui/screen.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -43,6 +44,9 @@ QFont LabelFont() {
 
 QLineEdit *MakeCounterEdit(QWidget *parent, const char *name, int top) {
   auto *edit = Place(new QLineEdit(parent), name, 453, top, 81, 28);
+  // The counters are the game's to write: no typing, no caret.
+  edit->setReadOnly(true);
+  edit->setFocusPolicy(Qt::NoFocus);
   QFont font = edit->font();
   font.setPixelSize(16);
   font.setBold(true);
@@ -52,6 +56,16 @@ QLineEdit *MakeCounterEdit(QWidget *parent, const char *name, int top) {
   pal.setColor(QPalette::Text, Qt::white);
   edit->setPalette(pal);
   return edit;
+}
+
+// The items of a submenu as one checkable, exclusive choice.
+void MakeChoice(QObject *owner, std::initializer_list<QAction *> items) {
+  auto *group = new QActionGroup(owner);
+  group->setExclusive(true);
+  for (QAction *item : items) {
+    item->setCheckable(true);
+    group->addAction(item);
+  }
 }
 
 QString CounterText(int count) { return count > 0 ? QString::number(count) : QString(); }
@@ -137,6 +151,7 @@ TForm1::TForm1(QWidget *parent)
   connect(Timer1, &QTimer::timeout, this, Guarded([this] { Timer1Timer(); }));
 
   BuildMenus();
+  DescribeControls();
   setFixedSize(sizeHint());
   CenterOnScreen(this);
 
@@ -172,6 +187,26 @@ void TForm1::BuildMenus() {
   Exit2 = item(Game1, "Exit2", QStringLiteral("E&xit"), &TForm1::Exit2Click);
   Info1 = menu(bar, "Info1", QStringLiteral("&Info"));
   About1 = item(Info1, "About1", QStringLiteral("&About"), &TForm1::About1Click);
+  MakeChoice(this, {Yes1, No1});
+  MakeChoice(this, {Li1, Light1, Dark1});
+}
+
+// Tooltips: what each control does and its key.
+void TForm1::DescribeControls() {
+  Button1->setToolTip(QStringLiteral("Start a new game (Alt+N or F2)"));
+  Button3->setToolTip(QStringLiteral("Play with obstacles on the board (Alt+O)"));
+  Button4->setToolTip(QStringLiteral("Play without obstacles (Alt+U)"));
+  Button2->setToolTip(QStringLiteral("Close the game window (Alt+E)"));
+  Image1->setToolTip(QStringLiteral("Click one of your knights, then the square to move it to"));
+  Edit1->setToolTip(QStringLiteral("Games you won"));
+  Edit2->setToolTip(QStringLiteral("Games you lost"));
+  Edit3->setToolTip(QStringLiteral("Games drawn"));
+}
+
+void TForm1::ShowChoices() {
+  (Game.State.UsualMode ? No1 : Yes1)->setChecked(true);
+  const int scheme = Game.State.ColourScheme;
+  (scheme == 1 ? Li1 : scheme == 3 ? Dark1 : Light1)->setChecked(true);
 }
 
 void TForm1::ShowGame() {
@@ -187,6 +222,7 @@ void TForm1::ShowGame() {
   Edit1->setText(CounterText(Game.State.WinCount));
   Edit2->setText(CounterText(Game.State.LossCount));
   Edit3->setText(CounterText(Game.State.DrawCount));
+  ShowChoices();
   // Enabling an enabled timer changes nothing: one enabling, one turn.
   if (Game.State.TurnPending && !Timer1->isActive())
     Timer1->start();
@@ -234,8 +270,15 @@ void TForm1::New1Click() {
   ShowGame();
 }
 
-void TForm1::Yes1Click() { SetUsualMode(Game, false); }
-void TForm1::No1Click() { SetUsualMode(Game, true); }
+void TForm1::Yes1Click() {
+  SetUsualMode(Game, false);
+  ShowChoices();
+}
+
+void TForm1::No1Click() {
+  SetUsualMode(Game, true);
+  ShowChoices();
+}
 void TForm1::Exit2Click() { close(); }
 
 void TForm1::Li1Click() {

@@ -71,14 +71,17 @@ public:
   void FormClose(); // closing only hides the window
 
   // Shows the game data on the widgets: picture places and visibility, the board painting,
-  // the counters, and the timer for a due computer turn.
+  // the counters, the menus' checked mode and colour, and the timer for a due computer turn.
   void ShowGame();
+  // Checks the Modes and Color items of the game's current mode and colour scheme.
+  void ShowChoices();
 
 protected:
   void closeEvent(QCloseEvent *event) override;
 
 private:
   void BuildMenus();
+  void DescribeControls();
   std::array<TPicture *, kPictureCount> Images{};
   int paintedBoard_ = -1; // BoardPaints of the painting on Image1
 };

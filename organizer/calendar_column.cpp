@@ -49,6 +49,7 @@ void TCalendarColumn::CreateCalendar(QWidget *c) {
   CCalendar1->stackUnder(Panel1);
   const QFont bold13 = FormFont(13, true);
   Button16 = MakeButton(c, "Button16", QStringLiteral("Toda&y"), 8, 221, 73, 20, &bold13);
+  Button16->setToolTip(QStringLiteral("Show today's date in the calendar (Alt+Y)"));
   Label2 = MakeLabel(c, "Label2", QString(), 96, 224, FormFont(16, true), 121, 20);
 }
 

@@ -18,6 +18,8 @@ TClock::TClock(QWidget *c, const TCalendarColumn &calendar, TFieldEditor &editor
     : QObject(c), calendar_(calendar), editor_(editor) {
   const QFont bold13 = FormFont(13, true);
   Button15 = MakeButton(c, "Button15", QStringLiteral("Da&te"), 85, 13, 75, 17);
+  Button15->setToolTip(QStringLiteral("Put the calendar's date and the chosen time into the "
+                                      "record (Alt+T)"));
   Label18 = MakeLabel(c, "Label18", QStringLiteral("Time:"), 8, 248, bold13);
   Label19 = MakeLabel(c, "Label19", QString(), 96, 248, FormFont(16, true), 120, 20);
   Label20 = MakeLabel(c, "Label20", QStringLiteral("hour"), 8, 272, bold13);

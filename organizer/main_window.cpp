@@ -131,6 +131,8 @@ void TForm3::CreateParts() {
   view_ = std::make_unique<TCommandView>(session_, this, *editor_, *panel_, *status_);
   records_ = new TRecordCommands(client_, session_, *editor_, *view_, *status_);
   connect(panel_, &TResultPanel::RowPicked, records_, &TRecordCommands::PickRow);
+  ConnectHandler(panel_, &TResultPanel::NextRequested, records_, &TRecordCommands::Button10Click);
+  ConnectHandler(panel_, &TResultPanel::SearchRequested, records_, &TRecordCommands::Button7Click);
   connect(records_, &TRecordCommands::GameRequested, this, &TForm3::GameRequested);
   status_->StackOnTop();
 }
@@ -148,12 +150,14 @@ void TForm3::CreateMenus() {
 }
 
 // The keyboard goes through the window from top left to bottom right: the calendar column,
-// then the editor column. "Address Book" has the focus at start.
+// then the editor column, and last the result panel under it. "Address Book" has the focus at
+// start.
 void TForm3::SetTabOrder() {
   static const char *const kOrder[] = {
-      "Button4",    "Button5",  "Button15",  "Button3",     "Button2",   "Edit1",    "Edit2",
-      "CCalendar1", "Button16", "ComboBox1", "ComboBox2",   "ComboBox4", "Button1",  "Button9",
-      "Button14",   "Button7",  "Button10",  "StringGrid1", "Button6",   "Button12", "Button13"};
+      "Button4", "Button5",    "Button15", "Button3",   "Button2",   "Edit1",
+      "Edit2",   "CCalendar1", "Button16", "ComboBox1", "ComboBox2", "ComboBox4",
+      "Button1", "Button9",    "Button14", "Button7",   "Button10",  "StringGrid1",
+      "Button6", "Button12",   "Button13", "Image1"};
   QWidget *previous = nullptr;
   for (const char *name : kOrder) {
     QWidget *next = client_->findChild<QWidget *>(QString::fromLatin1(name));

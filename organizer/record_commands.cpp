@@ -33,6 +33,9 @@ void TRecordCommands::CreateKindButtons(QWidget *c) {
   Button1 = MakeButton(c, "Button1", QStringLiteral("Address &Book"), 8, 336, 225, 25, &bold13);
   Button9 = MakeButton(c, "Button9", QStringLiteral("N&otes"), 8, 368, 225, 25, &bold13);
   Button14 = MakeButton(c, "Button14", QStringLiteral("&Game"), 8, 400, 225, 25, &bold13);
+  Button1->setToolTip(QStringLiteral("Work with address entries of the chosen letter (Alt+B)"));
+  Button9->setToolTip(QStringLiteral("Work with notes of the chosen letter (Alt+O)"));
+  Button14->setToolTip(QStringLiteral("Open the knights game (Alt+G)"));
 }
 
 // Search and Next above the field editor, Add, Delete and Edit beside it.
@@ -42,6 +45,12 @@ void TRecordCommands::CreateEditorButtons(QWidget *c) {
   Button6 = MakeButton(c, "Button6", QStringLiteral("&Add"), 696, 64, 75, 17);
   Button12 = MakeButton(c, "Button12", QStringLiteral("De&lete"), 696, 88, 75, 17);
   Button13 = MakeButton(c, "Button13", QStringLiteral("E&dit"), 696, 112, 75, 17);
+  Button7->setToolTip(QStringLiteral("List the records under the first letter of the name, or "
+                                     "load the record of that whole name (Alt+S)"));
+  Button10->setToolTip(QStringLiteral("Move the list one record further down (Alt+N)"));
+  Button6->setToolTip(QStringLiteral("Add the record in the editor to the book (Alt+A)"));
+  Button12->setToolTip(QStringLiteral("Delete the picked record from the book (Alt+L)"));
+  Button13->setToolTip(QStringLiteral("Replace the picked record by the editor's values (Alt+D)"));
 }
 
 void TRecordCommands::ConnectHandlers() {

@@ -6,7 +6,9 @@
 #include "ui/guard.h"
 #include "ui/picture.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 
 namespace kel {
 namespace {
@@ -49,6 +51,28 @@ void SetRowLabel(QLabel *label, const QString &text, int column) {
     label->resize(room, label->height());
 }
 
+// The keyboard's row: a light wash of the highlight colour framed in that colour, lying under
+// the row's icon and labels so that they keep their places and colours.
+class TRowHighlight : public QWidget {
+public:
+  explicit TRowHighlight(QWidget *parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    QColor wash = palette().color(QPalette::Highlight);
+    painter.setPen(wash);
+    wash.setAlpha(70);
+    painter.setBrush(wash);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+};
+
+// Row n's cell inside the table's rules, client-area pixels.
+QRect RowCell(int n) { return QRect(248 + 2, 160 + 2 + 20 * n, 526, 19); }
+
 } // namespace
 
 QImage TResultPanel::RecordPicture() {
@@ -65,6 +89,10 @@ QImage TResultPanel::PickedPicture() {
 TResultPanel::TResultPanel(QWidget *client) : QObject(client) {
   const QFont bold11 = FormFont(11, true);
   Image1 = Place(new TPicture(client), "Image1", 248, 160, 529, 263);
+  Image1->setFocusPolicy(Qt::TabFocus);
+  Image1->installEventFilter(this);
+  highlight_ = new TRowHighlight(client);
+  highlight_->hide();
   Image3 = Place(new TPicture(client), "Image3", 256, 166, 17, 15);
   Label3 = MakeLabel(client, "Label3", QString(), 304, 166, FormFont(13, true), 280, 16);
   Label3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -106,6 +134,77 @@ void TResultPanel::ConnectRows() {
 
 void TResultPanel::ImageClick(int n) { emit RowPicked(n); }
 
+bool TResultPanel::RowFilled(int n) const {
+  return n >= 1 && n <= kPanelRows && !rowIcons_[static_cast<size_t>(n - 1)]->isHidden();
+}
+
+void TResultPanel::Highlight(int n) {
+  n = qBound(0, n, kPanelRows);
+  while (n > 0 && !RowFilled(n))
+    --n;
+  if (n == 0 && RowFilled(1))
+    n = 1;
+  highlighted_ = n;
+  if (n > 0)
+    highlight_->setGeometry(RowCell(n));
+  highlight_->setVisible(n > 0 && Image1->hasFocus());
+}
+
+void TResultPanel::MoveHighlight(int step) {
+  for (int n = highlighted_ + step; n >= 1 && n <= kPanelRows; n += step) {
+    if (RowFilled(n)) {
+      Highlight(n);
+      return;
+    }
+  }
+}
+
+// The table's keys; false for a key it leaves to the window (Tab among them).
+bool TResultPanel::HandleKey(int key) {
+  switch (key) {
+  case Qt::Key_Up:
+    MoveHighlight(-1);
+    return true;
+  case Qt::Key_Down:
+    MoveHighlight(1);
+    return true;
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+  case Qt::Key_Space:
+    if (RowFilled(highlighted_))
+      RunGuarded([this] { ImageClick(highlighted_); });
+    return true;
+  case Qt::Key_PageDown:
+    emit NextRequested();
+    return true;
+  case Qt::Key_PageUp:
+    emit SearchRequested();
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool TResultPanel::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == Image1) {
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+      Highlight(highlighted_);
+      break;
+    case QEvent::KeyPress: {
+      const auto *key = static_cast<QKeyEvent *>(event);
+      if (key->modifiers() & ~Qt::KeypadModifier)
+        break;
+      return HandleKey(key->key());
+    }
+    default:
+      break;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
 void TResultPanel::Image4DblClick() { emit RowPicked(1); }
 
 void TResultPanel::DrawPanelGrid(const QColor &background) {
@@ -137,6 +236,7 @@ void TResultPanel::ClearPanel() {
     col2Labels_[r]->setText(QString());
     col3Labels_[r]->setText(QString());
   }
+  Highlight(highlighted_);
 }
 
 void TResultPanel::ShowRows(const QList<TShownRow> &rows) {
@@ -151,6 +251,7 @@ void TResultPanel::ShowRows(const QList<TShownRow> &rows) {
     rowIcons_[r]->SetCanvas(row.Marked ? ShownPickedPicture() : ShownRecordPicture());
     rowIcons_[r]->show();
   }
+  Highlight(highlighted_);
 }
 
 void TResultPanel::MarkPicked(int n) {

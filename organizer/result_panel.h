@@ -3,6 +3,9 @@
 // three headers (Label3, Label48, Label49) and twelve rows of a record icon (Image4 to Image15)
 // and three labels (Label4 to Label15, Label23 to Label34, Label35 to Label46) showing F0, F1
 // and F2 of a record. A click on a row's icon or text reports the row as picked.
+// The table also takes the keyboard (by Tab): Up and Down move a highlight over the filled
+// rows, Return, Enter and Space pick the highlighted row as a click would, Page Down asks for
+// Next and Page Up for a fresh Search (back to the section's first records).
 
 #include "book/answer.h"
 #include "book/book_session.h"
@@ -47,15 +50,31 @@ public:
   static QImage RecordPicture();
   static QImage PickedPicture();
 
+  // The row the keyboard highlight stands on (1 to 12), 0 when the panel shows no row.
+  int HighlightedRow() const { return highlighted_; }
+
 signals:
   void RowPicked(int n);
+  void NextRequested();
+  void SearchRequested();
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void CreateRows(QWidget *client);
   void ConnectRows();
+  bool RowFilled(int n) const;
+  // Puts the highlight on row n, or on the nearest filled row above it; shows it while the
+  // table has the focus.
+  void Highlight(int n);
+  void MoveHighlight(int step);
+  bool HandleKey(int key);
 
-  TPicture *Image1 = nullptr; // the ruled table
-  TPicture *Image3 = nullptr; // header icon
+  TPicture *Image1 = nullptr;    // the ruled table
+  TPicture *Image3 = nullptr;    // header icon
+  QWidget *highlight_ = nullptr; // the keyboard's row, between the table and the rows
+  int highlighted_ = 0;
   QLabel *Label3 = nullptr, *Label48 = nullptr, *Label49 = nullptr;
   std::array<TPicture *, kPanelRows> rowIcons_{}; // Image4 .. Image15
   std::array<QLabel *, kPanelRows> nameLabels_{}; // Label4 .. Label15

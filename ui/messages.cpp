@@ -5,11 +5,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QList>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQueue>
+#include <QSpacerItem>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -36,10 +39,23 @@ TSeam &Seam() {
 
 QWidget *DialogParent() { return QApplication::activeWindow(); }
 
-// A box with the program's title and an OK button, shown modally.
-void ShowOkBox(QMessageBox::Icon icon, const QString &text) {
-  QMessageBox box(icon, QString::fromLatin1(kAppTitle), text, QMessageBox::Ok, DialogParent());
-  box.exec();
+// Room in a title bar besides the caption: the frame's buttons, its icon and its margins, in
+// logical pixels (a window manager's frame scales with the screen as the program does).
+constexpr int kTitleBarAllowance = 120;
+
+// A message box sizes itself to its text and buttons and takes no minimum width; a spacer across
+// its grid makes it as wide as its caption needs.
+std::unique_ptr<QMessageBox> MakeBox(QMessageBox::Icon icon, const QString &caption,
+                                     const QString &text, QMessageBox::StandardButtons buttons) {
+  auto box = std::make_unique<QMessageBox>(icon, caption, text, buttons, DialogParent());
+  if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
+    grid->addItem(
+        new QSpacerItem(CaptionNeededWidth(caption), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+        grid->rowCount(), 0, 1, grid->columnCount());
+  } else {
+    box->setMinimumWidth(CaptionNeededWidth(caption));
+  }
+  return box;
 }
 
 QString SeamFileName(const TFileDialogRequest &request) {
@@ -50,6 +66,24 @@ QString SeamFileName(const TFileDialogRequest &request) {
 
 } // namespace
 
+int CaptionNeededWidth(const QString &caption) {
+  const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+  return metrics.horizontalAdvance(caption) + kTitleBarAllowance;
+}
+
+std::unique_ptr<QMessageBox> MakeNoticeBox(const QString &text) {
+  return MakeBox(QMessageBox::NoIcon, QString::fromLatin1(kAppTitle), text, QMessageBox::Ok);
+}
+
+std::unique_ptr<QMessageBox> MakeQuestionBox(const QString &text, const QString &caption) {
+  return MakeBox(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No);
+}
+
+std::unique_ptr<QMessageBox> MakeErrorBox(const QString &text) {
+  return MakeBox(QMessageBox::Critical, QString::fromLatin1(kAppTitle), ErrorBoxText(text),
+                 QMessageBox::Ok);
+}
+
 QString ErrorBoxText(const QString &text) {
   return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
 }
@@ -59,7 +93,7 @@ void ShowNotice(const QString &text) {
     Seam().Notices.append(text);
     return;
   }
-  ShowOkBox(QMessageBox::NoIcon, text);
+  MakeNoticeBox(text)->exec();
 }
 
 bool AskQuestion(const QString &text, const QString &caption) {
@@ -70,9 +104,7 @@ bool AskQuestion(const QString &text, const QString &caption) {
       Seam().QuestionAsked(caption, text, yes);
     return yes;
   }
-  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
-                  DialogParent());
-  return box.exec() != QMessageBox::No;
+  return MakeQuestionBox(text, caption)->exec() != QMessageBox::No;
 }
 
 void ShowRaisedError(const QString &text) {
@@ -81,7 +113,7 @@ void ShowRaisedError(const QString &text) {
     Seam().Errors.append(shown);
     return;
   }
-  ShowOkBox(QMessageBox::Critical, shown);
+  MakeErrorBox(text)->exec();
 }
 
 QString AskOpenFileName(QWidget *parent, const TFileDialogRequest &request) {

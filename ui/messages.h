@@ -9,7 +9,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
 namespace kel {
@@ -22,6 +24,15 @@ bool AskQuestion(const QString &text, const QString &caption);
 void ShowRaisedError(const QString &text);
 // The text as the error box shows it.
 QString ErrorBoxText(const QString &text);
+
+// The three boxes as the calls above show them, made but not opened. Each is at least as wide
+// as its caption needs.
+std::unique_ptr<QMessageBox> MakeNoticeBox(const QString &text);
+std::unique_ptr<QMessageBox> MakeQuestionBox(const QString &text, const QString &caption);
+std::unique_ptr<QMessageBox> MakeErrorBox(const QString &text);
+// The width a window needs for its whole caption in a window manager's title bar: the caption
+// in the title bar's font and room for the frame's buttons and margins.
+int CaptionNeededWidth(const QString &caption);
 
 struct TFileDialogRequest {
   QString Caption;

@@ -123,7 +123,8 @@ private slots:
   }
 
   // The keyboard's way through the window: the calendar column from the top left, then the
-  // editor column from Search down to Edit; "Address Book" has the focus at start.
+  // editor column from Search down to Edit, then the result panel; "Address Book" has the focus
+  // at start.
   void keyboardOrder() {
     QStringList order;
     QWidget *start = Control<QWidget>("Button4");
@@ -138,8 +139,23 @@ private slots:
                                  "Edit1",     "Edit2",     "CCalendar1",  "Button16", "ComboBox1",
                                  "ComboBox2", "ComboBox4", "Button1",     "Button9",  "Button14",
                                  "Button7",   "Button10",  "StringGrid1", "Button6",  "Button12",
-                                 "Button13"}));
+                                 "Button13",  "Image1"}));
     QCOMPARE(form3_->focusWidget(), Control<QWidget>("Button1"));
+  }
+
+  // Each button's tooltip names its key: the mnemonic of its caption, or its shortcut.
+  void toolTipsNameKeys() {
+    for (const char *name :
+         {"Button1", "Button9", "Button14", "Button6", "Button12", "Button13", "Button7",
+          "Button10", "Button15", "Button16", "Button2", "Button3", "Button4", "Button5"}) {
+      const auto *button = Control<QPushButton>(name);
+      QKeySequence key = QKeySequence::mnemonic(button->text());
+      if (key.isEmpty())
+        key = button->shortcut();
+      const QString tip = button->toolTip();
+      QVERIFY2(!key.isEmpty() && tip.contains(key.toString(QKeySequence::NativeText)),
+               qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), tip)));
+    }
   }
 
   void menus() {
@@ -286,6 +302,30 @@ private slots:
     TActivationTracker::Instance().WindowActivated(form2_);
     QVERIFY(form2_->Memo1->toPlainText().endsWith(QStringLiteral("         version 1.2")));
     form2_->Button1->click();
+    QVERIFY(!form2_->isVisible());
+  }
+
+  // Escape, Return and Enter close the box, whichever of its controls has the focus.
+  void aboutBoxClosesByKey_data() {
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<QString>("focus");
+    for (const QString focus : {"Memo1", "Button1"}) {
+      QTest::newRow(qPrintable("Escape " + focus)) << Qt::Key_Escape << focus;
+      QTest::newRow(qPrintable("Return " + focus)) << Qt::Key_Return << focus;
+      QTest::newRow(qPrintable("Enter " + focus)) << Qt::Key_Enter << focus;
+    }
+  }
+  void aboutBoxClosesByKey() {
+    QFETCH(Qt::Key, key);
+    QFETCH(QString, focus);
+    QCoreApplication::processEvents(); // the start's activations are over
+    kel::ShowAbout();
+    TActivationTracker::Instance().WindowActivated(form2_);
+    auto *control = form2_->findChild<QWidget *>(focus);
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_Down); // any other key leaves it open
+    QVERIFY(form2_->isVisible());
+    QTest::keyClick(control, key);
     QVERIFY(!form2_->isVisible());
   }
 

@@ -346,6 +346,65 @@ private slots:
     QTRY_VERIFY(!form->isVisible());
   }
 
+  // The counters take no typing and no caret, and still show the counts.
+  void countersReadOnly() {
+    form->Game.State.WinCount = 3;
+    form->ShowGame();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    for (QLineEdit *edit : {form->Edit1, form->Edit2, form->Edit3}) {
+      const QString before = edit->text();
+      QTest::mouseClick(edit, Qt::LeftButton);
+      QVERIFY(!edit->hasFocus());
+      edit->setFocus();
+      QTest::keyClicks(edit, QStringLiteral("12"));
+      QTest::keyClick(edit, Qt::Key_Backspace);
+      QCOMPARE(edit->text(), before);
+    }
+    QCOMPARE(form->Edit1->text(), QStringLiteral("3"));
+  }
+
+  // Modes and Color check the game's current choice, however it was made.
+  void menuChecksFollowChoice() {
+    const auto checked = [](std::initializer_list<QAction *> items) {
+      QStringList names;
+      for (QAction *item : items) {
+        if (item->isChecked())
+          names << item->objectName();
+      }
+      return names.join(QLatin1Char(' '));
+    };
+    const auto mode = [&] { return checked({form->Yes1, form->No1}); };
+    const auto colour = [&] { return checked({form->Li1, form->Light1, form->Dark1}); };
+    for (QAction *item : {form->Yes1, form->No1, form->Li1, form->Light1, form->Dark1})
+      QVERIFY2(item->isCheckable(), qPrintable(item->objectName()));
+    QCOMPARE(mode(), QStringLiteral("No1"));
+    QCOMPARE(colour(), QStringLiteral("Light1"));
+    form->Yes1->trigger();
+    QCOMPARE(mode(), QStringLiteral("Yes1"));
+    QVERIFY(!form->Game.State.UsualMode);
+    form->Button4->click();
+    QCOMPARE(mode(), QStringLiteral("No1"));
+    form->Button3->click();
+    QCOMPARE(mode(), QStringLiteral("Yes1"));
+    form->Yes1->trigger(); // choosing the checked item again keeps it
+    QCOMPARE(mode(), QStringLiteral("Yes1"));
+    form->Dark1->trigger();
+    QCOMPARE(colour(), QStringLiteral("Dark1"));
+    form->Li1->trigger();
+    QCOMPARE(colour(), QStringLiteral("Li1"));
+    QCOMPARE(form->Game.State.ColourScheme, 1);
+    form->New1->trigger(); // a new game keeps the mode and the colours
+    QCOMPARE(mode(), form->Game.State.UsualMode ? QStringLiteral("No1") : QStringLiteral("Yes1"));
+    QCOMPARE(colour(), QStringLiteral("Li1"));
+    // A change made behind the menus shows at the next showing of the game.
+    SetUsualMode(form->Game, true);
+    SetColourScheme(form->Game, 2);
+    form->ShowGame();
+    QCOMPARE(mode(), QStringLiteral("No1"));
+    QCOMPARE(colour(), QStringLiteral("Light1"));
+  }
+
   void activationAndClosing() {
     QVERIFY(form->Game.State.GameStarted);
     form->RedImageMouseDown(14);

@@ -121,6 +121,18 @@ public:
       names << RowLabel(n, 1)->text();
     return names;
   }
+  // Tabs from "Edit" into the result panel, the window active; true when the panel has the focus.
+  bool TabToPanel() {
+    Form().activateWindow();
+    if (!QTest::qWaitForWindowActive(&Form()))
+      return false;
+    Button("Button13")->setFocus();
+    QTest::keyClick(Button("Button13"), Qt::Key_Tab);
+    return Panel()->hasFocus();
+  }
+  TPicture *Panel() { return Control<TPicture>("Image1"); }
+  // A key pressed on whatever has the focus.
+  void Press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
   int ShownIcons() {
     int count = 0;
     for (int n = 1; n <= kPanelRows; ++n)

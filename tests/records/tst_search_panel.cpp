@@ -356,6 +356,88 @@ private slots:
     QVERIFY(!QFile::exists(w_->BookPath()));
   }
 
+  // What a pick leaves behind: the editor's values, the session's pick, the picked icons.
+  QStringList PickState() {
+    const TBookSession &session = w_->Session();
+    QStringList state = w_->Values();
+    state << QString::number(session.RecordSelected) << QString::number(session.SelectedLine)
+          << QString::number(session.ResumeLine);
+    for (int n = 1; n <= kPanelRows; ++n)
+      state << QString::number(w_->RowPicked(n));
+    return state;
+  }
+
+  // Return, Enter and Space on the highlighted row pick it exactly as a click on its icon.
+  void keyPicksHighlightedRow_data() {
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("Return") << Qt::Key_Return;
+    QTest::newRow("Enter") << Qt::Key_Enter;
+    QTest::newRow("Space") << Qt::Key_Space;
+  }
+  void keyPicksHighlightedRow() {
+    QFETCH(Qt::Key, key);
+    const QByteArray book = Serialize(FifteenLines());
+    QVERIFY(w_->WriteBook(book));
+    w_->SearchFor(QStringLiteral("c"));
+    QVERIFY(w_->ClickRow(5));
+    QVERIFY(w_->ClickRow(2));
+    const QStringList byClick = PickState();
+
+    QVERIFY(StartWith(book));
+    w_->SearchFor(QStringLiteral("c"));
+    QVERIFY(w_->ClickRow(5));
+    QVERIFY(w_->TabToPanel());
+    w_->Press(Qt::Key_Down);
+    QCOMPARE(w_->Value(0), Name(5)); // moving the highlight picks nothing
+    w_->Press(key);
+    QCOMPARE(PickState(), byClick);
+    QCOMPARE(w_->Value(0), Name(2));
+    QCOMPARE(w_->BookBytes(), book);
+  }
+
+  // Up and Down stay on the filled rows; the highlight shows only while the panel has the focus
+  // and leaves the panel as it was when the focus goes.
+  void highlightFollowsKeysAndFocus() {
+    w_->SearchFor(QStringLiteral("a"));
+    QCOMPARE(w_->ShownIcons(), 2);
+    QVERIFY(w_->ClickRow(2));
+    QWidget *client = w_->Control<QWidget>("Client");
+    const auto look = [client] { return client->grab(QRect(248, 160, 529, 263)).toImage(); };
+    const QImage unfocused = look();
+    QVERIFY(w_->TabToPanel());
+    const QImage onRow1 = look();
+    QVERIFY(onRow1 != unfocused);
+    w_->Press(Qt::Key_Up);
+    QCOMPARE(look(), onRow1);
+    w_->Press(Qt::Key_Down);
+    const QImage onRow2 = look();
+    QVERIFY(onRow2 != onRow1 && onRow2 != unfocused);
+    w_->Press(Qt::Key_Down); // row 3 is empty
+    QCOMPARE(look(), onRow2);
+    w_->Press(Qt::Key_Return);
+    QCOMPARE(w_->Value(0), QStringLiteral("Ann Lee"));
+    QTest::keyClick(w_->Panel(), Qt::Key_Tab);
+    QVERIFY(!w_->Panel()->hasFocus());
+    QCOMPARE(look(), unfocused);
+  }
+
+  // Page Down runs Next, Page Up a fresh Search from the section's first record.
+  void pageKeys() {
+    QVERIFY(w_->WriteBook(Serialize(FifteenLines())));
+    w_->SearchFor(QStringLiteral("c"));
+    QVERIFY(w_->ClickRow(4));
+    QVERIFY(w_->TabToPanel());
+    w_->Press(Qt::Key_PageDown);
+    QCOMPARE(w_->ShownNames(), Names(2, 13));
+    QVERIFY(!w_->Session().RecordSelected);
+    w_->Press(Qt::Key_PageDown);
+    QCOMPARE(w_->ShownNames(), Names(3, 14));
+    w_->Press(Qt::Key_PageUp);
+    QCOMPARE(w_->ShownNames(), Names(1, 12));
+    QVERIFY(w_->Panel()->hasFocus());
+    QCOMPARE(MessageSeam::Notices(), QStringList());
+  }
+
   void activationEmptiesPanel() {
     w_->Notes();
     w_->SearchFor(QStringLiteral("Meeting"));
