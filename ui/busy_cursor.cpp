@@ -5,7 +5,8 @@
 
 namespace kel {
 
-TBusyCursor::TBusyCursor(bool show) : shown_(show && qobject_cast<QGuiApplication *>(qApp)) {
+TBusyCursor::TBusyCursor(bool show)
+    : shown_(show && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
   if (shown_)
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
 }

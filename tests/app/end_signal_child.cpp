@@ -68,7 +68,8 @@ void RunScenario(const QByteArray &scenario) {
 // Runs as the application object is made: the scenario waits for the event loop. The command
 // line's own core application object, made before it, has no windows and no event loop.
 void PlanScenario() {
-  if (!qobject_cast<QApplication *>(qApp))
+  // QCoreApplication::instance(), not qApp: qApp casts to QApplication before asking.
+  if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
     return;
   qApp->installEventFilter(new TShownWindows(qApp));
   const QByteArray scenario = qgetenv("KEL_END_SCENARIO");
