@@ -5,6 +5,7 @@
 // names it and nothing is written to it; SIGTERM then ends the program as usual.
 
 #include "core/version.h"
+#include "tests/support/caught_signals.h"
 #include "tests/support/files.h"
 
 #include <QDir>
@@ -40,17 +41,6 @@ QProcessEnvironment Environment(const QString &root, bool display) {
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
   env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
   return env;
-}
-
-// The signals whose handler the process has set, from its status in /proc.
-quint64 CaughtSignals(qint64 pid) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly))
-    return 0;
-  for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith("SigCgt:"))
-      return line.mid(7).trimmed().toULongLong(nullptr, 16);
-  return 0;
 }
 
 // Text with the placeholders of the table put in: %root is the temporary folder.

@@ -6,6 +6,7 @@
 // or left behind. A second signal while it ends ends it at once with 128 + the signal.
 
 #include "core/version.h"
+#include "tests/support/caught_signals.h"
 #include "tests/support/files.h"
 
 #include <QDir>
@@ -28,17 +29,6 @@ enum TProgram { prProgram, prChild };
 enum TOpener { opNone, opRunning, opFailing };
 
 constexpr int kGenerousMs = 60000;
-
-// The signals whose handler the process has set, from its status in /proc.
-quint64 CaughtSignals(qint64 pid) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly))
-    return 0;
-  for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith("SigCgt:"))
-      return line.mid(7).trimmed().toULongLong(nullptr, 16);
-  return 0;
-}
 
 QByteArray OpenerScript(TOpener opener, const QString &marker) {
   const QByteArray mark = "echo \"$@\" > '" + marker.toUtf8() + "'\n";
