@@ -23,6 +23,8 @@ QString BackupName(const QDateTime &made, const QString &suffix) {
   return made.toUTC().toString(QLatin1String(kNameFormat)) + QLatin1Char('Z') + suffix;
 }
 
+} // namespace
+
 std::optional<QDateTime> MadeFromName(const QString &name) {
   static const QRegularExpression pattern(
       QStringLiteral("^(\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d\\.\\d{3})Z(\\..*)?$"));
@@ -35,6 +37,8 @@ std::optional<QDateTime> MadeFromName(const QString &name) {
   made.setTimeZone(QTimeZone::utc());
   return made;
 }
+
+namespace {
 
 // A backup name not yet taken in folder, for a save at now.
 QString FreeBackupPath(const QString &folder, const QString &suffix) {

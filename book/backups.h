@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace kel {
@@ -22,6 +23,8 @@ struct TBackup {
   QDateTime Made; // UTC
 };
 
+// When a backup was made, read from its file name; none for a name no backup has.
+std::optional<QDateTime> MadeFromName(const QString &name);
 // The folder that holds the backups of the book at bookPath, with a trailing separator.
 QString BackupFolder(const QString &bookPath);
 // The book's backups, newest first.

@@ -30,13 +30,11 @@ QString ShownTime(const QDateTime &made) {
   return made.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
 
-// When the backup at path was made, as shown; its file name when it is not a listed backup.
-QString BackupTime(const QString &bookPath, const QString &path) {
-  for (const TBackup &backup : ListBackups(bookPath)) {
-    if (backup.Path == path)
-      return ShownTime(backup.Made);
-  }
-  return QFileInfo(path).fileName();
+// When the backup at path was made, as shown; its file name when the name tells no time.
+QString BackupTime(const QString &path) {
+  const QString name = QFileInfo(path).fileName();
+  const std::optional<QDateTime> made = MadeFromName(name);
+  return made ? ShownTime(*made) : name;
 }
 
 // Whether the two files hold the same bytes.
@@ -215,7 +213,7 @@ TAnswer TBookSession::RestoreBackup() {
 
 TAnswer TBookSession::ConfirmRestore(const QString &backupPath) {
   TAnswer answer;
-  const QString when = BackupTime(BookPath, backupPath);
+  const QString when = BackupTime(backupPath);
   const qint64 records = CountRecords(backupPath);
   TStep step;
   step.Run = [this, backupPath](const QString &) { return RestoreFrom(backupPath); };
@@ -233,7 +231,7 @@ TAnswer TBookSession::RestoreFrom(const QString &backupPath) {
         if (!QFileInfo(backupPath).isFile())
           RaiseOpenError(backupPath);
         TBookChange change;
-        change.Name = QStringLiteral("Restore %1").arg(BackupTime(BookPath, backupPath));
+        change.Name = QStringLiteral("Restore %1").arg(BackupTime(backupPath));
         change.BeforeCopy = CopyIntoBook(backupPath, answer);
         change.Written = StampOf(BookPath);
         RecordSelected = false;
