@@ -21,7 +21,13 @@ const std::array<const char *, kFieldCount> kNoteLabels = {" Title", " Date", " 
 QString NoKeyNotice() { return QString::fromLatin1(kNoKeyNotice); }
 QString ChooseRecordNotice() { return QString::fromLatin1(kChooseRecordNotice); }
 
-// The field editor as it shows a kind: its title and the nine labels.
+// The name a step shows for a record line: its first field.
+QString RecordName(const QByteArray &line) {
+  return DecodeBytes(TrimName(ReadRecordLine(line)[0]));
+}
+
+} // namespace
+
 TKindShown KindShown(const QByteArray &kind) {
   TKindShown shown;
   shown.Title = kind == kNoteKind ? QStringLiteral("Notes") : QStringLiteral("Address Book");
@@ -29,13 +35,6 @@ TKindShown KindShown(const QByteArray &kind) {
     shown.Labels[static_cast<size_t>(row)] = FieldLabel(kind, row);
   return shown;
 }
-
-// The name a step shows for a record line: its first field.
-QString RecordName(const QByteArray &line) {
-  return DecodeBytes(TrimName(ReadRecordLine(line)[0]));
-}
-
-} // namespace
 
 QString FieldLabel(const QByteArray &kind, int row) {
   const auto &labels = kind == kNoteKind ? kNoteLabels : kAddressLabels;

@@ -38,12 +38,15 @@ struct TPanelRow {
   int LineIndex = 0;   // the record line's index in the book as the search loaded it
   QByteArray LineText; // the record line as the search read it
   bool Marked = false; // shows the picked picture (picked by a click or by the search's match)
+  QByteArray Kind;     // the record's kind when a find filled the row; empty: RecordKind
 };
 
 enum class TSearchMode { smFresh, smContinue };
 
 // The label of row 0 to 8 of the field editor for a record kind ("1" or "3").
 QString FieldLabel(const QByteArray &kind, int row);
+// The field editor as it shows a kind: its title and the nine labels.
+TKindShown KindShown(const QByteArray &kind);
 // The characters a field cannot hold without breaking its record line ("*", "#", CR, LF, NUL),
 // named for a notice; empty when the fields are clean.
 QString ForbiddenCharacters(const TRecordFields &fields);
@@ -119,8 +122,19 @@ public:
   // Row n (1 and up; rows past 12 are not kept) shows record line `line` at book index
   // `index`; the record whose F0 equals the trimmed name is marked and shown at once.
   void FillRow(int n, const QByteArray &line, int index, const QByteArray &name, TAnswer &answer);
-  // A click on row n (1 to 12): its record picked and shown; nothing for an empty row.
+  // A click on row n (1 to 12): its record picked and shown; nothing for an empty row. A row a
+  // find filled turns the editor to its record's kind.
   TAnswer PickRow(int n);
+
+  // Find: the panel keeps what it shows until EndFind; Find lists the first twelve records of
+  // any kind whose fields hold text (book/book_find.h), FindNext the next twelve. Neither
+  // writes the book, and the book is read again only when its file changed.
+  void BeginFind();
+  TAnswer Find(const QString &text);
+  TAnswer FindNext();
+  TAnswer EndFind();
+  QString FindText;
+  int FindPage = 0; // the twelve shown: records FindPage * 12 + 1 and on
 
   // File, "New", "Open" and "Save As" over the data folder dir: ResetBookPath, then the
   // question or the file dialog, whose reply runs NewBook, OpenBook or SaveBookAs.
@@ -203,6 +217,10 @@ private:
   // The rows the last search filled, as the panel shows them.
   QList<TShownRow> ShownRows() const;
 
+  // One page of the find's records; the status only, when a page past the first is empty.
+  TAnswer RunFind(int page);
+
+  std::optional<std::array<TPanelRow, kPanelRows>> rowsBeforeFind_;
   QString loadedPath_; // the file the book holds as it stood at loadedStamp_
   TFileStamp loadedStamp_;
   bool backupFailureShown_ = false;

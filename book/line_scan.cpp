@@ -96,12 +96,13 @@ struct TKernels {
   TStop (*findLine)(const char *, const char *, const char *, qsizetype);
   TStop (*findLineStarting)(const char *, const char *, char);
   const char *(*writtenFormEnd)(const char *, const char *);
+  const char *(*findPair)(const char *, const char *, const TPairProbe &);
 };
 
 #define KEL_SCAN_KERNELS(build)                                                                    \
   TKernels {                                                                                       \
     &build::NextLine, &build::SkipLines, &build::FindLine, &build::FindLineStarting,               \
-        &build::WrittenFormEnd                                                                     \
+        &build::WrittenFormEnd, &build::FindPair                                                   \
   }
 
 const TKernels &Kernels() {
@@ -141,6 +142,10 @@ TStop FindLineStarting(const char *p, const char *end, char c) {
 
 const char *WrittenFormEnd(const char *p, const char *end) {
   return Kernels().writtenFormEnd(p, end);
+}
+
+const char *FindPair(const char *p, const char *end, const TPairProbe &probe) {
+  return Kernels().findPair(p, end, probe);
 }
 
 } // namespace kel::scan

@@ -39,6 +39,16 @@ TStop FindLineStarting(const char *p, const char *end, char c);
 // of the first line that ends otherwise (LF alone, CR alone, or no line end), or end.
 const char *WrittenFormEnd(const char *p, const char *end);
 
+// What FindPair looks for: a byte that is A1 or B1 with one that is A2 or B2 gap bytes after it
+// (gap >= 0; a gap of 0 asks for one byte), or any byte that is not ASCII. Find scans a book for
+// the two rarest letters of a query in both cases this way, and looks closer only there.
+struct TPairProbe {
+  char A1 = 0, B1 = 0, A2 = 0, B2 = 0;
+  qsizetype Gap = 0;
+};
+// The first byte of [p, end) where the probe's pair starts or that is not ASCII; end if none.
+const char *FindPair(const char *p, const char *end, const TPairProbe &probe);
+
 // A and B equal when A-Z and a-z are not told apart.
 bool EqualFolded(QByteArrayView a, QByteArrayView b);
 

@@ -408,6 +408,74 @@ void TRecordBook::DeleteLine(int index) {
   Changed();
 }
 
+void TRecordBook::ScanLines(const TLineProbe &probe,
+                            const std::function<bool(const TScannedLine &line)> &visit) const {
+  const char *const data = bytes_->Data();
+  QByteArrayView marker;
+  qsizetype first = 0; // the index of the piece's first line
+  for (std::size_t k = 0; k < pieces_.size(); ++k) {
+    TPiece &piece = pieces_[k];
+    if (piece.Texts) {
+      for (qsizetype n = 0; n < piece.List.size(); ++n) {
+        const QByteArray &line = piece.List.at(n);
+        if (IsMarkerLine(line))
+          marker = line;
+        else if (IsRecordLine(line) && !visit({static_cast<int>(first + n), line, marker}))
+          return;
+      }
+      first += piece.List.size();
+      continue;
+    }
+    const char *const begin = data + piece.Begin;
+    const char *const end = data + piece.End;
+    const char *cursor = begin; // a line start: the lines in front of it are passed
+    qsizetype index = first;    // the index of the line at cursor
+    // Passes the lines from cursor up to the line start `to`, keeping the last marker met.
+    const auto passTo = [&](const char *to) {
+      while (cursor < to) {
+        const scan::TStop stop = scan::FindLineStarting(cursor, to, '1');
+        index += stop.Lines;
+        if (!stop.Found) {
+          cursor = to;
+          return;
+        }
+        const scan::TLineEnd ends = scan::NextLine(stop.At, end);
+        marker = QByteArrayView(stop.At, ends.LineEnd);
+        cursor = ends.Next;
+        ++index;
+      }
+    };
+    for (const char *p = begin; p < end;) {
+      const char *const at = probe.Next(p, end);
+      if (at == end)
+        break;
+      if (!probe.Worth(at, begin, end)) {
+        p = at + 1;
+        continue;
+      }
+      const char *start = at;
+      while (start > cursor && start[-1] != '\n' && start[-1] != '\r')
+        --start;
+      passTo(start);
+      const scan::TLineEnd ends = scan::NextLine(start, end);
+      const QByteArrayView line(start, ends.LineEnd);
+      if (line.startsWith('1'))
+        marker = line;
+      else if (line.startsWith('3') && !visit({static_cast<int>(index), line, marker}))
+        return;
+      cursor = ends.Next;
+      ++index;
+      p = cursor;
+    }
+    if (k + 1 == pieces_.size())
+      return;
+    // The pieces behind need the lines' count and the last marker of this one.
+    passTo(end);
+    piece.Lines = index - first;
+    first = index;
+  }
+}
+
 void TRecordBook::AppendTemplate() {
   const QList<QByteArray> lines = TemplateLines();
   if (!pieces_.empty() && pieces_.back().Texts) {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -30,6 +31,26 @@ struct TLineEdit {
   int Index = 0;         // where, in the book as it stood right before this edit
   QByteArray Text;       // the line
   QByteArray Above;      // the line above it then; empty at the top of the book
+};
+
+// What a scan of the book's lines looks for (find): where in a run of the file's bytes the next
+// line worth a look may be, so that the scan passes the bytes between without splitting them
+// into lines.
+class TLineProbe {
+public:
+  virtual ~TLineProbe() = default;
+  // The first byte in [p, end) that may belong to a line worth a look; end when there is none.
+  virtual const char *Next(const char *p, const char *end) const = 0;
+  // Whether the byte at (one Next gave, in the run [begin, end)) makes its line worth a look.
+  virtual bool Worth(const char *at, const char *begin, const char *end) const = 0;
+};
+
+// A record line a scan met: its index, its text, and the line above it that opened its section
+// (the last line beginning with "1"; empty in front of the first).
+struct TScannedLine {
+  int Index = 0;
+  QByteArrayView Text;
+  QByteArrayView Marker;
 };
 
 class TRecordBook {
@@ -87,6 +108,11 @@ public:
   int FindLineNear(const QByteArray &text, int index) const;
   // While journal is set, every InsertRecord, InsertLine and DeleteLine is added to it.
   void SetJournal(std::vector<TLineEdit> *journal) { journal_ = journal; }
+  // Calls visit for the record lines (lines beginning with "3") the probe finds worth a look, in
+  // book order, and for every record line of a piece that is not a run of the file's bytes; stops
+  // when visit returns false. The views stay valid until the book changes.
+  void ScanLines(const TLineProbe &probe,
+                 const std::function<bool(const TScannedLine &line)> &visit) const;
   void AppendTemplate();
   void Clear();
   void SetLines(QList<QByteArray> lines);
