@@ -44,7 +44,7 @@ bool HoldsAscii(QByteArrayView text, QByteArrayView query) {
 int Commonness(char c) {
   static const std::array<unsigned char, 128> table = [] {
     std::array<unsigned char, 128> t{};
-    t.fill(20); // signs
+    t.fill(20);                                             // signs
     const char *byFrequency = "qxzjkvwyfbgpmhcudlstrnoiae"; // rarest first
     for (int k = 0; byFrequency[k]; ++k)
       t[static_cast<unsigned char>(byFrequency[k])] = static_cast<unsigned char>(10 + 3 * k);
@@ -102,8 +102,7 @@ bool FoldsToAscii(char32_t c) {
   unsigned char &entry = known[c];
   if (entry == 0) {
     const QString folded = FoldCharacter(c);
-    entry = std::any_of(folded.begin(), folded.end(),
-                        [](QChar u) { return u.unicode() < 0x80; })
+    entry = std::any_of(folded.begin(), folded.end(), [](QChar u) { return u.unicode() < 0x80; })
                 ? 2
                 : 1;
   }
@@ -300,7 +299,7 @@ QByteArray KindOfRecord(QByteArrayView marker, QByteArrayView line) {
     return kNoteKind;
   const std::array<QByteArrayView, kFieldCount> fields = FieldViews(line);
   return IsDateOrTime(fields[1], '.', 3) && IsDateOrTime(fields[2], ':', 2) ? kNoteKind
-                                                                             : kAddressKind;
+                                                                            : kAddressKind;
 }
 
 } // namespace kel

@@ -24,6 +24,8 @@ TAnswer TBookSession::RunSearch(TSearchMode mode, const QByteArray &name) {
   // texts and icons, whose rows can no longer be picked.
   return Answered([&](TAnswer &answer) {
     LoadBook();
+    // The panel now shows the search: closing the find bar leaves it so.
+    rowsBeforeFind_.reset();
     SearchName = name;
     // The key is taken from the name as typed: a leading blank gives none.
     const std::optional<QByteArray> key = SectionKey(RecordKind, name);
@@ -152,7 +154,8 @@ TAnswer TBookSession::RunFind(int page) {
       for (TPanelRow &row : PanelRows)
         row.Filled = false;
       answer.Rows = ShownRows();
-      answer.Status = QStringLiteral("Find: type any part of a name, phone, address, e-mail or note");
+      answer.Status =
+          QStringLiteral("Find: type any part of a name, phone, address, e-mail or note");
       return;
     }
     LoadBook();

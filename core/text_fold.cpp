@@ -8,15 +8,33 @@ namespace {
 // Letters without a decomposition, folded to their usual Latin spelling; both cases.
 const char *SpecialSpelling(char16_t c) {
   switch (c) {
-  case u'ø': case u'Ø': return "o";
-  case u'æ': case u'Æ': return "ae";
-  case u'œ': case u'Œ': return "oe";
-  case u'ß': case u'ẞ': return "ss";
-  case u'ł': case u'Ł': return "l";
-  case u'đ': case u'Đ': case u'ð': case u'Ð': return "d";
-  case u'þ': case u'Þ': return "th";
-  case u'ı': return "i";
-  default: return nullptr;
+  case u'ø':
+  case u'Ø':
+    return "o";
+  case u'æ':
+  case u'Æ':
+    return "ae";
+  case u'œ':
+  case u'Œ':
+    return "oe";
+  case u'ß':
+  case u'ẞ':
+    return "ss";
+  case u'ł':
+  case u'Ł':
+    return "l";
+  case u'đ':
+  case u'Đ':
+  case u'ð':
+  case u'Ð':
+    return "d";
+  case u'þ':
+  case u'Þ':
+    return "th";
+  case u'ı':
+    return "i";
+  default:
+    return nullptr;
   }
 }
 
@@ -41,8 +59,10 @@ QString FoldText(QStringView text) {
   for (qsizetype k = 0; k < decomposed.size(); ++k) {
     char32_t c = decomposed[k].unicode();
     if (QChar::isHighSurrogate(c) && k + 1 < decomposed.size() &&
-        decomposed[k + 1].isLowSurrogate())
-      c = QChar::surrogateToUcs4(decomposed[k], decomposed[++k]);
+        decomposed[k + 1].isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(decomposed[k], decomposed[k + 1]);
+      ++k;
+    }
     if (QChar::isMark(c))
       continue;
     if (const char *spelling = SpecialSpelling(static_cast<char16_t>(c)); c < 0x10000 && spelling) {

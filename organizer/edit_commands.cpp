@@ -2,16 +2,20 @@
 
 #include "history/book_history.h"
 #include "organizer/command_view.h"
+#include "organizer/find_bar.h"
+#include "ui/controls.h"
 #include "ui/guard.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
 namespace kel {
 
-TEditCommands::TEditCommands(QMenuBar *menuBar, TBookHistory &history, TCommandView &view)
-    : QObject(menuBar), history_(history), view_(view) {
+TEditCommands::TEditCommands(QMenuBar *menuBar, TBookHistory &history, TCommandView &view,
+                             TFindBar &find)
+    : QObject(menuBar), history_(history), view_(view), find_(find) {
   QMenu *edit = menuBar->addMenu(QStringLiteral("&Edit"));
   edit->setObjectName(QStringLiteral("Edit1"));
   Undo1 = history_.MakeUndoAction(edit);
@@ -24,7 +28,17 @@ TEditCommands::TEditCommands(QMenuBar *menuBar, TBookHistory &history, TCommandV
   // shortcut while it has the focus); everywhere else in the window it undoes a book step.
   ConnectHandler(Undo1, &QAction::triggered, this, &TEditCommands::Undo1Click);
   ConnectHandler(Redo1, &QAction::triggered, this, &TEditCommands::Redo1Click);
+  edit->addSeparator();
+  Find1 = MakeMenuItem(edit, "Find1", QStringLiteral("&Find..."), QKeySequence::Find);
+  FindNext1 =
+      MakeMenuItem(edit, "FindNext1", QStringLiteral("Find &Next"), QKeySequence(Qt::Key_F3));
+  ConnectHandler(Find1, &QAction::triggered, this, &TEditCommands::Find1Click);
+  ConnectHandler(FindNext1, &QAction::triggered, this, &TEditCommands::FindNext1Click);
 }
+
+void TEditCommands::Find1Click() { find_.Open(); }
+
+void TEditCommands::FindNext1Click() { find_.FindNext(); }
 
 void TEditCommands::Undo1Click() {
   view_.Run([this] { return history_.Undo(); });

@@ -1,7 +1,8 @@
 #pragma once
 // The Edit menu: "Undo" and "Redo" of the open book's changes, each item naming its step
 // ("Undo Delete Kim Key"), greyed when there is none. The steps live in the book's history
-// below the window; this part only shows its items and runs them.
+// below the window; this part only shows its items and runs them. "Find..." (Ctrl+F) and "Find
+// Next" (F3) open the find bar and show the next twelve records it found.
 
 #include <QObject>
 
@@ -12,19 +13,23 @@ namespace kel {
 
 class TBookHistory;
 class TCommandView;
+class TFindBar;
 
 class TEditCommands : public QObject {
   Q_OBJECT
 public:
-  TEditCommands(QMenuBar *menuBar, TBookHistory &history, TCommandView &view);
+  TEditCommands(QMenuBar *menuBar, TBookHistory &history, TCommandView &view, TFindBar &find);
 
-  void Undo1Click(); // Edit, "Undo"
-  void Redo1Click(); // Edit, "Redo"
+  void Undo1Click();     // Edit, "Undo"
+  void Redo1Click();     // Edit, "Redo"
+  void Find1Click();     // Edit, "Find..."
+  void FindNext1Click(); // Edit, "Find Next"
 
 private:
   TBookHistory &history_;
   TCommandView &view_;
-  QAction *Undo1 = nullptr, *Redo1 = nullptr;
+  TFindBar &find_;
+  QAction *Undo1 = nullptr, *Redo1 = nullptr, *Find1 = nullptr, *FindNext1 = nullptr;
 };
 
 } // namespace kel

@@ -8,6 +8,7 @@
 #include "organizer/edit_commands.h"
 #include "organizer/field_editor.h"
 #include "organizer/file_commands.h"
+#include "organizer/find_bar.h"
 #include "organizer/record_commands.h"
 #include "organizer/result_panel.h"
 #include "organizer/status_line.h"
@@ -130,6 +131,8 @@ void TForm3::CreateParts() {
   status_ = new TStatusLine(client_);
   view_ = std::make_unique<TCommandView>(session_, this, *editor_, *panel_, *status_);
   records_ = new TRecordCommands(client_, session_, *editor_, *view_, *status_);
+  find_ = new TFindBar(client_, session_, *view_);
+  find_->SetResults(client_->findChild<QWidget *>(QStringLiteral("Image1")));
   connect(panel_, &TResultPanel::RowPicked, records_, &TRecordCommands::PickRow);
   ConnectHandler(panel_, &TResultPanel::NextRequested, records_, &TRecordCommands::Button10Click);
   ConnectHandler(panel_, &TResultPanel::SearchRequested, records_, &TRecordCommands::Button7Click);
@@ -141,7 +144,7 @@ void TForm3::CreateParts() {
 void TForm3::CreateMenus() {
   files_ = new TFileCommands(menuBar(), session_, *view_, [this] { return DataDir(); });
   connect(files_, &TFileCommands::ExitRequested, this, &QWidget::close);
-  edits_ = new TEditCommands(menuBar(), *history_, *view_);
+  edits_ = new TEditCommands(menuBar(), *history_, *view_, *find_);
   QMenu *info = menuBar()->addMenu(QStringLiteral("&Info"));
   Help2 = MakeMenuItem(info, "Help2", QStringLiteral("&Help"), QKeySequence(Qt::Key_F1));
   About1 = MakeMenuItem(info, "About1", QStringLiteral("&About"), QKeySequence());

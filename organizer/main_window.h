@@ -23,6 +23,7 @@ class TClock;
 class TBookHistory;
 class TCommandView;
 class TEditCommands;
+class TFindBar;
 class TFieldEditor;
 class TFileCommands;
 class TRecordCommands;
@@ -85,6 +86,7 @@ private:
   TRecordCommands *records_ = nullptr;
   TFileCommands *files_ = nullptr;
   TEditCommands *edits_ = nullptr;
+  TFindBar *find_ = nullptr;
   QAction *Help2 = nullptr, *About1 = nullptr;
   QString dataDir_;
   TSystemOpener openWithSystem_;

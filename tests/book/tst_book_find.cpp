@@ -29,11 +29,12 @@ QList<QByteArray> FixtureLines() {
   const QList<QPair<QByteArray, QStringList>> records = {
       {"", {u"Иван Петров"_qs, "+7 495 123-45-67"}},
       {"", {"Idea", "1.2.2026", "09:30", "buy milk"}},
-      {"", {u"Σωκράτης Παπαδόπουλος"_qs, "+30 210 123 4567", "", "", u"Οδός Αθηνάς 3"_qs,
-            u"Αθήνα"_qs}},
+      {"",
+       {u"Σωκράτης Παπαδόπουλος"_qs, "+30 210 123 4567", "", "", u"Οδός Αθηνάς 3"_qs, u"Αθήνα"_qs}},
       {"1a", {u"Ægir Jónsson"_qs, "+354 555 1234", "", "", "", u"Reykjavík"_qs}},
-      {"1a", {"Ann Lee", "555 0101", "", "", "12 Elm Road", "Springfield", "",
-              "ann.lee@mail.example.org"}},
+      {"1a",
+       {"Ann Lee", "555 0101", "", "", "12 Elm Road", "Springfield", "",
+        "ann.lee@mail.example.org"}},
       {"1b", {"Bob Fax", "", "", "", "Main Street", "Oakham", "+1 (800) 555-0147"}},
       {"1c", {"Carla Cruz", "+1 (800) 555-0147"}},
       {"1d", {u"Dvořák Antonín"_qs, "+420 224 918 013"}},
@@ -119,8 +120,8 @@ private slots:
         {"122026", {}},
         // Fewer than three digits match as text, never across a blank.
         {"78", {}},
-        {"67", {u"Иван Петров"_qs, u"Σωκράτης Παπαδόπουλος"_qs, u"François Dupont"_qs,
-                "Hans Weber"}},
+        {"67",
+         {u"Иван Петров"_qs, u"Σωκράτης Παπαδόπουλος"_qs, u"François Dupont"_qs, "Hans Weber"}},
         {"zzz", {}},
         {"", {}},
         {"*", {}},
@@ -160,10 +161,9 @@ private slots:
       }
     }
     // Latin "a" is not in the Cyrillic and Greek records.
-    QCOMPARE(kinds, QStringList({u"Иван Петров=1"_qs, "Idea=3", "Ann Lee=1",
-                                 u"Ægir Jónsson=1"_qs, "Bob Fax=1", "Carla Cruz=1",
-                                 u"Dvořák Antonín=1"_qs, u"François Dupont=1"_qs,
-                                 "Hans Weber=1", u"Łukasz Żółw=1"_qs,
+    QCOMPARE(kinds, QStringList({u"Иван Петров=1"_qs, "Idea=3", "Ann Lee=1", u"Ægir Jónsson=1"_qs,
+                                 "Bob Fax=1", "Carla Cruz=1", u"Dvořák Antonín=1"_qs,
+                                 u"François Dupont=1"_qs, "Hans Weber=1", u"Łukasz Żółw=1"_qs,
                                  u"Søren Kierkegaard=1"_qs, "Meeting=3"}));
   }
 
@@ -171,7 +171,8 @@ private slots:
   void paging() {
     QList<QByteArray> lines = TemplateLines();
     for (int n = 30; n >= 1; --n)
-      lines.insert(lines.indexOf("1p") + 1, Line({QStringLiteral("Pat %1").arg(n, 2, 10, QChar('0'))}));
+      lines.insert(lines.indexOf("1p") + 1,
+                   Line({QStringLiteral("Pat %1").arg(n, 2, 10, QChar('0'))}));
     lines.insert(lines.indexOf("1q") + 1, Line({"Quinn", "", "", "", "Patton Road"}));
     Start(lines);
     TAnswer answer = s_.Find("PAT");
@@ -182,8 +183,8 @@ private slots:
     QCOMPARE(ShownNames().first(), "Pat 13");
     QCOMPARE(ShownNames().last(), "Pat 24");
     answer = s_.FindNext();
-    QCOMPARE(ShownNames(), QStringList({"Pat 25", "Pat 26", "Pat 27", "Pat 28", "Pat 29",
-                                        "Pat 30", "Quinn"}));
+    QCOMPARE(ShownNames(),
+             QStringList({"Pat 25", "Pat 26", "Pat 27", "Pat 28", "Pat 29", "Pat 30", "Quinn"}));
     QCOMPARE(*answer.Status, QString(u"Found 25 to 31 for “PAT”"_qs));
     answer = s_.FindNext();
     QVERIFY(!answer.Rows);
@@ -218,8 +219,8 @@ private slots:
     const QList<QByteArray> lines = ParseLines(ReadBytes(BookPath()));
     QCOMPARE(lines.at(lines.indexOf("1m1") + 1), MakeRecordLine(fields));
     QCOMPARE(lines.count(MakeRecordLine(fields)), 1);
-    QVERIFY(!lines.contains(Line({"Meeting", "5.3.2026", "09:30", "Room 4",
-                                  u"with the Straße people"_qs})));
+    QVERIFY(!lines.contains(
+        Line({"Meeting", "5.3.2026", "09:30", "Room 4", u"with the Straße people"_qs})));
     // The book in memory now has an edited piece: find still sees every record in order.
     s_.Find("room 5");
     QCOMPARE(ShownNames(), QStringList({"Meeting"}));

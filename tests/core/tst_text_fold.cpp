@@ -20,7 +20,8 @@ private slots:
 void TTextFold::Folds_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("folded");
-  QTest::newRow("ascii") << "Ann LEE 555-0101" << "ann lee 555-0101";
+  QTest::newRow("ascii") << "Ann LEE 555-0101"
+                         << "ann lee 555-0101";
   QTest::newRow("czech") << u"Dvořák"_qs << "dvorak";
   QTest::newRow("danish o") << u"SØREN"_qs << "soren";
   QTest::newRow("ae") << u"Ægir"_qs << "aegir";
