@@ -27,6 +27,8 @@ THelpWindow::THelpWindow(QWidget *parent) : QTextBrowser(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
   setOpenExternalLinks(false);
   setOpenLinks(false);
+  // Room between the text and the window's edges.
+  document()->setDocumentMargin(12);
   resize(720, 540);
 }
 
