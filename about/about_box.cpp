@@ -53,7 +53,7 @@ TForm2::TForm2(QWidget *parent)
   Image1 = new TPicture(this);
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(376, 8, 105, 57);
-  Image1->SetCanvas(QImage(QStringLiteral(":/pictures/logo.xpm")));
+  Image1->SetCanvas(LoadPicture(QStringLiteral("logo"), devicePixelRatioF()));
 
   Button1 = new QPushButton(QStringLiteral("Exit"), this);
   Button1->setObjectName(QStringLiteral("Button1"));

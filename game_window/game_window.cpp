@@ -108,9 +108,10 @@ TForm1::TForm1(QWidget *parent)
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(8, 32, kBoardWidth, kBoardHeight);
   Images[1] = Image1;
-  const QImage green(QStringLiteral(":/pictures/knight_green.xpm"));
-  const QImage red(QStringLiteral(":/pictures/knight_red.xpm"));
-  const QImage cross(QStringLiteral(":/pictures/cross.xpm"));
+  const qreal ratio = client->devicePixelRatioF();
+  const QImage green = LoadPicture(QStringLiteral("knight_green"), ratio);
+  const QImage red = LoadPicture(QStringLiteral("knight_red"), ratio);
+  const QImage cross = LoadPicture(QStringLiteral("cross"), ratio);
   for (int n = kFirstGreenPicture; n <= kRowObstaclePicture; ++n) {
     auto *picture = new TPicture(client);
     picture->setObjectName(QStringLiteral("Image%1").arg(n));

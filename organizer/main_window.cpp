@@ -9,6 +9,7 @@
 #include "organizer/field_editor.h"
 #include "organizer/file_commands.h"
 #include "organizer/find_bar.h"
+#include "organizer/help_window.h"
 #include "organizer/record_commands.h"
 #include "organizer/result_panel.h"
 #include "organizer/status_line.h"
@@ -21,64 +22,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QUrl>
 
 namespace kel {
 
 TForm3 *Form3 = nullptr;
-
-namespace {
-
-// Hands the file to the desktop's default handler. On freedesktop systems xdg-open tells by its
-// exit code whether any handler took the file; elsewhere the system answers at once.
-void OpenWithDefaultHandler(const QString &path, std::function<void()> cannotOpen) {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-  if (opener.isEmpty()) {
-    cannotOpen();
-    return;
-  }
-  auto *process = new QProcess(qApp);
-  process->setStandardOutputFile(QProcess::nullDevice());
-  process->setStandardErrorFile(QProcess::nullDevice());
-  QObject::connect(process, &QProcess::finished, process,
-                   [process, cannotOpen](int exitCode, QProcess::ExitStatus status) {
-                     if (status != QProcess::NormalExit || exitCode != 0)
-                       RunGuarded(cannotOpen);
-                     process->deleteLater();
-                   });
-  QObject::connect(process, &QProcess::errorOccurred, process,
-                   [process, cannotOpen](QProcess::ProcessError error) {
-                     if (error != QProcess::FailedToStart)
-                       return;
-                     RunGuarded(cannotOpen);
-                     process->deleteLater();
-                   });
-  // The program's end stops an opener that is still running, without its answer: the window
-  // it would answer to is going, and an answer while the application goes would make a window.
-  QObject::connect(qApp, &QCoreApplication::aboutToQuit, process, [process] {
-    process->disconnect();
-    process->kill();
-    process->waitForFinished();
-  });
-  process->start(opener, {path});
-#else
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-    cannotOpen();
-#endif
-}
-
-} // namespace
 
 QString TForm3::ProgramDataDir() {
   // The program's own folder for a portable program, the per-user data folder for an
@@ -96,7 +48,7 @@ TForm3::TForm3(const QString &dataDir, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
-      dataDir_(dataDir), openWithSystem_(OpenWithDefaultHandler) {
+      dataDir_(dataDir) {
   setObjectName(QStringLiteral("Form3"));
   setWindowTitle(QString::fromLatin1(kAppTitle));
   CreateParts();
@@ -109,6 +61,7 @@ TForm3::TForm3(const QString &dataDir, QWidget *parent)
 
 TForm3::~TForm3() {
   TActivationTracker::Instance().Unregister(this);
+  delete help_;
   FormDestroy();
   if (Form3 == this)
     Form3 = nullptr;
@@ -211,29 +164,18 @@ void TForm3::FormClose() {
 // Nothing to release by hand: the row pictures and every control belong to the window.
 void TForm3::FormDestroy() {}
 
+// Help shows the program's own help window at once; F1 while it stands brings it to the front.
 void TForm3::Help2Click() {
   const QString path = DataDir() + QStringLiteral("Help.hlp");
   status_->Show(QDir::toNativeSeparators(path));
-  // The answer can come late: not to a window that is closing or gone.
-  openWithSystem_(path, [window = QPointer<TForm3>(this), path] {
-    if (window && !window->closing_)
-      window->ShowHelpText(path);
-  });
-}
-
-void TForm3::ShowHelpText(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    RaiseError(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(path)));
-  auto *viewer = new QPlainTextEdit;
-  viewer->setAttribute(Qt::WA_DeleteOnClose);
-  viewer->setWindowTitle(QString::fromLatin1(kAppTitle) + QStringLiteral(" Help"));
-  viewer->setReadOnly(true);
-  viewer->setPlainText(QString::fromUtf8(file.readAll()));
-  viewer->setLineWrapMode(QPlainTextEdit::NoWrap);
-  viewer->resize(720, 480);
-  CenterOnScreen(viewer);
-  viewer->show();
+  if (!help_) {
+    help_ = new THelpWindow;
+    help_->ShowFile(path);
+    CenterOnScreen(help_);
+  }
+  help_->show();
+  help_->raise();
+  help_->activateWindow();
 }
 
 void TForm3::About1Click() { emit AboutRequested(); }

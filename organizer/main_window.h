@@ -10,6 +10,7 @@
 #include "book/book_session.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -26,6 +27,7 @@ class TEditCommands;
 class TFindBar;
 class TFieldEditor;
 class TFileCommands;
+class THelpWindow;
 class TRecordCommands;
 class TResultPanel;
 class TStatusLine;
@@ -53,10 +55,6 @@ public:
   static QString ProgramDataDir();
   // The window's data folder, with its trailing separator.
   QString DataDir() const;
-  // How Help hands a file to the system's default handler; cannotOpen runs, now or later,
-  // when the system has no way to open it. The desktop's handler unless replaced.
-  using TSystemOpener = std::function<void(const QString &path, std::function<void()> cannotOpen)>;
-  void SetSystemOpener(TSystemOpener opener) { openWithSystem_ = std::move(opener); }
 
 signals:
   void Activated();      // the window became the program's active form (the About box closes)
@@ -72,7 +70,6 @@ private:
   void CreateMenus();
   void SetTabOrder();
   void FormClose();
-  void ShowHelpText(const QString &path);
 
   TBookSession session_;
   std::unique_ptr<TBookHistory> history_; // goes before the session it works on
@@ -89,7 +86,7 @@ private:
   TFindBar *find_ = nullptr;
   QAction *Help2 = nullptr, *About1 = nullptr;
   QString dataDir_;
-  TSystemOpener openWithSystem_;
+  QPointer<THelpWindow> help_; // the help window while it stands
   bool closing_ = false;
 };
 

@@ -24,16 +24,6 @@ QString LeftChars(const QString &text, int n) {
   return text.left(end);
 }
 
-// The row pictures as drawn, their bottom-left colour already made transparent.
-const QImage &ShownRecordPicture() {
-  static const QImage picture = TPicture::WithTransparentCorner(TResultPanel::RecordPicture());
-  return picture;
-}
-const QImage &ShownPickedPicture() {
-  static const QImage picture = TPicture::WithTransparentCorner(TResultPanel::PickedPicture());
-  return picture;
-}
-
 // Sets a label's text and sizes the label to it, as the panel's self-sizing labels do.
 void SetSizedText(QLabel *label, const QString &text) {
   label->setText(text);
@@ -87,6 +77,12 @@ QImage TResultPanel::PickedPicture() {
 
 // The ruled picture first, so that the icons and labels lie above it.
 TResultPanel::TResultPanel(QWidget *client) : QObject(client) {
+  // The row pictures as drawn, sharp on the window's screen, their bottom-left colour already
+  // made transparent.
+  const qreal ratio = client->devicePixelRatioF();
+  recordShown_ = TPicture::WithTransparentCorner(LoadPicture(QStringLiteral("record"), ratio));
+  pickedShown_ =
+      TPicture::WithTransparentCorner(LoadPicture(QStringLiteral("record_picked"), ratio));
   const QFont bold11 = FormFont(11, true);
   Image1 = Place(new TPicture(client), "Image1", 248, 160, 529, 263);
   Image1->setFocusPolicy(Qt::TabFocus);
@@ -226,7 +222,7 @@ void TResultPanel::DrawPanelGrid(const QColor &background) {
   for (const int x : {1, 30, 350, 440, 528})
     rule(QRect(x, 1, 1, 261));
   Image1->SetCanvas(canvas);
-  Image3->SetCanvas(ShownRecordPicture());
+  Image3->SetCanvas(recordShown_);
 }
 
 void TResultPanel::ClearPanel() {
@@ -248,7 +244,7 @@ void TResultPanel::ShowRows(const QList<TShownRow> &rows) {
     SetRowLabel(nameLabels_[r], LeftChars(DecodeBytes(row.Columns[0]), kNameChars), 0);
     SetRowLabel(col2Labels_[r], LeftChars(DecodeBytes(row.Columns[1]), kPhoneChars), 1);
     SetRowLabel(col3Labels_[r], LeftChars(DecodeBytes(row.Columns[2]), kPhoneChars), 2);
-    rowIcons_[r]->SetCanvas(row.Marked ? ShownPickedPicture() : ShownRecordPicture());
+    rowIcons_[r]->SetCanvas(row.Marked ? pickedShown_ : recordShown_);
     rowIcons_[r]->show();
   }
   Highlight(highlighted_);
@@ -256,7 +252,7 @@ void TResultPanel::ShowRows(const QList<TShownRow> &rows) {
 
 void TResultPanel::MarkPicked(int n) {
   if (n >= 1 && n <= kPanelRows)
-    rowIcons_[static_cast<size_t>(n - 1)]->SetCanvas(ShownPickedPicture());
+    rowIcons_[static_cast<size_t>(n - 1)]->SetCanvas(pickedShown_);
 }
 
 void TResultPanel::SetHeaders(const THeaders &headers) {

@@ -80,6 +80,7 @@ private:
   std::array<QLabel *, kPanelRows> nameLabels_{}; // Label4 .. Label15
   std::array<QLabel *, kPanelRows> col2Labels_{}; // Label23 .. Label34
   std::array<QLabel *, kPanelRows> col3Labels_{}; // Label35 .. Label46
+  QImage recordShown_, pickedShown_;              // the row pictures as drawn
 };
 
 } // namespace kel

@@ -5,12 +5,24 @@
 
 namespace kel {
 
+QImage LoadPicture(const QString &name, qreal devicePixelRatio) {
+  if (devicePixelRatio >= 1.5) {
+    QImage sharp(QStringLiteral(":/pictures/%1@2x.xpm").arg(name));
+    if (!sharp.isNull()) {
+      sharp.setDevicePixelRatio(2);
+      return sharp;
+    }
+  }
+  return QImage(QStringLiteral(":/pictures/%1.xpm").arg(name));
+}
+
 TPicture::TPicture(QWidget *parent) : QWidget(parent) {}
 
 QImage TPicture::WithTransparentCorner(const QImage &bitmap) {
   if (bitmap.isNull())
     return bitmap;
   QImage result = bitmap.convertToFormat(QImage::Format_ARGB32);
+  result.setDevicePixelRatio(bitmap.devicePixelRatio());
   const QRgb key = result.pixel(0, result.height() - 1) | 0xff000000u;
   for (int y = 0; y < result.height(); ++y) {
     auto *line = reinterpret_cast<QRgb *>(result.scanLine(y));

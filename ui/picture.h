@@ -9,6 +9,11 @@
 
 namespace kel {
 
+// The program's picture name (":/pictures/<name>.xpm") for a screen of devicePixelRatio: from
+// a ratio of 1.5 on its double-size copy, marked with a device pixel ratio of 2 so that it
+// takes the same logical size and place as the plain one.
+QImage LoadPicture(const QString &name, qreal devicePixelRatio);
+
 class TPicture : public QWidget {
   Q_OBJECT
 public:

@@ -1,6 +1,6 @@
 // The program as it starts for real (kel::RunProgram), with one thing done in it once its event
 // loop runs, for the end-signal and command-line tests: KEL_END_SCENARIO names it.
-//   help      Info, Help (the system's opener is whatever xdg-open PATH finds)
+//   help      Info, Help: the help window
 //   notice    Delete with no record picked: the notice box
 //   question  a search, row 1 picked, Delete: the question "Delete?"
 //   dialog    File, Open: the file dialog

@@ -1,6 +1,6 @@
 // The program ended from outside: the program file (or the end-signal child, the same start
 // with one thing done in it) runs as a child process over a portable data folder of its own,
-// gets SIGTERM, SIGINT or SIGHUP at a delay (at start, with the help opener running, with a
+// gets SIGTERM, SIGINT or SIGHUP at a delay (at start, with the help window open, with a
 // box or the file dialog open) and must end as the user's close ends it: exit code 0, no
 // abort, the book as it was, the scratch book emptied by the usual end, nothing else written
 // or left behind. A second signal while it ends ends it at once with 128 + the signal.
@@ -24,18 +24,7 @@ using namespace kel::test;
 namespace {
 
 enum TProgram { prProgram, prChild };
-// What Help finds as xdg-open: none, one that keeps running (a viewer that stays open) or one
-// that reports that no handler took the file (the program then shows its own viewer).
-enum TOpener { opNone, opRunning, opFailing };
-
 constexpr int kGenerousMs = 60000;
-
-QByteArray OpenerScript(TOpener opener, const QString &marker) {
-  const QByteArray mark = "echo \"$@\" > '" + marker.toUtf8() + "'\n";
-  if (opener == opRunning)
-    return "#!/bin/sh\n" + mark + "exec sleep 600\n";
-  return "#!/bin/sh\n" + mark + "exit 3\n";
-}
 
 class TEndedProgram {
 public:
@@ -52,30 +41,24 @@ public:
     return files;
   }
 
-  // The program file with the book, the help file and a scratch book with a line in it, and
-  // an xdg-open as asked; the child's desktop folders lie in the temporary folder too.
-  bool Prepare(TProgram program, TOpener opener) {
+  // The program file with the book, the help file and a scratch book with a line in it; the
+  // child's desktop folders lie in the temporary folder too.
+  bool Prepare(TProgram program) {
     const QString source =
         program == prProgram ? QStringLiteral(KEL_PROGRAM) : QStringLiteral(KEL_END_CHILD);
     QDir root(Root.path());
-    for (const char *folder : {"data", "bin", "home", "runtime"})
+    for (const char *folder : {"data", "home", "runtime"})
       if (!root.mkpath(QLatin1String(folder)))
         return false;
     QFile::setPermissions(Root.filePath(QStringLiteral("runtime")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     programPath_ = DataPath(QFileInfo(source).fileName());
-    const QString opened = Root.filePath(QStringLiteral("opened"));
-    const QString script = Root.filePath(QStringLiteral("bin/xdg-open"));
-    const bool placed =
-        QFile::copy(source, programPath_) &&
-        WriteBytes(DataPath(QStringLiteral("Test.txt")),
-                   ReadBytes(QStringLiteral(KEL_FIXTURES "/records_sample.txt"))) &&
-        QFile::copy(QStringLiteral(KEL_RESOURCES "/Help.hlp"),
-                    DataPath(QStringLiteral("Help.hlp"))) &&
-        WriteBytes(DataPath(QStringLiteral("Db0.txt")), "3*Scratch*#\r\n") &&
-        (opener == opNone ||
-         (WriteBytes(script, OpenerScript(opener, opened)) &&
-          QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner)));
+    const bool placed = QFile::copy(source, programPath_) &&
+                        WriteBytes(DataPath(QStringLiteral("Test.txt")),
+                                   ReadBytes(QStringLiteral(KEL_FIXTURES "/records_sample.txt"))) &&
+                        QFile::copy(QStringLiteral(KEL_RESOURCES "/Help.hlp"),
+                                    DataPath(QStringLiteral("Help.hlp"))) &&
+                        WriteBytes(DataPath(QStringLiteral("Db0.txt")), "3*Scratch*#\r\n");
     return placed;
   }
 
@@ -83,8 +66,6 @@ public:
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("KEL_END_SCENARIO"), QString::fromLatin1(scenario));
-    env.insert(QStringLiteral("PATH"), Root.filePath(QStringLiteral("bin")) + QLatin1Char(':') +
-                                           env.value(QStringLiteral("PATH")));
     const QString home = Root.filePath(QStringLiteral("home"));
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
@@ -97,9 +78,9 @@ public:
   }
 
   // Waits until the program catches SIGTERM (its handlers are set), then for the line "shown
-  // <class> <title>" when one is named, or for the opener to have been started. False when
-  // the program ended or did not get there in a generous while.
-  bool WaitReady(const QByteArray &shown, bool opened) {
+  // <class> <title>" when one is named. False when the program ended or did not get there in
+  // a generous while.
+  bool WaitReady(const QByteArray &shown) {
     QElapsedTimer waited;
     waited.start();
     const auto waiting = [&] {
@@ -111,9 +92,6 @@ public:
       if (!waiting())
         return false;
     while (!shown.isEmpty() && !output_.contains("shown " + shown + '\n'))
-      if (!waiting())
-        return false;
-    while (opened && !QFile::exists(Root.filePath(QStringLiteral("opened"))))
       if (!waiting())
         return false;
     return true;
@@ -139,7 +117,6 @@ private slots:
 void TestEndSignals::endsAsClosed_data() {
   QTest::addColumn<TProgram>("program");
   QTest::addColumn<QByteArray>("scenario");
-  QTest::addColumn<TOpener>("opener");
   QTest::addColumn<QByteArray>("shown"); // the window to wait for before the signal
   QTest::addColumn<int>("signal");
   QTest::addColumn<int>("delayMs"); // after the program is ready as above
@@ -147,39 +124,35 @@ void TestEndSignals::endsAsClosed_data() {
 
   for (int delay : {0, 1, 10, 50, 200, 500})
     QTest::addRow("program, SIGTERM after %d ms", delay)
-        << prProgram << QByteArray() << opNone << QByteArray() << SIGTERM << delay << 1;
+        << prProgram << QByteArray() << QByteArray() << SIGTERM << delay << 1;
   QTest::newRow("program, SIGINT")
-      << prProgram << QByteArray() << opNone << QByteArray() << SIGINT << 100 << 1;
+      << prProgram << QByteArray() << QByteArray() << SIGINT << 100 << 1;
   QTest::newRow("program, SIGHUP")
-      << prProgram << QByteArray() << opNone << QByteArray() << SIGHUP << 100 << 1;
+      << prProgram << QByteArray() << QByteArray() << SIGHUP << 100 << 1;
   QTest::newRow("program, SIGTERM twice")
-      << prProgram << QByteArray() << opNone << QByteArray() << SIGTERM << 100 << 2;
+      << prProgram << QByteArray() << QByteArray() << SIGTERM << 100 << 2;
 
-  // Help: the opener still runs when the signal comes, or it has failed and the program's
-  // own viewer stands.
-  for (int delay : {0, 5, 50, 200})
-    QTest::addRow("help opener running, SIGTERM after %d ms", delay)
-        << prChild << QByteArray("help") << opRunning << QByteArray() << SIGTERM << delay << 1;
-  QTest::newRow("help viewer open")
-      << prChild << QByteArray("help") << opFailing
-      << QByteArray("QPlainTextEdit ") + kAppTitle + " Help" << SIGTERM << 0 << 1;
+  // The help window stands when the signal comes: it closes with the program.
+  for (int delay : {0, 50})
+    QTest::addRow("help window open, SIGTERM after %d ms", delay)
+        << prChild << QByteArray("help") << QByteArray("kel::THelpWindow ") + kAppTitle + " Help"
+        << SIGTERM << delay << 1;
   // A box or a dialog open: it is closed as its close button closes it; the question's answer
   // is No, so the picked record stays in the book.
-  QTest::newRow("notice box open") << prChild << QByteArray("notice") << opNone
+  QTest::newRow("notice box open") << prChild << QByteArray("notice")
                                    << QByteArray("QMessageBox ") + kAppTitle << SIGTERM << 0 << 1;
-  QTest::newRow("question open") << prChild << QByteArray("question") << opNone
+  QTest::newRow("question open") << prChild << QByteArray("question")
                                  << QByteArray("QMessageBox Delete record") << SIGTERM << 0 << 1;
   QTest::newRow("question open, SIGINT")
-      << prChild << QByteArray("question") << opNone << QByteArray("QMessageBox Delete record")
-      << SIGINT << 50 << 1;
-  QTest::newRow("file dialog open") << prChild << QByteArray("dialog") << opNone
-                                    << QByteArray("QFileDialog Open") << SIGTERM << 0 << 1;
+      << prChild << QByteArray("question") << QByteArray("QMessageBox Delete record") << SIGINT
+      << 50 << 1;
+  QTest::newRow("file dialog open")
+      << prChild << QByteArray("dialog") << QByteArray("QFileDialog Open") << SIGTERM << 0 << 1;
 }
 
 void TestEndSignals::endsAsClosed() {
   QFETCH(TProgram, program);
   QFETCH(QByteArray, scenario);
-  QFETCH(TOpener, opener);
   QFETCH(QByteArray, shown);
   QFETCH(int, signal);
   QFETCH(int, delayMs);
@@ -187,11 +160,11 @@ void TestEndSignals::endsAsClosed() {
 
   TEndedProgram run;
   QVERIFY(run.Root.isValid());
-  QVERIFY(run.Prepare(program, opener));
+  QVERIFY(run.Prepare(program));
   const QMap<QString, QByteArray> before = run.DataFiles();
   run.Start(scenario);
   QVERIFY2(run.Process.waitForStarted(kGenerousMs), qPrintable(run.Process.errorString()));
-  QVERIFY2(run.WaitReady(shown, opener == opRunning), run.Output().constData());
+  QVERIFY2(run.WaitReady(shown), run.Output().constData());
   QThread::msleep(static_cast<unsigned long>(delayMs));
   for (int i = 0; i < times; ++i)
     ::kill(static_cast<pid_t>(run.Process.processId()), signal);

@@ -2,6 +2,7 @@
 // box, driven offscreen over a temporary data folder.
 
 #include "about/about_box.h"
+#include "organizer/help_window.h"
 #include "organizer/main_window.h"
 #include "tests/support/main_window_fixture.h"
 #include "ui/activation.h"
@@ -16,9 +17,12 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QtTest>
 
 using namespace kel;
@@ -329,30 +333,83 @@ private slots:
     QVERIFY(!form2_->isVisible());
   }
 
-  void helpFallsBackToTextWindow() {
+  // The visible help windows, whatever their number.
+  static QList<THelpWindow *> HelpWindows() {
+    QList<THelpWindow *> shown;
+    for (QWidget *window : QApplication::topLevelWidgets())
+      if (auto *help = qobject_cast<THelpWindow *>(window); help && help->isVisible())
+        shown << help;
+    return shown;
+  }
+
+  // F1 pressed in the main window, as the user does: with the main window active.
+  void PressF1() {
+    window_.Form().activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &window_.Form());
+    QTest::keyClick(&window_.Form(), Qt::Key_F1);
+  }
+
+  // F1 opens the program's own help window on the data folder's help file with its headings;
+  // the status bar shows the file's path; F1 again brings back the same window; Escape closes it.
+  void helpWindowShowsTheHelpFile() {
     QFile help(DataPath(QStringLiteral("Help.hlp")));
     QVERIFY(help.open(QIODevice::WriteOnly));
-    help.write("How to use Kelvadore");
+    help.write("# How to use Kelvadore\n\nSome text.\n\n## Keys\n\nF1 shows this.\n");
     help.close();
-    QString handed;
-    window_.Form().SetSystemOpener([&](const QString &path, std::function<void()> cannotOpen) {
-      handed = path;
-      cannotOpen();
-    });
     const QString bookPath = Session().BookPath;
-    Control<QAction>("Help2")->trigger();
-    QCOMPARE(handed, DataPath(QStringLiteral("Help.hlp")));
-    QCOMPARE(Label("StatusPanel")->text(), QDir::toNativeSeparators(handed));
+    PressF1();
+    QCOMPARE(Label("StatusPanel")->text(),
+             QDir::toNativeSeparators(DataPath(QStringLiteral("Help.hlp"))));
     QCOMPARE(Session().BookPath, bookPath);
-    QPlainTextEdit *viewer = nullptr;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-      if (auto *edit = qobject_cast<QPlainTextEdit *>(window); edit && edit->isVisible())
-        viewer = edit;
-    }
-    QVERIFY(viewer);
-    QCOMPARE(viewer->toPlainText(), QStringLiteral("How to use Kelvadore"));
+    QCOMPARE(MessageSeam::Errors(), QStringList());
+    QList<THelpWindow *> shown = HelpWindows();
+    QCOMPARE(shown.size(), 1);
+    THelpWindow *viewer = shown.constFirst();
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("Kelvadore 1.2 Help"));
     QVERIFY(viewer->isReadOnly());
-    viewer->close();
+    QStringList headings;
+    for (QTextBlock block = viewer->document()->begin(); block.isValid(); block = block.next())
+      if (block.blockFormat().headingLevel() > 0)
+        headings
+            << QStringLiteral("%1 %2").arg(block.blockFormat().headingLevel()).arg(block.text());
+    QCOMPARE(headings, QStringList({"1 How to use Kelvadore", "2 Keys"}));
+
+    PressF1();
+    QCOMPARE(HelpWindows(), QList<THelpWindow *>{viewer});
+
+    QPointer<THelpWindow> closed = viewer;
+    QTest::keyClick(viewer, Qt::Key_Down); // other keys leave it open
+    QVERIFY(viewer->isVisible());
+    QTest::keyClick(viewer, Qt::Key_Escape);
+    QVERIFY(HelpWindows().isEmpty());
+    QTRY_VERIFY(!closed); // the closed window is released
+  }
+
+  // A help file that is missing or cannot be read: the copy built into the program, no error.
+  void helpFallsBackToBuiltInText_data() {
+    QTest::addColumn<bool>("folder"); // a folder named Help.hlp, which cannot be read as a file
+    QTest::newRow("missing") << false;
+    QTest::newRow("unreadable") << true;
+  }
+  void helpFallsBackToBuiltInText() {
+    QFETCH(bool, folder);
+    const QString path = DataPath(QStringLiteral("Help.hlp"));
+    QFile::remove(path);
+    if (folder)
+      QVERIFY(QDir().mkpath(path));
+    Control<QAction>("Help2")->trigger();
+    QCOMPARE(MessageSeam::Errors(), QStringList());
+    QCOMPARE(Label("StatusPanel")->text(), QDir::toNativeSeparators(path));
+    const QList<THelpWindow *> shown = HelpWindows();
+    QCOMPARE(shown.size(), 1);
+    QTextDocument builtIn;
+    QFile bundled(QStringLiteral(":/starter/Help.hlp"));
+    QVERIFY(bundled.open(QIODevice::ReadOnly));
+    builtIn.setMarkdown(QString::fromUtf8(bundled.readAll()));
+    QVERIFY(builtIn.toPlainText().startsWith(QStringLiteral("Kelvadore 1.2 Help")));
+    QCOMPARE(shown.constFirst()->toPlainText(), builtIn.toPlainText());
+    QCOMPARE(shown.constFirst()->document()->begin().blockFormat().headingLevel(), 1);
+    shown.constFirst()->close();
   }
 };
 

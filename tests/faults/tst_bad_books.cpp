@@ -7,6 +7,7 @@
 
 #include "book/record_book.h"
 #include "book/record_line.h"
+#include "organizer/help_window.h"
 #include "organizer/main_window.h"
 #include "tests/records/records_window.h"
 #include "ui/messages.h"
@@ -244,11 +245,6 @@ private slots:
       QSKIP("The book reader still ends the text at a NUL byte, so a save drops everything "
             "after it; this runs once a NUL is an ordinary byte of its line");
     w_ = std::make_unique<TRecordsWindow>();
-    // Help hands its file to the system, which opens it when it is there.
-    w_->SystemOpener = [](const QString &path, std::function<void()> cannotOpen) {
-      if (!QFileInfo(path).isFile())
-        cannotOpen();
-    };
     QVERIFY(w_->Start(before));
     const QString help = w_->DataPath(QStringLiteral("Help.hlp"));
     if (book != TBadBook::bbNoHelp) {
@@ -299,13 +295,21 @@ private slots:
                "Add did not write the old lines and the new one");
     const qint64 added = clock.restart();
 
-    // Help, whatever the book: the file to the system, or the error that it cannot be read.
+    // Help, whatever the book: the help file, or the program's own copy when it is missing,
+    // and no error either way.
     MessageSeam::Reset();
     QTest::keyClick(&w_->Form(), Qt::Key_F1);
-    QCOMPARE(MessageSeam::Errors(), book == TBadBook::bbNoHelp
-                                        ? QStringList{QStringLiteral("Cannot open file %1.")
-                                                          .arg(QDir::toNativeSeparators(help))}
-                                        : QStringList());
+    QCOMPARE(MessageSeam::Errors(), QStringList());
+    THelpWindow *viewer = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+      if (auto *shown = qobject_cast<THelpWindow *>(window); shown && shown->isVisible())
+        viewer = shown;
+    QVERIFY(viewer);
+    if (book == TBadBook::bbNoHelp)
+      QVERIFY(viewer->toPlainText().startsWith(QStringLiteral("Kelvadore")));
+    else
+      QCOMPARE(viewer->toPlainText(), QStringLiteral("Help"));
+    viewer->close();
     qInfo("%lld bytes: made in %lld ms, searched in %lld ms, added in %lld ms", before.size(), made,
           searched, added);
   }

@@ -203,11 +203,6 @@ public:
       QObject::connect(main_->findChild<QAction *>(QLatin1String(name)), &QAction::triggered,
                        main_.get(), [this] { bookStepped_ = true; });
     }
-    // Help hands its file to the system, which opens it when it is there.
-    main_->SetSystemOpener([](const QString &path, std::function<void()> cannotOpen) {
-      if (!QFileInfo(path).isFile())
-        cannotOpen();
-    });
     Form3 = main_.get();
     about_ = std::make_unique<TForm2>();
     Form2 = about_.get();

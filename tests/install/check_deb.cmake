@@ -1,5 +1,5 @@
 # Checks a built Debian package (DEB): it holds the program, its desktop entry, icons, AppStream
-# file, starter files and man page, and its control fields name the computed library
+# file, starter files and man page (gzip -9n), and its control fields name the computed library
 # dependencies, Qt's platform plugins, a section and a maintainer. Used by the package test and scripts/package.
 set(APP_ID org.kelvadore.Kelvadore)
 find_program(dpkg_deb dpkg-deb REQUIRED)
@@ -18,12 +18,37 @@ foreach(path
     ./usr/share/kelvadore/Test.txt
     ./usr/share/kelvadore/Db0.txt
     ./usr/share/kelvadore/Help.hlp
-    ./usr/share/man/man1/kelvadore.1)
+    ./usr/share/man/man1/kelvadore.1.gz)
   string(FIND "${contents}" " ${path}\n" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "${DEB} lacks ${path}; it holds:\n${contents}")
   endif()
 endforeach()
+
+if(contents MATCHES " ./usr/share/man/man1/kelvadore.1\n")
+  message(FATAL_ERROR "${DEB} holds the man page uncompressed too")
+endif()
+
+# The man page as Debian wants it: gzip -9n, no file name and no time stamp in its header,
+# and it unpacks.
+set(unpacked "${DEB}.contents")
+file(REMOVE_RECURSE "${unpacked}")
+execute_process(COMMAND ${dpkg_deb} -x "${DEB}" "${unpacked}" RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "dpkg-deb -x ${DEB} failed:\n${err}")
+endif()
+set(page "${unpacked}/usr/share/man/man1/kelvadore.1.gz")
+file(READ "${page}" header LIMIT 10 HEX)
+# magic 1f8b, deflate 08, no flags (no name), mtime 0, extra flags 02 (best compression)
+if(NOT header MATCHES "^1f8b08000000000002")
+  message(FATAL_ERROR "${page} is not gzip -9n: header ${header}")
+endif()
+find_program(gzip gzip REQUIRED)
+execute_process(COMMAND ${gzip} -t "${page}" RESULT_VARIABLE rc ERROR_VARIABLE err)
+file(REMOVE_RECURSE "${unpacked}")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${page} does not unpack: ${err}")
+endif()
 
 execute_process(COMMAND ${dpkg_deb} --field "${DEB}" Package Section Maintainer Depends
   RESULT_VARIABLE rc OUTPUT_VARIABLE fields ERROR_VARIABLE err)

@@ -36,10 +36,6 @@ public:
   TMainWindowFixture &operator=(const TMainWindowFixture &) = delete;
   ~TMainWindowFixture() { Close(); }
 
-  // How Help hands its file to the system in the windows Open makes; the desktop's handler
-  // when empty.
-  TForm3::TSystemOpener SystemOpener;
-
   // Messages go to the seam, emptied; a fresh temporary folder becomes the data folder; the
   // program's end does endProgram instead. False when no temporary folder can be made.
   bool Prepare(std::function<void()> endProgram = [] {}) {
@@ -58,8 +54,6 @@ public:
     form_ = std::make_unique<TForm3>(dir_->path());
     Form3 = form_.get();
     QObject::connect(form_.get(), &TForm3::Ended, form_.get(), [this] { endProgram_(); });
-    if (SystemOpener)
-      form_->SetSystemOpener(SystemOpener);
     ConnectWindows(*form_, {});
     if (options.AboutBox) {
       about_ = std::make_unique<TForm2>();
