@@ -171,14 +171,14 @@ private slots:
       file << Caption(item->text());
     QCOMPARE(file, QStringList({"New", "Open", "Save As", "Restore from Backup...", "",
                                 "Import vCard...", "Export vCard...", "", "Exit"}));
-    // Edit comes between File and Info; with nothing done yet its items are greyed.
+    // Edit comes between File and Info; with nothing done yet Undo and Redo are greyed.
     QCOMPARE(Caption(menus[1]->text()), QStringLiteral("Edit"));
     QStringList edit;
     for (QAction *item : menus[1]->menu()->actions()) {
       edit << Caption(item->text());
-      QVERIFY(!item->isEnabled());
+      QCOMPARE(item->isEnabled(), !item->text().contains(QStringLiteral("do")));
     }
-    QCOMPARE(edit, QStringList({"Undo", "Redo"}));
+    QCOMPARE(edit, QStringList({"Undo", "Redo", "", "Find...", "Find Next"}));
     QStringList info;
     for (QAction *item : menus[2]->menu()->actions())
       info << Caption(item->text());
