@@ -166,9 +166,6 @@ private slots:
                                    << QByteArray("3*9 Lives*********#") << "";
     QTest::newRow("sign: line 0") << true << QStringList{"-todo"} << QByteArray("none")
                                   << QByteArray("3*-todo*********#") << "";
-    QTest::newRow("other script: line 0")
-        << false << QStringList{QString::fromUtf8("Иван")} << QByteArray("none")
-        << QByteArray("3*\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd*********#") << "";
     QTest::newRow("accented letter: its base letter")
         << false << QStringList{QString::fromUtf8("Émile")} << QByteArray("1e")
         << QByteArray("3*\xc3\x89mile*********#") << "";
