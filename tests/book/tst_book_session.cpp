@@ -118,26 +118,28 @@ private slots:
     // Leading blanks are passed over when filing; the name is stored as typed.
     QTest::newRow("leading blank")
         << kAddressKind << QByteArray(" Ann") << QByteArray() << QByteArray("1a") << QString();
-    QTest::newRow("blanks only")
-        << kAddressKind << QByteArray("   ") << QByteArray() << QByteArray() << noKey;
+    QTest::newRow("blanks only") << kAddressKind << QByteArray("   ") << QByteArray()
+                                 << QByteArray() << noKey;
     // A Latin letter with a diacritic, or a ligature, files under its base letter.
     QTest::newRow("Ölund") << kAddressKind << QByteArray("\xc3\x96lund") << QByteArray()
                            << QByteArray("1o") << QString();
-    QTest::newRow("Ölund in Latin-1, note") << kNoteKind << QByteArray("\xd6lund") << QByteArray()
-                                            << QByteArray("1o1") << QString();
+    QTest::newRow("Ölund in Latin-1, note")
+        << kNoteKind << QByteArray("\xd6lund") << QByteArray() << QByteArray("1o1") << QString();
     QTest::newRow("Łukasz") << kAddressKind << QByteArray("\xc5\x81ukasz") << QByteArray()
                             << QByteArray("1l") << QString();
     QTest::newRow("Ærø") << kAddressKind << QByteArray("\xc3\x86r\xc3\xb8") << QByteArray()
                          << QByteArray("1a") << QString();
-    QTest::newRow("Ðan, note") << kNoteKind << QByteArray("\xc3\x90" "an") << QByteArray()
-                               << QByteArray("1d1") << QString();
+    QTest::newRow("Ðan, note") << kNoteKind
+                               << QByteArray("\xc3\x90"
+                                             "an")
+                               << QByteArray() << QByteArray("1d1") << QString();
     // Any other first character: in front of the first section, like the letter i.
     QTest::newRow("digit") << kAddressKind << QByteArray("1st") << QByteArray() << QByteArray()
                            << QString();
     QTest::newRow("Иван") << kAddressKind << QByteArray("\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd")
                           << QByteArray() << QByteArray() << QString();
     QTest::newRow("王, note") << kNoteKind << QByteArray("\xe7\x8e\x8b") << QByteArray()
-                             << QByteArray() << QString();
+                              << QByteArray() << QString();
     QTest::newRow("sign") << kAddressKind << QByteArray("+x") << QByteArray() << QByteArray()
                           << QString();
     QTest::newRow("007, note") << kNoteKind << QByteArray("007") << QByteArray() << QByteArray()
@@ -247,11 +249,10 @@ private slots:
       QCOMPARE(s_.AddRecord(Fields({name, "555"})).Notice, QString());
     QList<QByteArray> lines = FileLines(TestTxt());
     const int o = static_cast<int>(lines.indexOf("1o"));
-    QCOMPARE(lines.mid(o, 5), (QList<QByteArray>{"1o", Line({olundLatin1, "555"}),
-                                                  Line({olund, "555"}), Line({"Otto", "555"}),
-                                                  "1p"}));
-    QCOMPARE(lines.mid(0, 3),
-             (QList<QByteArray>{Line({ivan, "555"}), Line({"Ivy", "555"}), "1a"}));
+    QCOMPARE(lines.mid(o, 5),
+             (QList<QByteArray>{"1o", Line({olundLatin1, "555"}), Line({olund, "555"}),
+                                Line({"Otto", "555"}), "1p"}));
+    QCOMPARE(lines.mid(0, 3), (QList<QByteArray>{Line({ivan, "555"}), Line({"Ivy", "555"}), "1a"}));
     const QByteArray book = ReadBytes(TestTxt());
 
     struct TCase {
@@ -288,7 +289,9 @@ private slots:
 
     // Search takes the name as typed: a leading blank, or blanks only, give the notice.
     for (const QByteArray &name : {QByteArray(" ") + olund, QByteArray(" ") + ivan,
-                                   QByteArray("\xc2\xa0" "Ann"), QByteArray("  "), QByteArray()}) {
+                                   QByteArray("\xc2\xa0"
+                                              "Ann"),
+                                   QByteArray("  "), QByteArray()}) {
       const TAnswer refused = s_.Search(name);
       QCOMPARE(refused.Notice, QString::fromLatin1(kNoKeyNotice));
       QCOMPARE(ShownNames(), QStringList());

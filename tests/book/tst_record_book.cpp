@@ -503,22 +503,30 @@ void TestRecordBook::sectionKey_data() {
   // Leading blanks are passed over; the name itself keeps them.
   QTest::newRow("space first") << address << QByteArray(" Ann") << QByteArray("1a");
   QTest::newRow("tab first") << note << QByteArray("\tAnn") << QByteArray("1a1");
-  QTest::newRow("no-break space first (UTF-8)")
-      << address << QByteArray("\xc2\xa0" "Ann") << QByteArray("1a");
+  QTest::newRow("no-break space first (UTF-8)") << address
+                                                << QByteArray("\xc2\xa0"
+                                                              "Ann")
+                                                << QByteArray("1a");
   // Latin letters with a diacritic and ligatures: their base letter.
   QTest::newRow("Ölund") << address << QByteArray("\xc3\x96lund") << QByteArray("1o");
   QTest::newRow("Ölund, note") << note << QByteArray("\xc3\x96lund") << QByteArray("1o1");
-  QTest::newRow("Ölund in Latin-1 bytes")
-      << address << QByteArray("\xd6lund") << QByteArray("1o");
+  QTest::newRow("Ölund in Latin-1 bytes") << address << QByteArray("\xd6lund") << QByteArray("1o");
   QTest::newRow("Łukasz") << address << QByteArray("\xc5\x81ukasz") << QByteArray("1l");
   QTest::newRow("Ærø") << address << QByteArray("\xc3\x86r\xc3\xb8") << QByteArray("1a");
-  QTest::newRow("Ðan") << address << QByteArray("\xc3\x90" "an") << QByteArray("1d");
+  QTest::newRow("Ðan") << address
+                       << QByteArray("\xc3\x90"
+                                     "an")
+                       << QByteArray("1d");
   QTest::newRow("Þór, note") << note << QByteArray("\xc3\x9e\xc3\xb3r") << QByteArray("1t1");
   QTest::newRow("ﬁsh (ligature)") << address << QByteArray("\xef\xac\x81sh") << QByteArray("1f");
-  QTest::newRow("UTF-8 accented letter") << address << QByteArray("\xc3\x89mile") << QByteArray("1e");
+  QTest::newRow("UTF-8 accented letter")
+      << address << QByteArray("\xc3\x89mile") << QByteArray("1e");
   QTest::newRow("Latin-1 accented letter") << note << QByteArray("\xe9t\xe9") << QByteArray("1e1");
   QTest::newRow("Latin-1 ÿ") << address << QByteArray("\xff") << QByteArray("1y");
-  QTest::newRow("Ïda: base letter i") << address << QByteArray("\xc3\x8f" "da") << QByteArray("1i");
+  QTest::newRow("Ïda: base letter i") << address
+                                      << QByteArray("\xc3\x8f"
+                                                    "da")
+                                      << QByteArray("1i");
   // Any other first character: the front of the book.
   QTest::newRow("Иван") << address << QByteArray("\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd") << front;
   QTest::newRow("Иван, note") << note << QByteArray("\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd") << front;

@@ -130,7 +130,8 @@ private slots:
   void add_data() {
     QTest::addColumn<bool>("notes");
     QTest::addColumn<QStringList>("typed"); // rows 0, 1, ...
-    QTest::addColumn<QByteArray>("key"); // the marker it lands after; "none": line 0; empty: refused
+    QTest::addColumn<QByteArray>(
+        "key"); // the marker it lands after; "none": line 0; empty: refused
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("notice");
     const QString noKey = QString::fromLatin1(kNoKeyNotice);
@@ -158,8 +159,7 @@ private slots:
     QTest::newRow("empty name") << false << QStringList{"", "555 0101"} << QByteArray()
                                 << QByteArray() << noKey;
     QTest::newRow("leading blank: filed by its letter, stored as typed")
-        << false << QStringList{" Ann"} << QByteArray("1a") << QByteArray("3* Ann*********#")
-        << "";
+        << false << QStringList{" Ann"} << QByteArray("1a") << QByteArray("3* Ann*********#") << "";
     QTest::newRow("only blanks") << false << QStringList{"   "} << QByteArray() << QByteArray()
                                  << noKey;
     QTest::newRow("digit: line 0") << false << QStringList{"9 Lives"} << QByteArray("none")

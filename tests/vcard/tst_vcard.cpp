@@ -427,7 +427,9 @@ void TestVCard::importFilesNamesBeyondAToZ() {
   book.AppendTemplate();
   const QByteArray ivan = "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd";
   const QByteArray vcf = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xc3\x96lund\r\nEND:VCARD\r\n"
-                         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + ivan + "\r\nEND:VCARD\r\n"
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" +
+                         ivan +
+                         "\r\nEND:VCARD\r\n"
                          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:+49 151 2345678\r\nEND:VCARD\r\n"
                          "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:\xc3\x86r\xc3\xb8\r\nEND:VCARD\r\n"
                          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Otto\r\nEND:VCARD\r\n"
@@ -437,8 +439,9 @@ void TestVCard::importFilesNamesBeyondAToZ() {
   QCOMPARE(result.Imported, 6);
   const QByteArrayList lines = book.Lines();
   // The front, in file order: the letter i shares it.
-  QCOMPARE(lines.mid(0, 4), (QByteArrayList{"3*" + ivan + "*********#", "3*+49 151 2345678*********#",
-                                            "3*Ida*********#", "1a"}));
+  QCOMPARE(lines.mid(0, 4),
+           (QByteArrayList{"3*" + ivan + "*********#", "3*+49 151 2345678*********#",
+                           "3*Ida*********#", "1a"}));
   QCOMPARE(lines.at(5), QByteArray("1b"));
   QCOMPARE(lines.at(4), QByteArray("3*\xc3\x86r\xc3\xb8*********#"));
   const int o = static_cast<int>(lines.indexOf("1o"));
@@ -458,7 +461,8 @@ void TestVCard::addressEntriesOfBook_data() {
   QTest::addColumn<QByteArrayList>("names"); // F0 of the entries exported, in order
 
   // What stands in front of the first marker is exported (the letter i, names that begin with
-  // no Latin letter), notes there included. Notes, stray lines and records under a second copy of a marker are not.
+  // no Latin letter), notes there included. Notes, stray lines and records under a second copy of a
+  // marker are not.
   QTest::newRow("a letter without a marker")
       << QByteArrayList{"3*Ivy Green*555 9000********#",
                         "3*Idea*1.2.2006*10:00*Paint the shed******#",
