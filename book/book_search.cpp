@@ -27,14 +27,14 @@ TAnswer TBookSession::RunSearch(TSearchMode mode, const QByteArray &name) {
     // The panel now shows the search: closing the find bar leaves it so.
     rowsBeforeFind_.reset();
     SearchName = name;
-    // The key is taken from the name as typed: a leading blank gives none.
-    const std::optional<QByteArray> key = SectionKey(RecordKind, name);
-    int position = key ? Book.FindLine(*key) : -1;
+    // The key is taken from the name as typed: a leading blank gives none. A name filed in
+    // front of the book is walked from line 0.
+    const TSectionKey key = SearchKey(RecordKind, name);
+    int position = key.Refused() ? 0 : Book.SectionStart(key);
     if (mode == TSearchMode::smContinue)
-      position = ResumeLine;
-    ++position;
+      position = ResumeLine + 1;
     answer.Rows = QList<TShownRow>();
-    if (!key) {
+    if (key.Refused()) {
       answer.Notice = QString::fromLatin1(kNoKeyNotice);
       return;
     }

@@ -127,19 +127,18 @@ TAnswer TBookSession::ChooseKind(const QByteArray &kind, const QString &letter) 
   return answer;
 }
 
-std::optional<QByteArray> TBookSession::CheckRecord(const QByteArray &kind,
-                                                    const TRecordFields &fields,
-                                                    QString &notice) const {
-  const std::optional<QByteArray> key = SectionKey(kind, fields[0]);
-  if (!key) {
+TSectionKey TBookSession::CheckRecord(const QByteArray &kind, const TRecordFields &fields,
+                                      QString &notice) const {
+  const TSectionKey key = SectionKey(kind, fields[0]);
+  if (key.Refused()) {
     notice = NoKeyNotice();
-    return std::nullopt;
+    return key;
   }
   const QString forbidden = ForbiddenCharacters(fields);
   if (!forbidden.isEmpty()) {
     notice = QStringLiteral("A field cannot hold these characters: %1. Nothing was filed.")
                  .arg(forbidden);
-    return std::nullopt;
+    return {};
   }
   return key;
 }
@@ -155,15 +154,15 @@ TAnswer TBookSession::AddRecord(const TRecordFields &fields) {
 
 TAnswer TBookSession::FileRecord(const QByteArray &kind, const TRecordFields &fields) {
   TAnswer checked;
-  const std::optional<QByteArray> key = CheckRecord(kind, fields, checked.Notice);
-  if (!key)
+  const TSectionKey key = CheckRecord(kind, fields, checked.Notice);
+  if (key.Refused())
     return checked;
   return ChangeCycle(
       BookPath, [this, kind, fields] { return FileRecord(kind, fields); },
       [&](TAnswer &answer) {
         LoadBook();
         TJournal journal(Book);
-        Book.InsertRecord(*key, MakeRecordLine(fields));
+        Book.InsertRecord(key, MakeRecordLine(fields));
         SaveChange(QStringLiteral("Add %1").arg(DecodeBytes(TrimName(fields[0]))), journal.Edits,
                    answer);
       });
@@ -233,8 +232,8 @@ TAnswer TBookSession::DeletePicked() {
 
 TAnswer TBookSession::EditPicked(const TRecordFields &fields) {
   TAnswer checked;
-  const std::optional<QByteArray> key = CheckRecord(RecordKind, fields, checked.Notice);
-  if (!key)
+  const TSectionKey key = CheckRecord(RecordKind, fields, checked.Notice);
+  if (key.Refused())
     return checked;
   // The old line goes and the new one is filed in the same save, so a failing save can never
   // leave the record deleted and not filed again.
@@ -242,7 +241,7 @@ TAnswer TBookSession::EditPicked(const TRecordFields &fields) {
       QStringLiteral("Edit"), [this, fields] { return EditPicked(fields); },
       [&] {
         Book.DeleteLine(SelectedLine);
-        Book.InsertRecord(*key, MakeRecordLine(fields));
+        Book.InsertRecord(key, MakeRecordLine(fields));
       });
 }
 

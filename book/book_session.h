@@ -174,9 +174,9 @@ public:
   TAnswer RestoreFrom(const QString &backupPath);
 
 private:
-  // The section key for fields, or none with the notice set.
-  std::optional<QByteArray> CheckRecord(const QByteArray &kind, const TRecordFields &fields,
-                                        QString &notice) const;
+  // The section key for fields, or a refused key with the notice set.
+  TSectionKey CheckRecord(const QByteArray &kind, const TRecordFields &fields,
+                          QString &notice) const;
   // The notice "Choose record" when nothing is picked, or when the book no longer holds the
   // picked line at its index (the pick is then dropped); empty when the pick stands.
   QString CheckPick();

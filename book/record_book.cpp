@@ -297,6 +297,17 @@ int TRecordBook::InsertRecord(const QByteArray &key, const QByteArray &recordLin
   return index;
 }
 
+int TRecordBook::InsertRecord(const TSectionKey &key, const QByteArray &recordLine) {
+  Q_ASSERT(!key.Refused());
+  const int index = SectionStart(key);
+  InsertAt(index, recordLine);
+  return index;
+}
+
+int TRecordBook::SectionStart(const TSectionKey &key) const {
+  return key.Place == TFilingPlace::fpSection ? FindLine(key.Marker) + 1 : 0;
+}
+
 void TRecordBook::InsertLine(int index, const QByteArray &line) {
   if (index < 0 || (index > 0 && !HasLine(index - 1)))
     RaiseIndexError(index);

@@ -4,6 +4,7 @@
 // read; only line ends are normalised to CR LF. The lines' format is in record_line.h; the
 // file side (load, save) is in book_file.cpp, the line index in record_book.cpp.
 
+#include "book/record_line.h"
 #include "core/checked_writer.h"
 
 #include <QByteArray>
@@ -101,6 +102,12 @@ public:
   // Files recordLine right after the line key (found as FindLine finds it), or in front of
   // every line when there is none; the index it now has.
   int InsertRecord(const QByteArray &key, const QByteArray &recordLine);
+  // Files recordLine where key says: after its marker as above, or at line 0 for a key that
+  // files in front of the book. key must not be refused.
+  int InsertRecord(const TSectionKey &key, const QByteArray &recordLine);
+  // The first line of the section key names, where a walk over it starts: the line after its
+  // marker, or line 0 when the key files in front of the book or its marker is missing.
+  int SectionStart(const TSectionKey &key) const;
   // Puts line at index (0 <= index <= Count(), else it raises).
   void InsertLine(int index, const QByteArray &line);
   void DeleteLine(int index);

@@ -1,6 +1,8 @@
 #include "book/record_line.h"
 
 #include "book/line_scan.h"
+#include "core/text.h"
+#include "core/text_fold.h"
 
 #include <cstring>
 
@@ -9,18 +11,45 @@ namespace {
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+bool IsBlanks(QStringView text) {
+  for (QChar c : text) {
+    if (!c.isSpace())
+      return false;
+  }
+  return true;
+}
+
+TSectionKey SectionOf(const QByteArray &kind, char letter) {
+  QByteArray marker = QByteArray("1") + letter;
+  if (kind == kNoteKind)
+    marker += '1';
+  return {TFilingPlace::fpSection, marker};
+}
+
 } // namespace
 
-std::optional<QByteArray> SectionKey(const QByteArray &kind, const QByteArray &title) {
+TSectionKey SectionKey(const QByteArray &kind, const QByteArray &title) {
   if (title.isEmpty())
-    return std::nullopt;
-  const char letter = FoldAscii(title[0]);
-  if (letter < 'a' || letter > 'z')
-    return std::nullopt;
-  QByteArray key = QByteArray("1") + letter;
-  if (kind == kNoteKind)
-    key += '1';
-  return key;
+    return {};
+  // The common case, a name that begins with a letter A to Z, needs no decoding.
+  const char first = FoldAscii(title[0]);
+  if (first >= 'a' && first <= 'z')
+    return SectionOf(kind, first);
+  const QString name = DecodeBytes(title);
+  if (IsBlanks(name))
+    return {};
+  if (const char letter = FilingLetter(name))
+    return SectionOf(kind, letter);
+  return {TFilingPlace::fpFront, {}};
+}
+
+TSectionKey SearchKey(const QByteArray &kind, const QByteArray &name) {
+  if (name.isEmpty())
+    return {};
+  const auto first = static_cast<unsigned char>(name[0]);
+  if (first < 0x80 ? QChar(first).isSpace() : DecodeBytes(name).front().isSpace())
+    return {};
+  return SectionKey(kind, name);
 }
 
 QByteArray MakeRecordLine(const TRecordFields &fields) {

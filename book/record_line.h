@@ -19,9 +19,31 @@ inline const QByteArray kAddressKind = "1";
 inline const QByteArray kNoteKind = "3";
 inline const QByteArray kEndLine = "1010105";
 
-// The section key for a record kind ("1" or "3") and a title: "1"+letter or "1"+letter+"1";
-// none unless the title's first byte folds to a letter a to z.
-std::optional<QByteArray> SectionKey(const QByteArray &kind, const QByteArray &title);
+// Where a record is filed by its title.
+enum class TFilingPlace {
+  fpRefused, // an empty title, or one of blanks only: not filed
+  fpSection, // in the section that Marker opens (in front of the book when it has no such marker)
+  fpFront,   // in front of the first section: a title whose first letter is not a Latin letter
+};
+
+struct TSectionKey {
+  TFilingPlace Place = TFilingPlace::fpRefused;
+  QByteArray Marker; // "1"+letter or "1"+letter+"1"; empty unless Place is fpSection
+
+  bool Refused() const { return Place == TFilingPlace::fpRefused; }
+  bool operator==(const TSectionKey &) const = default;
+};
+
+// The section key for a record kind ("1" or "3") and a title. The title's bytes are read as the
+// window shows them (UTF-8, else Latin-1); leading blanks are passed over, and the first letter
+// folded: A to Z, and Latin letters with a diacritic or ligatures by their base letter (Ölund o,
+// Łukasz l, Ærø a), give the marker "1"+letter, "1"+letter+"1" for a note. Any other first
+// character (other scripts, digits, signs) files in front of the first section; an empty title
+// or one of blanks only is refused.
+TSectionKey SectionKey(const QByteArray &kind, const QByteArray &title);
+// Search's key: the same, except that the letter is taken from the name as typed, so a name that
+// begins with a blank is refused.
+TSectionKey SearchKey(const QByteArray &kind, const QByteArray &name);
 QByteArray MakeRecordLine(const TRecordFields &fields);
 // Reads F0 to F8 of a record line. In a short hand-made line the text after the last "*" is
 // one more field (less a closing "#"), and the fields missing behind it read as empty.

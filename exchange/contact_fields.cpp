@@ -11,7 +11,7 @@ namespace {
 
 // Reasons an entry is skipped, shown in the import notice.
 const char *const kNoName = "no name (neither FN nor N)";
-const char *const kNoLetter = "the name does not begin with a letter A to Z";
+const char *const kBlankName = "the name holds only blanks";
 
 void ReplaceRefused(QByteArray &field) {
   for (char &c : field) {
@@ -25,7 +25,7 @@ void ReplaceRefused(QByteArray &field) {
 struct TFiling {
   int Marker;
   qsizetype Order;
-  QByteArray Key;
+  TSectionKey Key;
   QByteArray Line;
 };
 
@@ -33,17 +33,14 @@ struct TFiling {
 
 QList<TRecordFields> AddressEntries(const TRecordBook &book) {
   std::vector<bool> opensSection(static_cast<std::size_t>(book.Count()), false);
-  bool letterWithoutMarker = false;
   for (char letter = 'a'; letter <= 'z'; ++letter) {
-    const int marker = book.FindLine(*SectionKey(kAddressKind, QByteArray(1, letter)));
-    if (marker < 0)
-      letterWithoutMarker = true;
-    else
+    const int marker = book.FindLine(SectionKey(kAddressKind, QByteArray(1, letter)).Marker);
+    if (marker >= 0)
       opensSection[static_cast<std::size_t>(marker)] = true;
   }
   QList<TRecordFields> entries;
   entries.reserve(book.Count());
-  bool inSection = letterWithoutMarker; // the records in front of the first marker
+  bool inSection = true; // the records in front of the first marker
   for (int i = 0; i < book.Count(); ++i) {
     const QByteArray &line = book.Line(i);
     if (IsMarkerLine(line))
@@ -64,15 +61,19 @@ int FileAddressEntries(TRecordBook &book, QList<TRecordFields> entries, QStringL
     }
     for (QByteArray &field : fields)
       ReplaceRefused(field);
-    const std::optional<QByteArray> key = SectionKey(kAddressKind, fields[0]);
-    if (!key) {
-      skipped.append(QString::fromLatin1(kNoLetter));
+    const TSectionKey key = SectionKey(kAddressKind, fields[0]);
+    if (key.Refused()) {
+      skipped.append(QString::fromLatin1(kBlankName));
       continue;
     }
-    auto marker = markers.constFind(*key);
-    if (marker == markers.constEnd())
-      marker = markers.insert(*key, book.FindLine(*key));
-    filed.push_back({*marker, static_cast<qsizetype>(filed.size()), *key, MakeRecordLine(fields)});
+    int marker = -1; // in front of the book
+    if (key.Place == TFilingPlace::fpSection) {
+      auto found = markers.constFind(key.Marker);
+      if (found == markers.constEnd())
+        found = markers.insert(key.Marker, book.FindLine(key.Marker));
+      marker = *found;
+    }
+    filed.push_back({marker, static_cast<qsizetype>(filed.size()), key, MakeRecordLine(fields)});
   }
   // The book becomes what Add would make of it filing the entries one by one from the last to
   // the first, so that each section lists them in their order. A record goes right after its

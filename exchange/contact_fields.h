@@ -12,19 +12,20 @@
 namespace kel {
 
 // The address entries of the book, in book order, for export: the records of the sections
-// whose markers FindLine finds for "1a" to "1z", and, when a letter has no such marker (the
-// letter i in every book made from the template), the records in front of the first marker,
-// where Add files that letter's entries. Notes of those letters stand there too and the book
-// cannot tell them apart, so they come along, just as a search for such a letter lists them.
-// A record under a second copy of a marker, which no search finds, is left out.
+// whose markers FindLine finds for "1a" to "1z", and the records in front of the first marker,
+// where Add files the names that begin with no Latin letter (other scripts, digits, signs) and
+// those of a letter without a marker (the letter i in every book made from the template). Notes of
+// such names stand there too and the book cannot tell them apart, so they come along, just as a
+// search for such a name lists them. A record under a second copy of a marker, which no search
+// finds, is left out.
 QList<TRecordFields> AddressEntries(const TRecordBook &book);
 
 // Files the entries as Add files address entries, without loading or saving: "*", "#", CR, LF
-// and NUL in a field become spaces, the section is SectionKey("1", name), and an entry without
-// a name, or whose name does not begin with a letter A to Z, is skipped with its reason added
-// to skipped. The book ends as Add would leave it filing the entries one by one from the last
-// to the first: each section lists them in their order here, in front of the entries it
-// already held. Returns how many were filed.
+// and NUL in a field become spaces, the place is SectionKey("1", name) (a section, or the front
+// of the book), and an entry without a name, or whose name holds only blanks, is skipped with
+// its reason added to skipped. The book ends as Add would leave it filing the entries one by one
+// from the last to the first: each section lists them in their order here, in front of the entries
+// it already held. Returns how many were filed.
 int FileAddressEntries(TRecordBook &book, QList<TRecordFields> entries, QStringList &skipped);
 
 } // namespace kel

@@ -22,9 +22,9 @@ struct TImportResult {
 };
 
 // Files every card of the vCard file as Add files an address entry, without loading or saving
-// (see FileAddressEntries): a card without a name, or whose name does not begin with a letter
-// A to Z, is skipped. Each section lists the cards in file order, in front of the entries it
-// already held.
+// (see FileAddressEntries): a card without a name, or whose name holds only blanks, is skipped;
+// a name that begins with no Latin letter is filed in front of the book. Each section, and the
+// front, lists the cards in file order, in front of the entries it already held.
 TImportResult ImportVCards(TRecordBook &book, const QByteArray &vcf);
 
 // What an import did, for the notice box: how many entries were imported, then one line per

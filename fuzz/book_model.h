@@ -6,11 +6,14 @@
 
 #include "book/record_book.h"
 #include "book/record_line.h"
+#include "core/text_fold.h"
 #include "fuzz_support.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QString>
+#include <QStringDecoder>
 
 #include <array>
 #include <optional>
@@ -124,19 +127,59 @@ inline int ModelFind(const TLines &lines, const QByteArray &name) {
 inline bool ModelIsMarker(const QByteArray &line) { return !line.isEmpty() && line[0] == '1'; }
 inline bool ModelIsRecord(const QByteArray &line) { return !line.isEmpty() && line[0] == '3'; }
 
-// "1" + the title's first letter (folded A-Z), "1" more for a note ("3"); none for a title
-// that does not start with a letter a to z.
-inline std::optional<QByteArray> ModelKey(const QByteArray &kind, const QByteArray &title) {
-  if (title.isEmpty())
-    return std::nullopt;
-  const char letter = ModelFold(title[0]);
+// Where the model files a title: refused (empty, or blanks only), in front of the book, or
+// after a marker (in front of the book too when the book has no such marker).
+struct TModelPlace {
+  bool Refused = true;
+  bool Front = false;
+  QByteArray Marker;
+  bool operator==(const TModelPlace &) const = default;
+};
+
+// The title's text as the window shows it: UTF-8 when the bytes are valid UTF-8, else Latin-1.
+inline QString ModelDecode(const QByteArray &bytes) {
+  QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+  const QString text = utf8.decode(bytes);
+  return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+// "1" + the first letter of the title after its blanks, "1" more for a note ("3"): A-Z folded,
+// any other Latin letter by the letter folding of core/text_fold.h (checked there on its own);
+// the front of the book for any other first character; refused for an empty title or one of
+// blanks only.
+inline TModelPlace ModelKey(const QByteArray &kind, const QByteArray &title) {
+  const QString text = ModelDecode(title);
+  qsizetype start = 0;
+  while (start < text.size() && text[start].isSpace())
+    ++start;
+  if (start == text.size())
+    return {};
+  const char16_t first = text[start].unicode();
+  char letter = 0;
+  if (first < 0x80)
+    letter = ModelFold(static_cast<char>(first));
+  else
+    letter = FilingLetter(QStringView(text).sliced(start));
   if (letter < 'a' || letter > 'z')
-    return std::nullopt;
+    return {false, true, {}};
   QByteArray key("1");
   key += letter;
   if (kind == "3")
     key += '1';
-  return key;
+  return {false, false, key};
+}
+
+// Search's key: the name as typed, so one that begins with a blank is refused.
+inline TModelPlace ModelSearchKey(const QByteArray &kind, const QByteArray &name) {
+  const QString text = ModelDecode(name);
+  if (text.isEmpty() || text[0].isSpace())
+    return {};
+  return ModelKey(kind, name);
+}
+
+// The line a walk of the place starts at, and a record filed there goes to.
+inline int ModelStart(const TLines &lines, const TModelPlace &place) {
+  return place.Front ? 0 : ModelFind(lines, place.Marker) + 1;
 }
 
 // "3*", each field followed by "*", then "#".

@@ -248,34 +248,35 @@ public:
 
   void Save(const QString &path) { Files[path] = TFile{ModelSerialize(Lines), Lines}; }
 
-  // The section key, or none with the notice: no key, or a byte that would break the line.
-  std::optional<QByteArray> Check(const TModelFields &fields, TShown &shown) const {
-    const std::optional<QByteArray> key = ModelKey(Kind(), fields[0]);
-    if (!key) {
+  // Where the record is filed, or refused with the notice: no place for its name, or a byte
+  // that would break the line.
+  TModelPlace Check(const TModelFields &fields, TShown &shown) const {
+    const TModelPlace key = ModelKey(Kind(), fields[0]);
+    if (key.Refused) {
       shown.Notice = ntNoKey;
-      return std::nullopt;
+      return {};
     }
     for (const QByteArray &field : fields) {
       for (char c : field) {
         if (c == '*' || c == '#' || c == '\r' || c == '\n' || c == '\0') {
           shown.Notice = ntForbidden;
-          return std::nullopt;
+          return {};
         }
       }
     }
     return key;
   }
 
-  void File(const QByteArray &key, const TModelFields &fields) {
-    Lines.insert(ModelFind(Lines, key) + 1, ModelRecordLine(fields));
+  void File(const TModelPlace &key, const TModelFields &fields) {
+    Lines.insert(ModelStart(Lines, key), ModelRecordLine(fields));
   }
 
   void Add(const TModelFields &fields, TShown &shown) {
-    const std::optional<QByteArray> key = Check(fields, shown);
-    if (!key)
+    const TModelPlace key = Check(fields, shown);
+    if (key.Refused)
       return;
     Load();
-    File(*key, fields);
+    File(key, fields);
     Save(Path);
   }
 
@@ -310,11 +311,11 @@ public:
     shown.Asked << QStringLiteral("Edit record|Edit?");
     if (!yes)
       return;
-    const std::optional<QByteArray> key = Check(fields, shown);
-    if (!key)
+    const TModelPlace key = Check(fields, shown);
+    if (key.Refused)
       return;
     Lines.removeAt(PickLine);
-    File(*key, fields);
+    File(key, fields);
     Save(Path);
     Picked = false;
   }
@@ -332,12 +333,12 @@ public:
     Load();
     SearchName = name;
     shown.Rows = QList<TShownRow>(); // the panel is emptied
-    const std::optional<QByteArray> key = ModelKey(Kind(), name);
-    if (!key) {
+    const TModelPlace key = ModelSearchKey(Kind(), name);
+    if (key.Refused) {
       shown.Notice = ntNoKey;
       return;
     }
-    const int from = (fresh ? ModelFind(Lines, *key) : Resume) + 1;
+    const int from = fresh ? ModelStart(Lines, key) : Resume + 1;
     const TModelSection section = ModelWalk(Lines, from);
     for (qsizetype k = 0; k < section.Records.size(); ++k) {
       const int at = section.Records[k];

@@ -102,10 +102,15 @@ void CheckRecordLine(const QByteArray &line, TLookups &lookups) {
 
   FUZZ_CHECK(TrimName(fields[0]) == ModelTrim(fields[0]));
   for (const QByteArray &kind : {kAddressKind, kNoteKind}) {
-    const std::optional<QByteArray> key = SectionKey(kind, fields[0]);
-    FUZZ_CHECK(key == ModelKey(kind, fields[0]));
-    if (key && lookups.Left())
-      lookups.Find(*key);
+    const auto same = [](const TSectionKey &key, const TModelPlace &model) {
+      return key.Refused() == model.Refused &&
+             (key.Place == TFilingPlace::fpFront) == model.Front && key.Marker == model.Marker;
+    };
+    const TSectionKey key = SectionKey(kind, fields[0]);
+    FUZZ_CHECK(same(key, ModelKey(kind, fields[0])));
+    FUZZ_CHECK(same(SearchKey(kind, fields[0]), ModelSearchKey(kind, fields[0])));
+    if (key.Place == TFilingPlace::fpSection && lookups.Left())
+      lookups.Find(key.Marker);
   }
 }
 

@@ -927,7 +927,7 @@ private slots:
       records << line;
       const QByteArray name = ReadRecordLine(line)[0];
       if (name.contains('w'))
-        QCOMPARE(section, SectionKey(kAddressKind, name).value_or("<none>"));
+        QCOMPARE(section, SectionKey(kAddressKind, name).Marker);
     }
     QCOMPARE(markers, TemplateLines());
     std::sort(records.begin(), records.end());

@@ -115,10 +115,35 @@ private slots:
                               << QString();
     QTest::newRow("empty name") << kAddressKind << QByteArray() << QByteArray("1") << QByteArray()
                                 << noKey;
+    // Leading blanks are passed over when filing; the name is stored as typed.
     QTest::newRow("leading blank")
-        << kAddressKind << QByteArray(" Ann") << QByteArray() << QByteArray() << noKey;
+        << kAddressKind << QByteArray(" Ann") << QByteArray() << QByteArray("1a") << QString();
+    QTest::newRow("blanks only") << kAddressKind << QByteArray("   ") << QByteArray()
+                                 << QByteArray() << noKey;
+    // A Latin letter with a diacritic, or a ligature, files under its base letter.
+    QTest::newRow("Ölund") << kAddressKind << QByteArray("\xc3\x96lund") << QByteArray()
+                           << QByteArray("1o") << QString();
+    QTest::newRow("Ölund in Latin-1, note")
+        << kNoteKind << QByteArray("\xd6lund") << QByteArray() << QByteArray("1o1") << QString();
+    QTest::newRow("Łukasz") << kAddressKind << QByteArray("\xc5\x81ukasz") << QByteArray()
+                            << QByteArray("1l") << QString();
+    QTest::newRow("Ærø") << kAddressKind << QByteArray("\xc3\x86r\xc3\xb8") << QByteArray()
+                         << QByteArray("1a") << QString();
+    QTest::newRow("Ðan, note") << kNoteKind
+                               << QByteArray("\xc3\x90"
+                                             "an")
+                               << QByteArray() << QByteArray("1d1") << QString();
+    // Any other first character: in front of the first section, like the letter i.
     QTest::newRow("digit") << kAddressKind << QByteArray("1st") << QByteArray() << QByteArray()
-                           << noKey;
+                           << QString();
+    QTest::newRow("Иван") << kAddressKind << QByteArray("\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd")
+                          << QByteArray() << QByteArray() << QString();
+    QTest::newRow("王, note") << kNoteKind << QByteArray("\xe7\x8e\x8b") << QByteArray()
+                              << QByteArray() << QString();
+    QTest::newRow("sign") << kAddressKind << QByteArray("+x") << QByteArray() << QByteArray()
+                          << QString();
+    QTest::newRow("007, note") << kNoteKind << QByteArray("007") << QByteArray() << QByteArray()
+                               << QString();
     QTest::newRow("star and hash")
         << kAddressKind << QByteArray("Ann*") << QByteArray("#5") << QByteArray()
         << "A field cannot hold these characters: \"*\", \"#\". "
@@ -210,6 +235,89 @@ private slots:
     QCOMPARE(ShownNames(), QStringList());
     QCOMPARE(ReadBytes(TestTxt()), book);
     QCOMPARE(QFileInfo(TestTxt()).lastModified(), written);
+  }
+
+  // Search by a name filed under its base letter, or in front of the book, walks where Add filed
+  // it and loads the record; Edit files an edited record again by the same rule. Search keeps
+  // its own rule for a leading blank.
+  void searchNamesBeyondAToZ() {
+    const QByteArray olund = "\xc3\x96lund";
+    const QByteArray olundLatin1 = "\xd6lund";
+    const QByteArray ivan = "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd";
+    Start(Serialize(TemplateLines()));
+    for (const QByteArray &name : {QByteArray("Otto"), olund, QByteArray("Ivy"), ivan, olundLatin1})
+      QCOMPARE(s_.AddRecord(Fields({name, "555"})).Notice, QString());
+    QList<QByteArray> lines = FileLines(TestTxt());
+    const int o = static_cast<int>(lines.indexOf("1o"));
+    QCOMPARE(lines.mid(o, 5),
+             (QList<QByteArray>{"1o", Line({olundLatin1, "555"}), Line({olund, "555"}),
+                                Line({"Otto", "555"}), "1p"}));
+    QCOMPARE(lines.mid(0, 3), (QList<QByteArray>{Line({ivan, "555"}), Line({"Ivy", "555"}), "1a"}));
+    const QByteArray book = ReadBytes(TestTxt());
+
+    struct TCase {
+      QByteArray Name;
+      QStringList Shown;
+      int Loaded; // the line loaded into the editor; -1: none
+    };
+    const QString olundText = QString::fromUtf8(olund);
+    const QString ivanText = QString::fromUtf8(ivan);
+    const QList<TCase> cases = {
+        {olund, {QString::fromUtf8(olundLatin1), olundText, "Otto"}, o + 2},
+        {olundLatin1, {QString::fromUtf8(olundLatin1), olundText, "Otto"}, o + 1},
+        {"o", {QString::fromUtf8(olundLatin1), olundText, "Otto"}, -1},
+        {ivan, {ivanText, "Ivy"}, 0},
+        {"007", {ivanText, "Ivy"}, -1},
+        {"ivy", {ivanText, "Ivy"}, -1},
+    };
+    for (const TCase &c : cases) {
+      const TAnswer found = s_.Search(c.Name);
+      QCOMPARE(found.Notice, QString());
+      QCOMPARE(found.Error, QString());
+      QCOMPARE(ShownNames(), c.Shown);
+      if (c.Loaded < 0) {
+        QCOMPARE(found.Record, std::nullopt);
+      } else {
+        QCOMPARE(found.Record, std::optional<QByteArray>(lines.at(c.Loaded)));
+        QCOMPARE(s_.SelectedLine, c.Loaded);
+      }
+    }
+    // Next walks on in the front as in a section.
+    s_.Search(ivan);
+    s_.Next(ivan);
+    QCOMPARE(ShownNames(), QStringList{"Ivy"});
+
+    // Search takes the name as typed: a leading blank, or blanks only, give the notice.
+    for (const QByteArray &name : {QByteArray(" ") + olund, QByteArray(" ") + ivan,
+                                   QByteArray("\xc2\xa0"
+                                              "Ann"),
+                                   QByteArray("  "), QByteArray()}) {
+      const TAnswer refused = s_.Search(name);
+      QCOMPARE(refused.Notice, QString::fromLatin1(kNoKeyNotice));
+      QCOMPARE(ShownNames(), QStringList());
+    }
+    QCOMPARE(ReadBytes(TestTxt()), book);
+
+    // Edit files the record again by its new name: Otto becomes Иван Otto, in front of the book.
+    s_.Search("Otto");
+    QCOMPARE(s_.PickRow(3).Record, std::optional<QByteArray>(Line({"Otto", "555"})));
+    const QByteArray renamed = ivan + " Otto";
+    const TAnswer asked = s_.Edit(Fields({renamed, "555"}));
+    QVERIFY(asked.Question);
+    QCOMPARE(s_.Proceed(asked.Question->OnYes).Notice, QString());
+    lines = FileLines(TestTxt());
+    QCOMPARE(lines.first(), Line({renamed, "555"}));
+    QCOMPARE(lines.count(Line({"Otto", "555"})), 0);
+    QCOMPARE(lines.value(o + 1 + 3), QByteArray("1p"));
+    // ... and back under its base letter as Ørjan.
+    s_.Search(renamed);
+    QCOMPARE(s_.PickRow(1).Record, std::optional<QByteArray>(Line({renamed, "555"})));
+    const QByteArray orjan = "\xc3\x98rjan";
+    const TAnswer again = s_.Edit(Fields({orjan}));
+    QCOMPARE(s_.Proceed(again.Question->OnYes).Notice, QString());
+    lines = FileLines(TestTxt());
+    QCOMPARE(lines.value(lines.indexOf("1o") + 1), Line({orjan}));
+    QCOMPARE(lines.first(), Line({ivan, "555"}));
   }
 
   // A section that runs off the end of the book: the rows met so far stay and can be picked,

@@ -485,47 +485,99 @@ void TestRecordBook::findLine() {
 void TestRecordBook::sectionKey_data() {
   QTest::addColumn<QByteArray>("kind");
   QTest::addColumn<QByteArray>("title");
-  QTest::addColumn<bool>("hasKey");
-  QTest::addColumn<QByteArray>("key");
+  QTest::addColumn<QByteArray>("place"); // the marker, "front" or "refused"
 
   const QByteArray address = kel::kAddressKind;
   const QByteArray note = kel::kNoteKind;
-  QTest::newRow("address, capital") << address << QByteArray("Ann Lee") << true << QByteArray("1a");
-  QTest::newRow("address, small") << address << QByteArray("adam") << true << QByteArray("1a");
-  QTest::newRow("address, Z") << address << QByteArray("Zed") << true << QByteArray("1z");
-  QTest::newRow("address, z") << address << QByteArray("zed") << true << QByteArray("1z");
-  QTest::newRow("address, I") << address << QByteArray("Ivan") << true << QByteArray("1i");
-  QTest::newRow("address, one letter") << address << QByteArray("Q") << true << QByteArray("1q");
-  QTest::newRow("note, capital") << note << QByteArray("Meeting") << true << QByteArray("1m1");
-  QTest::newRow("note, small a") << note << QByteArray("a") << true << QByteArray("1a1");
-  QTest::newRow("note, i") << note << QByteArray("idea") << true << QByteArray("1i1");
-  QTest::newRow("digit") << address << QByteArray("42nd Street") << false << QByteArray();
-  QTest::newRow("digit, note") << note << QByteArray("1a") << false << QByteArray();
-  QTest::newRow("space first") << address << QByteArray(" Ann") << false << QByteArray();
-  QTest::newRow("tab first") << note << QByteArray("\tAnn") << false << QByteArray();
-  QTest::newRow("sign") << address << QByteArray("-Ann") << false << QByteArray();
-  QTest::newRow("byte before A") << address << QByteArray("@home") << false << QByteArray();
-  QTest::newRow("byte after Z") << address << QByteArray("[x]") << false << QByteArray();
-  QTest::newRow("byte before a") << address << QByteArray("`x") << false << QByteArray();
-  QTest::newRow("byte after z") << note << QByteArray("{x}") << false << QByteArray();
+  const QByteArray front = "front";
+  const QByteArray refused = "refused";
+  QTest::newRow("address, capital") << address << QByteArray("Ann Lee") << QByteArray("1a");
+  QTest::newRow("address, small") << address << QByteArray("adam") << QByteArray("1a");
+  QTest::newRow("address, Z") << address << QByteArray("Zed") << QByteArray("1z");
+  QTest::newRow("address, z") << address << QByteArray("zed") << QByteArray("1z");
+  QTest::newRow("address, I") << address << QByteArray("Ivan") << QByteArray("1i");
+  QTest::newRow("address, one letter") << address << QByteArray("Q") << QByteArray("1q");
+  QTest::newRow("note, capital") << note << QByteArray("Meeting") << QByteArray("1m1");
+  QTest::newRow("note, small a") << note << QByteArray("a") << QByteArray("1a1");
+  QTest::newRow("note, i") << note << QByteArray("idea") << QByteArray("1i1");
+  // Leading blanks are passed over; the name itself keeps them.
+  QTest::newRow("space first") << address << QByteArray(" Ann") << QByteArray("1a");
+  QTest::newRow("tab first") << note << QByteArray("\tAnn") << QByteArray("1a1");
+  QTest::newRow("no-break space first (UTF-8)") << address
+                                                << QByteArray("\xc2\xa0"
+                                                              "Ann")
+                                                << QByteArray("1a");
+  // Latin letters with a diacritic and ligatures: their base letter.
+  QTest::newRow("Ölund") << address << QByteArray("\xc3\x96lund") << QByteArray("1o");
+  QTest::newRow("Ölund, note") << note << QByteArray("\xc3\x96lund") << QByteArray("1o1");
+  QTest::newRow("Ölund in Latin-1 bytes") << address << QByteArray("\xd6lund") << QByteArray("1o");
+  QTest::newRow("Łukasz") << address << QByteArray("\xc5\x81ukasz") << QByteArray("1l");
+  QTest::newRow("Ærø") << address << QByteArray("\xc3\x86r\xc3\xb8") << QByteArray("1a");
+  QTest::newRow("Ðan") << address
+                       << QByteArray("\xc3\x90"
+                                     "an")
+                       << QByteArray("1d");
+  QTest::newRow("Þór, note") << note << QByteArray("\xc3\x9e\xc3\xb3r") << QByteArray("1t1");
+  QTest::newRow("ﬁsh (ligature)") << address << QByteArray("\xef\xac\x81sh") << QByteArray("1f");
   QTest::newRow("UTF-8 accented letter")
-      << address << QByteArray("\xc3\x89mile") << false << QByteArray();
-  QTest::newRow("Latin-1 accented letter")
-      << note << QByteArray("\xe9t\xe9") << false << QByteArray();
-  QTest::newRow("high byte") << address << QByteArray("\xff") << false << QByteArray();
-  QTest::newRow("empty title") << address << QByteArray() << false << QByteArray();
-  QTest::newRow("empty title, note") << note << QByteArray() << false << QByteArray();
+      << address << QByteArray("\xc3\x89mile") << QByteArray("1e");
+  QTest::newRow("Latin-1 accented letter") << note << QByteArray("\xe9t\xe9") << QByteArray("1e1");
+  QTest::newRow("Latin-1 ÿ") << address << QByteArray("\xff") << QByteArray("1y");
+  QTest::newRow("Ïda: base letter i") << address
+                                      << QByteArray("\xc3\x8f"
+                                                    "da")
+                                      << QByteArray("1i");
+  // Any other first character: the front of the book.
+  QTest::newRow("Иван") << address << QByteArray("\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd") << front;
+  QTest::newRow("Иван, note") << note << QByteArray("\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd") << front;
+  QTest::newRow("王") << address << QByteArray("\xe7\x8e\x8b") << front;
+  QTest::newRow("007") << address << QByteArray("007") << front;
+  QTest::newRow("#x") << note << QByteArray("#x") << front;
+  QTest::newRow("digit") << address << QByteArray("42nd Street") << front;
+  QTest::newRow("digit, note") << note << QByteArray("1a") << front;
+  QTest::newRow("sign") << address << QByteArray("-Ann") << front;
+  QTest::newRow("byte before A") << address << QByteArray("@home") << front;
+  QTest::newRow("byte after Z") << address << QByteArray("[x]") << front;
+  QTest::newRow("byte before a") << address << QByteArray("`x") << front;
+  QTest::newRow("byte after z") << note << QByteArray("{x}") << front;
+  QTest::newRow("blank, then a digit") << address << QByteArray("  7 Dwarfs") << front;
+  // Nothing to file by.
+  QTest::newRow("empty title") << address << QByteArray() << refused;
+  QTest::newRow("empty title, note") << note << QByteArray() << refused;
+  QTest::newRow("blanks only") << address << QByteArray("   ") << refused;
+  QTest::newRow("tab and spaces only, note") << note << QByteArray(" \t ") << refused;
 }
 
+// Where SectionKey files each title, and where InsertRecord then puts the record in a book made
+// from the template: right after the marker, or at line 0 for the front and the letter i.
 void TestRecordBook::sectionKey() {
   QFETCH(QByteArray, kind);
   QFETCH(QByteArray, title);
-  QFETCH(bool, hasKey);
-  QFETCH(QByteArray, key);
-  const std::optional<QByteArray> found = SectionKey(kind, title);
-  QCOMPARE(found.has_value(), hasKey);
-  if (hasKey)
-    QCOMPARE(*found, key);
+  QFETCH(QByteArray, place);
+  const kel::TSectionKey key = SectionKey(kind, title);
+  switch (key.Place) {
+  case kel::TFilingPlace::fpRefused:
+    QCOMPARE(QByteArray("refused"), place);
+    QVERIFY(key.Marker.isEmpty());
+    return;
+  case kel::TFilingPlace::fpFront:
+    QCOMPARE(QByteArray("front"), place);
+    QVERIFY(key.Marker.isEmpty());
+    break;
+  case kel::TFilingPlace::fpSection:
+    QCOMPARE(key.Marker, place);
+    break;
+  }
+  const QByteArrayList lines = TemplateByHand();
+  const int expected = place == "front" ? 0 : static_cast<int>(lines.indexOf(place)) + 1;
+  TRecordBook book;
+  book.SetLines(lines);
+  const QByteArray record = MakeRecordLine(Fields({title}));
+  QCOMPARE(book.SectionStart(key), expected);
+  QCOMPARE(book.InsertRecord(key, record), expected);
+  QCOMPARE(book.Line(expected), record);
+  QCOMPARE(book.Count(), static_cast<int>(lines.size()) + 1);
+  QCOMPARE(ReadRecordLine(book.Line(expected))[0], title);
 }
 
 void TestRecordBook::recordLine_data() {
@@ -600,18 +652,18 @@ void TestRecordBook::filingIntoTemplate() {
   const QByteArray adam = MakeRecordLine(Fields({"Adam Ross"}));
   const QByteArray meeting = MakeRecordLine(Fields({"Meeting", "5.3.2006", "09:30"}));
 
-  book.InsertRecord(*SectionKey(kel::kAddressKind, "Ann Lee"), ann);
+  book.InsertRecord(SectionKey(kel::kAddressKind, "Ann Lee"), ann);
   QCOMPARE(book.Count(), 77);
   QCOMPARE(book.Line(0), QByteArray("1a"));
   QCOMPARE(book.Line(1), ann);
   QCOMPARE(book.Line(2), QByteArray("1b"));
 
-  book.InsertRecord(*SectionKey(kel::kAddressKind, "Adam Ross"), adam);
+  book.InsertRecord(SectionKey(kel::kAddressKind, "Adam Ross"), adam);
   QCOMPARE(book.Line(1), adam);
   QCOMPARE(book.Line(2), ann);
   QCOMPARE(book.Line(3), QByteArray("1b"));
 
-  book.InsertRecord(*SectionKey(kel::kNoteKind, "Meeting"), meeting);
+  book.InsertRecord(SectionKey(kel::kNoteKind, "Meeting"), meeting);
   const int marker = book.FindLine("1m1");
   QVERIFY(marker > 3);
   QCOMPARE(book.Line(marker + 1), meeting);
@@ -620,8 +672,8 @@ void TestRecordBook::filingIntoTemplate() {
   QCOMPARE(book.Count(), 79);
 
   // Z and z file under the same marker, newest first.
-  book.InsertRecord(*SectionKey(kel::kAddressKind, "Zed"), "3*Zed*********#");
-  book.InsertRecord(*SectionKey(kel::kAddressKind, "zoe"), "3*zoe*********#");
+  book.InsertRecord(SectionKey(kel::kAddressKind, "Zed"), "3*Zed*********#");
+  book.InsertRecord(SectionKey(kel::kAddressKind, "zoe"), "3*zoe*********#");
   const int z = book.FindLine("1z");
   QCOMPARE(book.Line(z + 1), QByteArray("3*zoe*********#"));
   QCOMPARE(book.Line(z + 2), QByteArray("3*Zed*********#"));
@@ -634,12 +686,29 @@ void TestRecordBook::filingLettersWithoutMarker() {
   book.AppendTemplate();
   const QByteArray ivan = MakeRecordLine(Fields({"Ivan"}));
   const QByteArray idea = MakeRecordLine(Fields({"Idea", "1.1.2006"}));
-  book.InsertRecord(*SectionKey(kel::kAddressKind, "Ivan"), ivan);
-  book.InsertRecord(*SectionKey(kel::kNoteKind, "idea"), idea);
+  book.InsertRecord(SectionKey(kel::kAddressKind, "Ivan"), ivan);
+  book.InsertRecord(SectionKey(kel::kNoteKind, "idea"), idea);
   QCOMPARE(book.Count(), 78);
   QCOMPARE(book.Line(0), idea);
   QCOMPARE(book.Line(1), ivan);
   QCOMPARE(book.Line(2), QByteArray("1a"));
+
+  // Names that begin with no Latin letter share the front with the letter i, newest first.
+  const QByteArray ivanCyrillic = MakeRecordLine(Fields({"\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd"}));
+  const QByteArray bond = MakeRecordLine(Fields({"007"}));
+  book.InsertRecord(SectionKey(kel::kAddressKind, ReadRecordLine(ivanCyrillic)[0]), ivanCyrillic);
+  book.InsertRecord(SectionKey(kel::kNoteKind, "007"), bond);
+  QCOMPARE(book.Count(), 80);
+  QCOMPARE(book.Line(0), bond);
+  QCOMPARE(book.Line(1), ivanCyrillic);
+  QCOMPARE(book.Line(2), idea);
+  QCOMPARE(book.Line(4), QByteArray("1a"));
+
+  // The front is line 0 whatever the book holds: no marker text stands for it.
+  TRecordBook odd;
+  odd.SetLines({"1", "10", "1front", "3*x*#"});
+  QCOMPARE(odd.InsertRecord(SectionKey(kel::kAddressKind, "+x"), "3*+x*#"), 0);
+  QCOMPARE(odd.Lines(), (QByteArrayList{"3*+x*#", "1", "10", "1front", "3*x*#"}));
 
   // A hand-made book that lacks a marker: the record also goes to the front.
   TRecordBook bare;

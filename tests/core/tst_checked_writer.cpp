@@ -355,7 +355,7 @@ private slots:
     TRecordBook book;
     book.AppendTemplate();
     const TRecordFields ann = Fields({"Ann Lee", "555 0100"});
-    book.InsertRecord(*SectionKey(kAddressKind, ann[0]), MakeRecordLine(ann));
+    book.InsertRecord(SectionKey(kAddressKind, ann[0]), MakeRecordLine(ann));
     book.SaveBook(bookDir + QStringLiteral("/Test.txt"));
     const QString vcf = vcfDir + QStringLiteral("/contacts.vcf");
     QVERIFY(WriteBytes(vcf, "BEGIN:VCARD\r\nFN:Older Export\r\nEND:VCARD\r\n"));

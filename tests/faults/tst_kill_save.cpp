@@ -111,7 +111,7 @@ struct TLastChange : TChangeLog {
     const QByteArray kind = note ? kNoteKind : kAddressKind;
     const QByteArray line = note ? maker.Note(letter) : maker.Address(letter);
     const TRecordFields fields = ReadRecordLine(line);
-    const QByteArray key = SectionKey(kind, fields[0]).value_or(QByteArray());
+    const QByteArray key = SectionKey(kind, fields[0]).Marker;
     session.RecordKind = kind;
     // 0, 1 Add; 2 Delete; 3 Edit; 4 undo of the last change; 5 restore of a backup
     int command = static_cast<int>(random.bounded(6));

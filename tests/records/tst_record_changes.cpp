@@ -130,7 +130,8 @@ private slots:
   void add_data() {
     QTest::addColumn<bool>("notes");
     QTest::addColumn<QStringList>("typed"); // rows 0, 1, ...
-    QTest::addColumn<QByteArray>("key");    // the marker it lands after; empty: refused
+    QTest::addColumn<QByteArray>(
+        "key"); // the marker it lands after; "none": line 0; empty: refused
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("notice");
     const QString noKey = QString::fromLatin1(kNoKeyNotice);
@@ -157,15 +158,20 @@ private slots:
         << QByteArray("3*Bj\xc3\xb8rn \xc3\x85s*********#") << "";
     QTest::newRow("empty name") << false << QStringList{"", "555 0101"} << QByteArray()
                                 << QByteArray() << noKey;
-    QTest::newRow("leading blank")
-        << false << QStringList{" Ann"} << QByteArray() << QByteArray() << noKey;
+    QTest::newRow("leading blank: filed by its letter, stored as typed")
+        << false << QStringList{" Ann"} << QByteArray("1a") << QByteArray("3* Ann*********#") << "";
     QTest::newRow("only blanks") << false << QStringList{"   "} << QByteArray() << QByteArray()
                                  << noKey;
-    QTest::newRow("digit") << false << QStringList{"9 Lives"} << QByteArray() << QByteArray()
-                           << noKey;
-    QTest::newRow("sign") << true << QStringList{"-todo"} << QByteArray() << QByteArray() << noKey;
-    QTest::newRow("accented letter") << false << QStringList{QString::fromUtf8("Émile")}
-                                     << QByteArray() << QByteArray() << noKey;
+    QTest::newRow("digit: line 0") << false << QStringList{"9 Lives"} << QByteArray("none")
+                                   << QByteArray("3*9 Lives*********#") << "";
+    QTest::newRow("sign: line 0") << true << QStringList{"-todo"} << QByteArray("none")
+                                  << QByteArray("3*-todo*********#") << "";
+    QTest::newRow("accented letter: its base letter")
+        << false << QStringList{QString::fromUtf8("Émile")} << QByteArray("1e")
+        << QByteArray("3*\xc3\x89mile*********#") << "";
+    QTest::newRow("Ölund, note") << true << QStringList{QString::fromUtf8("Ölund")}
+                                 << QByteArray("1o1") << QByteArray("3*\xc3\x96lund*********#")
+                                 << "";
     QTest::newRow("star in name")
         << false << QStringList{"Ann*Lee"} << QByteArray() << QByteArray()
         << "A field cannot hold these characters: \"*\". Nothing was filed.";

@@ -151,7 +151,8 @@ private slots:
     QTest::newRow("empty section") << false << "b" << QStringList() << 0 << false;
     QTest::newRow("empty name") << false << "" << QStringList() << 0 << true;
     QTest::newRow("leading blank") << false << " Ann" << QStringList() << 0 << true;
-    QTest::newRow("digit") << true << "1a" << QStringList() << 0 << true;
+    QTest::newRow("digit: the front, as i") << true << "1a" << i << 0 << false;
+    QTest::newRow("blanks only") << false << "  " << QStringList() << 0 << true;
   }
   void search() {
     QFETCH(bool, notes);
@@ -233,7 +234,7 @@ private slots:
 
   void nextWithoutKey() {
     w_->SearchFor(QStringLiteral("a"));
-    w_->Type(0, QStringLiteral("#1"));
+    w_->Type(0, QStringLiteral(" a"));
     w_->Next();
     QCOMPARE(MessageSeam::Notices(), QStringList{kNoKeyNotice});
     QCOMPARE(w_->ShownIcons(), 0);

@@ -99,9 +99,9 @@ inline QList<QByteArray> MakeBook(int records, unsigned seed) {
     const char letter = static_cast<char>('a' + maker.Below(26));
     const bool note = r % 3 == 2;
     const QByteArray line = note ? maker.Note(letter) : maker.Address(letter);
-    const std::optional<QByteArray> key =
-        SectionKey(note ? kNoteKind : kAddressKind, QByteArray(1, letter));
-    const qsizetype marker = key ? markers.indexOf(*key) : -1;
+    const TSectionKey key = SectionKey(note ? kNoteKind : kAddressKind, QByteArray(1, letter));
+    const qsizetype marker =
+        key.Place == TFilingPlace::fpSection ? markers.indexOf(key.Marker) : -1;
     if (marker < 0)
       front.append(line);
     else

@@ -89,7 +89,6 @@ QString LineFault(const QByteArray &vcf) {
 
 const QString kCutOff = QStringLiteral("cut off before END:VCARD");
 const QString kNoName = QStringLiteral("no name (neither FN nor N)");
-const QString kNoLetter = QStringLiteral("the name does not begin with a letter A to Z");
 
 } // namespace
 
@@ -107,6 +106,7 @@ private slots:
   void importNotice_data();
   void importNotice();
   void importFilesLikeAdd();
+  void importFilesNamesBeyondAToZ();
   void addressEntriesOfBook_data();
   void addressEntriesOfBook();
   void roundTripThroughNewBook();
@@ -362,9 +362,14 @@ void TestVCard::importNotice_data() {
       << Fixture("n_without_fn.vcf") << 3
       << QString("3 entries imported.\n1 card skipped: no name (neither FN nor N).");
   QTest::newRow("reasons grouped with their counts")
-      << Fixture("skipped.vcf") << 2
-      << QString("2 entries imported.\n2 cards skipped: cut off before END:VCARD.\n3 cards "
-                 "skipped: the name does not begin with a letter A to Z.");
+      << Fixture("skipped.vcf") << 5
+      << QString("5 entries imported.\n2 cards skipped: cut off before END:VCARD.");
+  QTest::newRow("names of blanks only")
+      << QByteArray("BEGIN:VCARD\nFN:   \nEND:VCARD\nBEGIN:VCARD\nFN:*#\nEND:VCARD\n"
+                    "BEGIN:VCARD\nTEL:5\nEND:VCARD\nBEGIN:VCARD\nFN:007\nEND:VCARD\n")
+      << 1
+      << QString("1 entry imported.\n2 cards skipped: the name holds only blanks.\n1 card "
+                 "skipped: no name (neither FN nor N).");
   QTest::newRow("nothing usable")
       << QByteArray("BEGIN:VCARD\nVERSION:3.0\nTEL:555\nEND:VCARD\n") << 0
       << QString("No entries imported.\n1 card skipped: no name (neither FN nor N).");
@@ -415,12 +420,49 @@ void TestVCard::importFilesLikeAdd() {
                                          "3*Bea Nul*******b @x**#", "1a1", "1010105"}));
 }
 
+// Cards whose names begin with a Latin letter with a diacritic file under its base letter, other
+// names in front of the book, just as Add files them; the export takes them all back out.
+void TestVCard::importFilesNamesBeyondAToZ() {
+  TRecordBook book;
+  book.AppendTemplate();
+  const QByteArray ivan = "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd";
+  const QByteArray vcf = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xc3\x96lund\r\nEND:VCARD\r\n"
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" +
+                         ivan +
+                         "\r\nEND:VCARD\r\n"
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:+49 151 2345678\r\nEND:VCARD\r\n"
+                         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:\xc3\x86r\xc3\xb8\r\nEND:VCARD\r\n"
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Otto\r\nEND:VCARD\r\n"
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ida\r\nEND:VCARD\r\n";
+  const TImportResult result = kel::ImportVCards(book, vcf);
+  QCOMPARE(result.Skipped, QStringList());
+  QCOMPARE(result.Imported, 6);
+  const QByteArrayList lines = book.Lines();
+  // The front, in file order: the letter i shares it.
+  QCOMPARE(lines.mid(0, 4),
+           (QByteArrayList{"3*" + ivan + "*********#", "3*+49 151 2345678*********#",
+                           "3*Ida*********#", "1a"}));
+  QCOMPARE(lines.at(5), QByteArray("1b"));
+  QCOMPARE(lines.at(4), QByteArray("3*\xc3\x86r\xc3\xb8*********#"));
+  const int o = static_cast<int>(lines.indexOf("1o"));
+  QCOMPARE(lines.mid(o, 4),
+           (QByteArrayList{"1o", "3*\xc3\x96lund*********#", "3*Otto*********#", "1p"}));
+  QCOMPARE(book.Count(), 76 + 6);
+
+  QByteArrayList exported;
+  for (const TRecordFields &fields : kel::AddressEntries(book))
+    exported << fields[0];
+  QCOMPARE(exported, (QByteArrayList{ivan, "+49 151 2345678", "Ida", "\xc3\x86r\xc3\xb8",
+                                     "\xc3\x96lund", "Otto"}));
+}
+
 void TestVCard::addressEntriesOfBook_data() {
   QTest::addColumn<QByteArrayList>("lines");
   QTest::addColumn<QByteArrayList>("names"); // F0 of the entries exported, in order
 
-  // The letter i has no marker: what stands in front of the first marker is exported, notes
-  // of i included. Notes, stray lines and records under a second copy of a marker are not.
+  // What stands in front of the first marker is exported (the letter i, names that begin with
+  // no Latin letter), notes there included. Notes, stray lines and records under a second copy of a
+  // marker are not.
   QTest::newRow("a letter without a marker")
       << QByteArrayList{"3*Ivy Green*555 9000********#",
                         "3*Idea*1.2.2006*10:00*Paint the shed******#",
@@ -446,7 +488,9 @@ void TestVCard::addressEntriesOfBook_data() {
   QByteArrayList zToA;
   for (char letter = 'z'; letter >= 'a'; --letter)
     zToA << QByteArray(1, letter);
-  QTest::newRow("every letter has a marker, in book order") << everyLetter << zToA;
+  // Names that begin with no Latin letter are filed in front of the book whatever markers it has.
+  QTest::newRow("every letter has a marker, in book order")
+      << everyLetter << QByteArrayList{"Before the first marker"} + zToA;
   QTest::newRow("empty book") << QByteArrayList() << QByteArrayList();
 }
 
@@ -481,7 +525,7 @@ void TestVCard::roundTripThroughNewBook() {
       Fields({"Only Street", "", "", "", "Mill Way"}),
   };
   for (const TRecordFields &fields : extra)
-    book.InsertRecord(*SectionKey(kel::kAddressKind, fields[0]), MakeRecordLine(fields));
+    book.InsertRecord(SectionKey(kel::kAddressKind, fields[0]), MakeRecordLine(fields));
   const QString bookPath = dir.filePath("Test.txt");
   book.SaveBook(bookPath);
 
@@ -527,7 +571,7 @@ void TestVCard::badInputLeavesBookAlone_data() {
   QTest::newRow("not a vCard file") << Fixture("not_vcard.txt");
   QTest::newRow("binary bytes") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR:\xff\xfe", 20);
   QTest::newRow("cards without a usable name")
-      << QByteArray("BEGIN:VCARD\nFN:123\nEND:VCARD\nBEGIN:VCARD\nTEL:5\nEND:VCARD\n");
+      << QByteArray("BEGIN:VCARD\nFN: \t \nEND:VCARD\nBEGIN:VCARD\nTEL:5\nEND:VCARD\n");
   QTest::newRow("a card cut off") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\n");
 }
 
@@ -649,9 +693,9 @@ void TestVCard::garbledCardsFileOnlyWholeRecords() {
                    line.count('#') == 1 && !line.contains('\r') && !line.contains('\n') &&
                    !line.contains('\0'),
                line.constData());
-      const std::optional<QByteArray> key = SectionKey(kel::kAddressKind, ReadRecordLine(line)[0]);
-      QVERIFY2(key, line.constData());
-      QCOMPARE(section, book.FindLine(*key));
+      const kel::TSectionKey key = SectionKey(kel::kAddressKind, ReadRecordLine(line)[0]);
+      QVERIFY2(!key.Refused(), line.constData());
+      QCOMPARE(section, book.SectionStart(key) - 1);
     }
   }
   QVERIFY(filed > 500); // the checks above ran on many filed records
