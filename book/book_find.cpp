@@ -199,6 +199,8 @@ public:
 
   bool Worth(const char *at, const char *begin, const char *end) const override {
     if (static_cast<unsigned char>(*at) < 0x80) {
+      if (mode_ == TMode::mDigits)
+        return DigitsFrom(at, end);
       if (mode_ != TMode::mAscii)
         return true;
       const QByteArray &ascii = query_.ascii_;
@@ -217,16 +219,34 @@ public:
       return false;
     switch (mode_) {
     case TMode::mAscii:
+    case TMode::mDigits:
       return FoldsToAscii(c);
     case TMode::mBeyondAscii:
       return FoldCharacter(c).contains(unit_);
-    case TMode::mDigits:
-      return true;
     }
     return true;
   }
 
 private:
+  // Whether the number's digits follow from `at` (its first digit) in order, anything but a
+  // digit between them, within one field: where a phone field's digits hold the number, and
+  // where the number stands as text, they do.
+  bool DigitsFrom(const char *at, const char *end) const {
+    const QByteArray &digits = query_.digits_;
+    qsizetype matched = 0;
+    for (const char *p = at; p < end && matched < digits.size(); ++p) {
+      const char c = *p;
+      if (c >= '0' && c <= '9') {
+        if (c != digits[matched])
+          return false;
+        ++matched;
+      } else if (c == '*' || c == '\r' || c == '\n') {
+        return false;
+      }
+    }
+    return matched == digits.size();
+  }
+
   enum class TMode { mAscii, mBeyondAscii, mDigits };
   const TFindQuery &query_;
   scan::TPairProbe pair_;

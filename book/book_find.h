@@ -9,8 +9,9 @@
 // for the query's two rarest bytes, in both cases, at their distance apart, and for bytes that are
 // not ASCII; only there does it look closer: the whole query compared in place, or, at a
 // character beyond ASCII, whether it can fold into the query at all, and only then the record
-// line read and folded field by field. A query that matches nothing in ASCII text thus costs
-// about one pass over the bytes, with no memory beyond the book's own.
+// line read and folded field by field. A number is looked for at each of its first digit, where
+// the rest of its digits must follow within the field. A query that matches nothing in ASCII
+// text thus costs about one pass over the bytes, with no memory beyond the book's own.
 
 #include "book/record_book.h"
 

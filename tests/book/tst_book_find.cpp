@@ -35,7 +35,7 @@ QList<QByteArray> FixtureLines() {
       {"1a",
        {"Ann Lee", "555 0101", "", "", "12 Elm Road", "Springfield", "",
         "ann.lee@mail.example.org"}},
-      {"1b", {"Bob Fax", "", "", "", "Main Street", "Oakham", "+1 (800) 555-0147"}},
+      {"1b", {"Bob Fax", "", "", "555 0147 ext. 12", "Main Street", "Oakham", "+1 (800) 555-0147"}},
       {"1c", {"Carla Cruz", "+1 (800) 555-0147"}},
       {"1d", {u"Dvořák Antonín"_qs, "+420 224 918 013"}},
       {"1f", {u"François Dupont"_qs, "01 23 45 67 89", "", "", "", "Paris"}},
@@ -111,6 +111,8 @@ private slots:
         {"8005550147", {"Bob Fax", "Carla Cruz"}},
         {"+1 (800) 555-0147", {"Bob Fax", "Carla Cruz"}},
         {"555.0147", {"Bob Fax", "Carla Cruz"}},
+        // A phone's digits count, whatever stands between them.
+        {"014712", {"Bob Fax"}},
         {"4951234567", {u"Иван Петров"_qs}},
         {"224918013", {u"Dvořák Antonín"_qs}},
         {"0123456789", {u"François Dupont"_qs}},
