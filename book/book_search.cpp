@@ -127,6 +127,8 @@ TAnswer TBookSession::Find(const QString &text) {
 
 TAnswer TBookSession::FindNext() {
   BeginFind();
+  if (TFindQuery(FindText).Empty())
+    return RunFind(0);
   TAnswer answer = RunFind(FindPage + 1);
   if (answer.Rows)
     ++FindPage;

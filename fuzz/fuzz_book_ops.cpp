@@ -25,6 +25,9 @@
 //   s<name>       Search
 //   n<name>       Next  >
 //   p<r>          click result row r - '0' (rows 1 to 12; ":" ";" "<" are 10 to 12)
+//   f<text>       Find: the text typed into the find bar (UTF-8)
+//   F             Find Next (F3)
+//   E             the find bar closes (Escape)
 //   N<y>          File, New
 //   O<f> S<f>     File, Open or Save As: "t" Test.txt, "d" Db0.txt, "o" Other.txt, else cancel
 //   w<f><text>    another program writes the file
@@ -37,6 +40,7 @@
 #include "book/record_line.h"
 #include "book_model.h"
 #include "core/raised_error.h"
+#include "core/text_fold.h"
 #include "fuzz_support.h"
 
 #include <QString>
@@ -216,7 +220,67 @@ struct TModelRow {
   int Index = 0;
   QByteArray Text;
   bool Marked = false;
+  QByteArray Kind; // set by a find
 };
+
+// Find's rule, written plainly: a record matches when a field's folded text holds the folded
+// query, or, for an address entry and a query that is a number (3 or more digits with blanks,
+// dashes, dots, brackets and a leading +), when the digits of a phone or fax field hold its
+// digits.
+bool ModelFindMatch(const QByteArray &line, const QByteArray &kind, const QString &typed) {
+  const QString query = FoldText(typed.trimmed());
+  for (int k = 0; k < kFieldCount; ++k) {
+    if (FoldBytes(ModelField(line, k).toByteArray()).contains(query))
+      return true;
+  }
+  const QString text = typed.trimmed();
+  QByteArray digits;
+  for (qsizetype k = 0; k < text.size(); ++k) {
+    const QChar c = text[k];
+    if (c >= u'0' && c <= u'9')
+      digits += char(c.unicode());
+    else if (!QStringLiteral(" -.()").contains(c) && !(c == u'+' && k == 0))
+      return false;
+  }
+  if (digits.size() < 3 || kind != "1")
+    return false;
+  for (int k : {1, 2, 3, 6}) {
+    QByteArray phone;
+    for (char c : ModelField(line, k)) {
+      if (c >= '0' && c <= '9')
+        phone += c;
+    }
+    if (phone.contains(digits))
+      return true;
+  }
+  return false;
+}
+
+// A found record's kind: "1" under a marker of one letter, "3" under one of a letter and "1";
+// elsewhere a note only with a date (digits and two dots) and a time (digits, a colon, digits)
+// in F1 and F2.
+QByteArray ModelFoundKind(const QByteArray &marker, const QByteArray &line) {
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (marker.size() == 2 && letter(marker[1]))
+    return "1";
+  if (marker.size() == 3 && letter(marker[1]) && marker[2] == '1')
+    return "3";
+  const auto shaped = [](QByteArrayView text, char separator, int parts) {
+    const QList<QByteArray> pieces = text.toByteArray().split(separator);
+    if (pieces.size() != parts)
+      return false;
+    for (const QByteArray &piece : pieces) {
+      if (piece.isEmpty() || piece.size() > 4)
+        return false;
+      for (char c : piece) {
+        if (c < '0' || c > '9')
+          return false;
+      }
+    }
+    return true;
+  };
+  return shaped(ModelField(line, 1), '.', 3) && shaped(ModelField(line, 2), ':', 2) ? "3" : "1";
+}
 
 class TModel {
 public:
@@ -231,6 +295,9 @@ public:
   QByteArray SearchName;
   std::array<TModelRow, 12> Rows;
   bool Loaded = false;
+  QString FindText;
+  int FindPage = 0;
+  std::optional<std::array<TModelRow, 12>> RowsBeforeFind;
 
   explicit TModel(const QByteArray &book) : Files(book), Path(FilePath('t')) {}
 
@@ -331,6 +398,7 @@ public:
     for (TModelRow &row : Rows)
       row.Filled = false;
     Load();
+    RowsBeforeFind.reset();
     SearchName = name;
     shown.Rows = QList<TShownRow>(); // the panel is emptied
     const TModelPlace key = ModelSearchKey(Kind(), name);
@@ -346,7 +414,7 @@ public:
         Resume = at;
       if (k >= qsizetype(Rows.size()))
         continue;
-      Rows[size_t(k)] = {true, at, Lines[at], false};
+      Rows[size_t(k)] = {true, at, Lines[at], false, {}};
       if (ModelField(Lines[at], 0) == ModelTrim(name)) {
         PickLine = at;
         PickText = Lines[at];
@@ -378,12 +446,62 @@ public:
     if (n < 1 || n > int(Rows.size()) || !Rows[size_t(n - 1)].Filled)
       return;
     TModelRow &row = Rows[size_t(n - 1)];
+    if (!row.Kind.isEmpty())
+      Notes = row.Kind == "3";
     Picked = true;
     PickLine = row.Index;
     PickText = row.Text;
     row.Marked = true;
     shown.Record = row.Text;
     shown.PickedRow = n;
+  }
+
+  // Find (next: the page after the shown one): every record of the book in order, twelve a
+  // page; a page past the last leaves the rows as they are.
+  void Find(bool next, const QString &text, TShown &shown) {
+    if (!RowsBeforeFind)
+      RowsBeforeFind = Rows;
+    if (!next) {
+      FindText = text;
+      FindPage = 0;
+    }
+    const int page = next ? FindPage + 1 : 0;
+    if (FoldText(FindText.trimmed()).isEmpty()) {
+      for (TModelRow &row : Rows)
+        row.Filled = false;
+      shown.Rows = ShownRows();
+      return;
+    }
+    Load();
+    QList<TModelRow> found;
+    QByteArray marker;
+    for (int at = 0; at < Lines.size(); ++at) {
+      const QByteArray &line = Lines[at];
+      if (line.startsWith('1'))
+        marker = line;
+      if (!line.startsWith('3'))
+        continue;
+      const QByteArray kind = ModelFoundKind(marker, line);
+      if (ModelFindMatch(line, kind, FindText))
+        found.append({true, at, line, false, kind});
+    }
+    const QList<TModelRow> shownPage = found.mid(qsizetype(page) * 12, 12);
+    if (shownPage.isEmpty() && page > 0)
+      return;
+    for (size_t n = 0; n < Rows.size(); ++n)
+      Rows[n] = qsizetype(n) < shownPage.size() ? shownPage[qsizetype(n)] : TModelRow{};
+    FindPage = page;
+    shown.Rows = ShownRows();
+  }
+
+  void EndFind(TShown &shown) {
+    if (!RowsBeforeFind)
+      return;
+    Rows = *RowsBeforeFind;
+    RowsBeforeFind.reset();
+    FindText.clear();
+    FindPage = 0;
+    shown.Rows = ShownRows();
   }
 
   void New(bool yes, TShown &shown) {
@@ -475,7 +593,10 @@ void CheckSame(const TSessionInMemory &book, const TModel &model) {
     FUZZ_CHECK(row.Filled == expected.Filled);
     FUZZ_CHECK(row.LineIndex == expected.Index && row.LineText == expected.Text);
     FUZZ_CHECK(row.Marked == expected.Marked);
+    FUZZ_CHECK(row.Kind == expected.Kind);
   }
+  FUZZ_CHECK(s.FindText == model.FindText && s.FindPage == model.FindPage);
+  FUZZ_CHECK((s.RecordKind == kNoteKind) == model.Notes);
 }
 
 void CheckShown(const TShown &shown, const TShown &expected, const TRecordFields &fields) {
@@ -584,6 +705,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       model.Pick(row, expected);
       break;
     }
+    case 'f':
+    case 'F': {
+      const bool next = command == 'F';
+      const QString text = next ? QString() : QString::fromUtf8(script.String());
+      SetStep(step, next ? "find next" : "find");
+      follow(next ? book.S.FindNext() : book.S.Find(text));
+      Guarded(expected, [&] { model.Find(next, text, expected); });
+      break;
+    }
+    case 'E':
+      SetStep(step, "end find");
+      follow(book.S.EndFind());
+      model.EndFind(expected);
+      break;
     case 'N': {
       view.Yes = script.Next() == 'y';
       SetStep(step, "new");
