@@ -37,9 +37,13 @@ bool WriteWhole(const QString &path, const QByteArray &bytes) {
   }
 }
 
-bool PlaceCopy(const QString &dataDir, const QString &sourceDir, const QString &name) {
+// Places the starter file name in dataDir when it is missing there. With refresh (the help,
+// which belongs to the program), a copy that differs from the program's is written afresh, so
+// that an upgraded program shows its own help.
+bool PlaceCopy(const QString &dataDir, const QString &sourceDir, const QString &name,
+               bool refresh = false) {
   const QString target = dataDir + name;
-  if (QFileInfo::exists(target))
+  if (QFileInfo::exists(target) && !refresh)
     return true;
   QFile source(sourceDir + name);
   if (!source.exists())
@@ -49,6 +53,14 @@ bool PlaceCopy(const QString &dataDir, const QString &sourceDir, const QString &
   const QByteArray bytes = source.readAll();
   if (source.error() != QFileDevice::NoError)
     return false;
+  if (refresh && QFileInfo(target).isFile()) {
+    QFile placed(target);
+    if (placed.open(QIODevice::ReadOnly) && placed.size() == bytes.size() &&
+        placed.readAll() == bytes)
+      return true;
+  } else if (QFileInfo::exists(target)) {
+    return true; // not a file: left alone
+  }
   return WriteWhole(target, bytes);
 }
 
@@ -89,7 +101,7 @@ bool PlaceStarterFiles(const QString &dataDir, const QString &sourceDir) {
   const QString target = WithSlash(dataDir);
   const QString source = WithSlash(sourceDir);
   bool placed = PlaceCopy(target, source, kBook);
-  placed = PlaceCopy(target, source, kHelp) && placed;
+  placed = PlaceCopy(target, source, kHelp, true) && placed;
   if (!QFileInfo::exists(target + kScratch))
     placed = WriteWhole(target + kScratch, QByteArray()) && placed;
   return placed;

@@ -2,7 +2,7 @@
 // Where the data files live. A portable program keeps them in its own folder: when that folder
 // holds the book, or can be written and is not an installed program's folder, it is used as it
 // always was. An installed program keeps them in the user's own data folder, which is made
-// when missing and given the starter files that are missing from it.
+// when missing and given the starter books that are missing from it and the program's help.
 
 #include <QString>
 #include <functional>
@@ -29,8 +29,9 @@ QString ResolveDataDir(const QString &programDir,
                        const TDataDirProbe &probe = SystemDataDirProbe());
 
 // Places "Test.txt" and "Help.hlp" (from sourceDir, or the copies built into the program when
-// sourceDir lacks them) and an empty "Db0.txt" in dataDir, each only when it is missing there:
-// a file already in dataDir is never touched. Each file is written whole or not at all.
+// sourceDir lacks them) and an empty "Db0.txt" in dataDir. The books only when they are missing
+// there: a book already in dataDir is never touched. The help is the program's: a copy that
+// differs from it (an older program's) is replaced. Each file is written whole or not at all.
 // Returns false when a missing file could not be placed.
 bool PlaceStarterFiles(const QString &dataDir, const QString &sourceDir);
 

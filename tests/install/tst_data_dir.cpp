@@ -81,7 +81,7 @@ private slots:
   }
 
   // The user's folder is made and gets the installed starter files once; later starts never
-  // overwrite what the user has changed, and a deleted file comes back.
+  // overwrite the books the user has changed, and a deleted file comes back.
   void starterFilesPlacedOnceNeverOverwritten() {
     TLayout layout;
     layout.writable = false;
@@ -104,6 +104,14 @@ private slots:
     QCOMPARE(ReadBytes(dataDir + QStringLiteral("Test.txt")), ownBook);
     QCOMPARE(ReadBytes(dataDir + QStringLiteral("Db0.txt")), ownScratch);
     QCOMPARE(ReadBytes(dataDir + QStringLiteral("Help.hlp")), kInstalledHelp);
+
+    // An upgraded program's help replaces the older one in the user's folder; the books stay.
+    const QByteArray newerHelp = "Help of the upgraded program\n";
+    layout.makeInstalledFiles(kInstalledBook, newerHelp);
+    QCOMPARE(layout.resolve(), dataDir);
+    QCOMPARE(ReadBytes(dataDir + QStringLiteral("Help.hlp")), newerHelp);
+    QCOMPARE(ReadBytes(dataDir + QStringLiteral("Test.txt")), ownBook);
+    QCOMPARE(ReadBytes(dataDir + QStringLiteral("Db0.txt")), ownScratch);
   }
 
   // Without installed files beside it, the program places the starter files built into it;
