@@ -207,14 +207,7 @@ int Peak(const char *operation, const QString &path) {
   } else if (std::strcmp(operation, "idle") != 0) {
     Fail("unknown operation");
   }
-  // VmHWM, not getrusage's ru_maxrss: Linux carries ru_maxrss over exec from the forked parent.
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly))
-    Fail("cannot read /proc/self/status");
-  for (const QByteArray &line : status.readAll().split('\n')) {
-    if (line.startsWith("VmHWM:"))
-      std::printf("%s\n", line.mid(6).trimmed().split(' ').value(0).constData()); // KiB
-  }
+  PrintPeakKiB();
   return 0;
 }
 

@@ -53,13 +53,7 @@ int Peak(const QString &path, const char *query) {
     if (!answer.Error.isEmpty() || !answer.Rows || !answer.Rows->isEmpty())
       Fail("the find in the peak run went wrong");
   }
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly))
-    Fail("cannot read /proc/self/status");
-  for (const QByteArray &line : status.readAll().split('\n')) {
-    if (line.startsWith("VmHWM:"))
-      std::printf("%s\n", line.mid(6).trimmed().split(' ').value(0).constData());
-  }
+  PrintPeakKiB();
   return 0;
 }
 

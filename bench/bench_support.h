@@ -54,6 +54,18 @@ inline void RunInterleaved(int runs, std::initializer_list<std::function<void()>
   }
 }
 
+// Prints this process's peak resident memory in KiB (VmHWM, not getrusage's ru_maxrss: Linux
+// carries ru_maxrss over exec from the forked parent).
+inline void PrintPeakKiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly))
+    Fail("cannot read /proc/self/status");
+  for (const QByteArray &line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:"))
+      std::printf("%s\n", line.mid(6).trimmed().split(' ').value(0).constData());
+  }
+}
+
 inline QByteArray ReadAll(const QString &path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))

@@ -126,27 +126,6 @@ bool IsDateOrTime(QByteArrayView text, char separator, int parts) {
   return digits > 0 && seen == parts;
 }
 
-// The fields of a record line, as views (ReadRecordLine's rules).
-std::array<QByteArrayView, kFieldCount> FieldViews(QByteArrayView line) {
-  std::array<QByteArrayView, kFieldCount> fields{};
-  qsizetype start = line.indexOf('*');
-  if (start < 0)
-    return fields;
-  for (int k = 0; k < kFieldCount; ++k) {
-    const qsizetype next = line.indexOf('*', start + 1);
-    if (next < 0) {
-      QByteArrayView rest = line.sliced(start + 1);
-      if (rest.endsWith('#'))
-        rest.chop(1);
-      fields[static_cast<std::size_t>(k)] = rest;
-      break;
-    }
-    fields[static_cast<std::size_t>(k)] = line.sliced(start + 1, next - start - 1);
-    start = next;
-  }
-  return fields;
-}
-
 } // namespace
 
 // Where the scan looks closer (see the header).
@@ -285,7 +264,7 @@ const TLineProbe &TFindQuery::Probe() const { return *probe_; }
 bool TFindQuery::Matches(QByteArrayView line, const QByteArray &kind) const {
   if (Empty())
     return false;
-  const std::array<QByteArrayView, kFieldCount> fields = FieldViews(line);
+  const std::array<QByteArrayView, kFieldCount> fields = RecordFieldViews(line);
   for (QByteArrayView field : fields) {
     if (field.isEmpty())
       continue;
@@ -317,7 +296,7 @@ QByteArray KindOfRecord(QByteArrayView marker, QByteArrayView line) {
     return kAddressKind;
   if (marker.size() == 3 && isLetter(marker[1]) && marker[2] == '1')
     return kNoteKind;
-  const std::array<QByteArrayView, kFieldCount> fields = FieldViews(line);
+  const std::array<QByteArrayView, kFieldCount> fields = RecordFieldViews(line);
   return IsDateOrTime(fields[1], '.', 3) && IsDateOrTime(fields[2], ':', 2) ? kNoteKind
                                                                             : kAddressKind;
 }

@@ -67,24 +67,32 @@ QByteArray MakeRecordLine(const TRecordFields &fields) {
   return line;
 }
 
-TRecordFields ReadRecordLine(const QByteArray &line) {
-  TRecordFields fields;
+std::array<QByteArrayView, kFieldCount> RecordFieldViews(QByteArrayView line) {
+  std::array<QByteArrayView, kFieldCount> fields{};
   qsizetype start = line.indexOf('*');
   if (start < 0)
     return fields;
-  for (int k = 0; k < kFieldCount; ++k) {
+  for (std::size_t k = 0; k < fields.size(); ++k) {
     const qsizetype next = line.indexOf('*', start + 1);
     if (next < 0) {
       // A short hand-made line: text left without its closing "*" is this field, less a closing
       // "#"; the fields after it read as empty.
-      fields[k] = line.mid(start + 1);
+      fields[k] = line.sliced(start + 1);
       if (fields[k].endsWith('#'))
         fields[k].chop(1);
       break;
     }
-    fields[k] = line.mid(start + 1, next - start - 1);
+    fields[k] = line.sliced(start + 1, next - start - 1);
     start = next;
   }
+  return fields;
+}
+
+TRecordFields ReadRecordLine(const QByteArray &line) {
+  TRecordFields fields;
+  const std::array<QByteArrayView, kFieldCount> views = RecordFieldViews(line);
+  for (std::size_t k = 0; k < fields.size(); ++k)
+    fields[k] = views[k].toByteArray();
   return fields;
 }
 

@@ -48,6 +48,8 @@ QByteArray MakeRecordLine(const TRecordFields &fields);
 // Reads F0 to F8 of a record line. In a short hand-made line the text after the last "*" is
 // one more field (less a closing "#"), and the fields missing behind it read as empty.
 TRecordFields ReadRecordLine(const QByteArray &line);
+// The same fields as views into the line, for readers that only look at them.
+std::array<QByteArrayView, kFieldCount> RecordFieldViews(QByteArrayView line);
 // The lines of a file's bytes by the book's read rules (CR, LF, CR LF; a NUL is an ordinary
 // byte of its line).
 QList<QByteArray> ParseLines(const QByteArray &bytes);

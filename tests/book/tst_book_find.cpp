@@ -71,14 +71,7 @@ class TstBookFind : public QObject {
     s_.ResetBookPath(dir_.path() + QLatin1Char('/'));
     s_.RecordKind = kAddressKind;
   }
-  QStringList ShownNames() const {
-    QStringList names;
-    for (const TPanelRow &row : s_.PanelRows) {
-      if (row.Filled)
-        names << QString::fromUtf8(ReadRecordLine(row.LineText)[0]);
-    }
-    return names;
-  }
+  QStringList ShownNames() const { return kel::test::ShownNames(s_); }
 
 private slots:
   // Every processor build of the scan finds the same.
@@ -232,12 +225,7 @@ private slots:
       TBookSession fresh;
       fresh.ResetBookPath(dir_.path() + QLatin1Char('/'));
       fresh.Find(query);
-      QStringList loaded;
-      for (const TPanelRow &row : fresh.PanelRows) {
-        if (row.Filled)
-          loaded << QString::fromUtf8(ReadRecordLine(row.LineText)[0]);
-      }
-      QCOMPARE(inMemory, loaded);
+      QCOMPARE(inMemory, kel::test::ShownNames(fresh));
       QVERIFY(inMemory.contains("Meeting"));
     }
     // Its index in the edited book is right: picked again, it is deleted.

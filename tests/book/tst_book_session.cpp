@@ -87,14 +87,7 @@ class TstBookSession : public QObject {
     QCOMPARE(answer.Notice, QString::fromLatin1(kChooseRecordNotice));
     QVERIFY(!answer.Question);
   }
-  QStringList ShownNames() const {
-    QStringList names;
-    for (const TPanelRow &row : s_.PanelRows) {
-      if (row.Filled)
-        names << QString::fromUtf8(ReadRecordLine(row.LineText)[0]);
-    }
-    return names;
-  }
+  QStringList ShownNames() const { return kel::test::ShownNames(s_); }
 
 private slots:
   // Where Add files a record, and what it refuses (the file then stays byte for byte).

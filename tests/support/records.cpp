@@ -13,4 +13,13 @@ QByteArrayList FieldList(const TRecordFields &fields) {
   return QByteArrayList(fields.begin(), fields.end());
 }
 
+QStringList ShownNames(const TBookSession &session) {
+  QStringList names;
+  for (const TPanelRow &row : session.PanelRows) {
+    if (row.Filled)
+      names << QString::fromUtf8(ReadRecordLine(row.LineText)[0]);
+  }
+  return names;
+}
+
 } // namespace kel::test

@@ -1,11 +1,13 @@
 #pragma once
 // Record fields and raised errors as tests write and read them.
 
+#include "book/book_session.h"
 #include "book/record_line.h"
 #include "core/raised_error.h"
 
 #include <QByteArrayList>
 #include <QString>
+#include <QStringList>
 
 namespace kel::test {
 
@@ -13,6 +15,8 @@ namespace kel::test {
 TRecordFields Fields(const QByteArrayList &values);
 // The nine fields as a list, for comparisons that print each field.
 QByteArrayList FieldList(const TRecordFields &fields);
+// F0 of the session's filled result rows, from row 1 down (UTF-8).
+QStringList ShownNames(const TBookSession &session);
 
 // The text of the error a call raises; a null string when it raises nothing.
 template <typename F> QString RaisedText(F &&call) {
