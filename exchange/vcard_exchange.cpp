@@ -5,11 +5,15 @@
 #include "core/checked_writer.h"
 #include "core/file_errors.h"
 #include "exchange/contact_fields.h"
+#include "exchange/ldif.h"
 #include "exchange/vcard.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+
+#include <utility>
 
 namespace kel {
 
@@ -19,9 +23,44 @@ TImportResult ImportVCards(TRecordBook &book, const QByteArray &vcf) {
   result.Empty = read.Empty;
   result.NotVCard = read.NotVCard;
   result.Skipped = std::move(read.Skipped);
+  result.Dropped = std::move(read.Dropped);
   result.Imported = FileAddressEntries(book, std::move(read.Cards), result.Skipped);
   return result;
 }
+
+TImportResult ImportLdif(TRecordBook &book, const QByteArray &ldif) {
+  TLdifRead read = ReadLdif(ldif);
+  TImportResult result;
+  result.Item = QStringLiteral("entry");
+  result.Items = QStringLiteral("entries");
+  result.Empty = read.Empty;
+  if (read.NotLdif)
+    result.NotFormat = QStringLiteral("The file is not an LDIF file (no dn: line)");
+  result.Skipped = std::move(read.Skipped);
+  result.Dropped = std::move(read.Dropped);
+  result.Imported = FileAddressEntries(book, std::move(read.Entries), result.Skipped);
+  return result;
+}
+
+namespace {
+
+// The texts in the order they first occur, each with how often it occurs.
+QList<std::pair<QString, int>> Counted(const QStringList &texts) {
+  QList<std::pair<QString, int>> counted;
+  QHash<QString, qsizetype> at;
+  for (const QString &text : texts) {
+    const auto found = at.constFind(text);
+    if (found == at.constEnd()) {
+      at.insert(text, counted.size());
+      counted.append({text, 1});
+    } else {
+      ++counted[*found].second;
+    }
+  }
+  return counted;
+}
+
+} // namespace
 
 QString ImportNotice(const TImportResult &result) {
   if (result.Empty)
@@ -29,6 +68,8 @@ QString ImportNotice(const TImportResult &result) {
   if (result.NotVCard)
     return QStringLiteral("The file is not a vCard file (no BEGIN:VCARD line): no entries "
                           "imported.");
+  if (!result.NotFormat.isEmpty())
+    return result.NotFormat + QStringLiteral(": no entries imported.");
   QStringList lines;
   if (result.Imported == 0)
     lines.append(QStringLiteral("No entries imported."));
@@ -36,22 +77,11 @@ QString ImportNotice(const TImportResult &result) {
     lines.append(QStringLiteral("1 entry imported."));
   else
     lines.append(QStringLiteral("%1 entries imported.").arg(result.Imported));
-  QStringList reasons; // in the order they first occur
-  QList<int> counts;
-  for (const QString &reason : result.Skipped) {
-    const qsizetype at = reasons.indexOf(reason);
-    if (at < 0) {
-      reasons.append(reason);
-      counts.append(1);
-    } else {
-      ++counts[at];
-    }
-  }
-  for (qsizetype k = 0; k < reasons.size(); ++k)
-    lines.append(
-        QStringLiteral("%1 %2 skipped: %3.")
-            .arg(counts[k])
-            .arg(counts[k] == 1 ? QStringLiteral("card") : QStringLiteral("cards"), reasons[k]));
+  const auto items = [&result](int count) { return count == 1 ? result.Item : result.Items; };
+  for (const auto &[reason, count] : Counted(result.Skipped))
+    lines.append(QStringLiteral("%1 %2 skipped: %3.").arg(count).arg(items(count), reason));
+  for (const auto &[what, count] : Counted(result.Dropped))
+    lines.append(QStringLiteral("%1 %2 had %3.").arg(count).arg(items(count), what));
   return lines.join(u'\n');
 }
 

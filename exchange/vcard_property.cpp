@@ -141,13 +141,19 @@ QString DecodeValue(const TProperty &property) {
   return text;
 }
 
-QString Unescape(QStringView text, bool version21) {
+QString Unescape(QStringView text, bool version21, bool structured) {
   QString out;
   out.reserve(text.size());
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
     if (c == u'\\' && i + 1 < text.size()) {
       const QChar next = text[i + 1];
+      if (!structured && (next == u';' || next == u',')) {
+        out += c;
+        out += next;
+        ++i;
+        continue;
+      }
       if (!version21 && (next == u'n' || next == u'N')) {
         out += u'\n';
         ++i;

@@ -32,8 +32,10 @@ bool IsQuotedPrintable(QByteArrayView line);
 QString DecodeValue(const TProperty &property);
 // Undoes the escaping of text values. vCard 2.1 escapes only a few characters and knows no \n;
 // 3.0 and 4.0 writers escape more than the standards ask (Apple writes \:), so there a
-// backslash simply stands for the character after it.
-QString Unescape(QStringView text, bool version21);
+// backslash simply stands for the character after it. "\;" and "\," are separators' escapes:
+// they are undone only in a component of a structured value (N, ADR, ORG); in a single value
+// (FN, TEL, EMAIL, URL) they stay as written.
+QString Unescape(QStringView text, bool version21, bool structured);
 // The pieces between separators that no backslash escapes; the pieces keep their escapes.
 QList<QStringView> SplitEscaped(QStringView text, QChar separator);
 

@@ -21,6 +21,8 @@ using namespace vcard;
 
 // The reason a card is skipped when the file ends inside it, shown in the import notice.
 const char *const kCutOff = "cut off before END:VCARD";
+// The reason a card is skipped when nothing in it gives a name.
+const char *const kNoName = "no name (no FN, N, ORG or e-mail)";
 
 // A full name from N (family; given; additional; prefixes; suffixes): prefixes, given names,
 // additional names, family names, suffixes, joined by single spaces, empty parts left out.
@@ -32,7 +34,7 @@ QString NameFromN(const TProperty &property, bool version21) {
     if (index >= components.size())
       continue;
     for (const QStringView item : SplitEscaped(components[index], u',')) {
-      const QString word = Unescape(item, version21).trimmed();
+      const QString word = Unescape(item, version21, true).trimmed();
       if (!word.isEmpty())
         words.append(word);
     }
@@ -88,13 +90,15 @@ bool FillRow(const TPropertyRow &row, const TProperty &property, bool version21,
     if (part.Field < 0)
       continue;
     if (part.Component < 0) {
-      texts[k] = Unescape(value, version21);
+      texts[k] = Unescape(value, version21, false);
+      if (part.Field == 0)
+        texts[k] = texts[k].trimmed();
       if (property.UriValue && texts[k].startsWith(QStringLiteral("tel:"), Qt::CaseInsensitive))
         texts[k].remove(0, 4);
     } else {
       const QList<QStringView> components = SplitEscaped(value, u';');
       if (part.Component < components.size())
-        texts[k] = Unescape(components[part.Component], version21);
+        texts[k] = Unescape(components[part.Component], version21, true);
     }
     any = any || !texts[k].isEmpty();
   }
@@ -107,16 +111,46 @@ bool FillRow(const TPropertyRow &row, const TProperty &property, bool version21,
   return true;
 }
 
-// The fields of one card from its properties (mapped ones only, in file order).
-TRecordFields CardFields(const QList<TProperty> &properties, bool version21) {
+// Whether the property holds anything but blanks and separators: a value that would fill a
+// field.
+bool HasValue(const TProperty &property) {
+  for (const char c : property.Value) {
+    if (c != ' ' && c != '\t' && c != ';' && c != ',')
+      return true;
+  }
+  return false;
+}
+
+// The organization name: the first component of ORG.
+QString NameFromOrg(const TProperty &property, bool version21) {
+  const QString value = DecodeValue(property);
+  const QList<QStringView> components = SplitEscaped(value, u';');
+  return Unescape(components.front(), version21, true).trimmed();
+}
+
+// "more than one e-mail; the first was kept", once per card.
+void NoteDropped(QStringList &notes, const QString &what) {
+  if (!notes.contains(what))
+    notes.append(what);
+}
+
+QString MoreThanOne(const TPropertyRow &row) {
+  return QStringLiteral("more than one %1; the first was kept").arg(QLatin1String(row.Noun));
+}
+
+// The fields of one card from its properties (mapped ones only, in file order); what could not
+// be kept is noted in dropped.
+TRecordFields CardFields(const QList<TProperty> &properties, bool version21, QStringList &dropped) {
   TRecordFields fields;
   std::array<bool, kRowCount> filled{};
   QList<const TProperty *> others;
   const TProperty *n = nullptr;
+  const TProperty *org = nullptr;
   for (const TProperty &property : properties) {
-    if (property.Name == "N") {
-      if (!n)
-        n = &property;
+    if (property.Name == "N" || property.Name == "ORG") {
+      const TProperty *&first = property.Name == "N" ? n : org;
+      if (!first)
+        first = &property;
       continue;
     }
     const int r = RowByType(property);
@@ -127,22 +161,40 @@ TRecordFields CardFields(const QList<TProperty> &properties, bool version21) {
     const auto row = static_cast<std::size_t>(r);
     if (!filled[row])
       filled[row] = FillRow(kRows[row], property, version21, fields);
+    else if (HasValue(property) && row != kNameRow)
+      NoteDropped(dropped, MoreThanOne(kRows[row]));
   }
   for (const TProperty *property : others) {
-    for (std::size_t row = 0; row < kRowCount; ++row) {
+    bool placed = false;
+    for (std::size_t row = 0; row < kRowCount && !placed; ++row) {
       if (kRows[row].TakesOthers && !filled[row] && property->Name == kRows[row].Name) {
         filled[row] = FillRow(kRows[row], *property, version21, fields);
-        break;
+        placed = true;
       }
+    }
+    if (!placed && HasValue(*property)) {
+      NoteDropped(dropped, property->Name == "TEL"
+                               ? QStringLiteral("more phone numbers than the three phone fields "
+                                                "and fax; the first ones were kept")
+                               : QStringLiteral("more than one address; the first was kept"));
     }
   }
   if (!filled[kNameRow] && n)
     fields[0] = EncodeText(NameFromN(*n, version21));
+  if (fields[0].isEmpty() && org)
+    fields[0] = EncodeText(NameFromOrg(*org, version21));
+  if (fields[0].isEmpty())
+    fields[0] = fields[7].trimmed();
   return fields;
 }
 
 bool IsVCardWord(const QByteArray &value) {
   return value.trimmed().compare("VCARD", Qt::CaseInsensitive) == 0;
+}
+
+// Whether an AGENT value opens a nested card on the line itself.
+bool IsBeginVCard(const QByteArray &value) {
+  return value.trimmed().compare("BEGIN:VCARD", Qt::CaseInsensitive) == 0;
 }
 
 // Reads content lines one at a time and keeps the card they belong to.
@@ -163,6 +215,10 @@ public:
       nested_ += begin ? 1 : end ? -1 : 0;
       return;
     }
+    if (inCard_ && property->Name == "AGENT" && IsBeginVCard(property->Value)) {
+      nested_ = 1; // AGENT:BEGIN:VCARD, the nested card's lines follow
+      return;
+    }
     if (begin) {
       if (inCard_ && lastName_ == "AGENT") {
         nested_ = 1;
@@ -179,7 +235,14 @@ public:
     if (!inCard_)
       return;
     if (end) {
-      result_.Cards.append(CardFields(properties_, version21_));
+      QStringList dropped;
+      TRecordFields fields = CardFields(properties_, version21_, dropped);
+      if (fields[0].isEmpty()) {
+        result_.Skipped.append(QString::fromLatin1(kNoName));
+      } else {
+        result_.Cards.append(std::move(fields));
+        result_.Dropped.append(dropped);
+      }
       inCard_ = false;
       properties_.clear();
       return;
@@ -187,7 +250,7 @@ public:
     lastName_ = property->Name;
     if (property->Name == "VERSION")
       version21_ = property->Value.trimmed() == "2.1";
-    else if (property->Name == "N" || HasRow(property->Name))
+    else if (property->Name == "N" || property->Name == "ORG" || HasRow(property->Name))
       properties_.append(std::move(*property));
   }
 

@@ -14,13 +14,14 @@ using namespace vcard;
 
 constexpr qsizetype kFoldOctets = 75;
 
-// Text value escaping of vCard 3.0 and 4.0.
-QString Escape(const QString &text) {
+// Text value escaping of vCard 3.0 and 4.0: a backslash and line breaks always; "," and ";"
+// only in a component of a structured value, where they would part components or values.
+QString Escape(const QString &text, bool structured) {
   QString out;
   out.reserve(text.size() + 8);
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
-    if (c == u'\\' || c == u',' || c == u';') {
+    if (c == u'\\' || (structured && (c == u',' || c == u';'))) {
       out += u'\\';
       out += c;
     } else if (c == u'\r' || c == u'\n') {
@@ -63,8 +64,8 @@ QString NameValue(const QString &name) {
   const QStringList words = name.split(u' ');
   if (words.size() == 2 && !words[0].isEmpty() && !words[1].isEmpty() && !name.contains(u',') &&
       !words[0].endsWith(u'.'))
-    return Escape(words[1]) + u';' + Escape(words[0]) + QStringLiteral(";;;");
-  return Escape(name) + QStringLiteral(";;;;");
+    return Escape(words[1], true) + u';' + Escape(words[0], true) + QStringLiteral(";;;");
+  return Escape(name, true) + QStringLiteral(";;;;");
 }
 
 } // namespace
@@ -86,12 +87,12 @@ QByteArray WriteVCards(const QList<TRecordFields> &entries) {
         continue;
       QString value;
       if (row.Parts[0].Component < 0) {
-        value = Escape(texts[0]);
+        value = Escape(texts[0], false);
       } else {
         QStringList components(kAdrComponents);
         for (std::size_t k = 0; k < row.Parts.size(); ++k) {
           if (row.Parts[k].Field >= 0)
-            components[row.Parts[k].Component] = Escape(texts[k]);
+            components[row.Parts[k].Component] = Escape(texts[k], true);
         }
         value = components.join(u';');
       }
