@@ -1,6 +1,9 @@
 #include "exchange/contact_fields.h"
 
+#include "core/text.h"
+
 #include <QHash>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <optional>
@@ -86,6 +89,36 @@ int FileAddressEntries(TRecordBook &book, QList<TRecordFields> entries, QStringL
   for (const TFiling &filing : filed)
     book.InsertRecord(filing.Key, filing.Line);
   return static_cast<int>(filed.size());
+}
+
+namespace {
+
+// Whether the bytes end inside a character: a lead byte among the last three whose character
+// needs more bytes than follow it.
+bool EndsInsideCharacter(const QByteArray &bytes) {
+  for (qsizetype back = 1; back <= 3 && back <= bytes.size(); ++back) {
+    const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((c & 0xC0) == 0x80)
+      continue; // a continuation byte: look further back
+    const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return length > back;
+  }
+  return false;
+}
+
+} // namespace
+
+QByteArray AsUtf8(const QByteArray &field) {
+  // Checked a piece at a time, so that no text of the whole field is made; the decoder keeps
+  // its state across pieces, so a character cut by a piece's end is read whole.
+  constexpr qsizetype kPiece = 64 * 1024;
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+  const QByteArrayView bytes(field);
+  for (qsizetype at = 0; at < bytes.size() && !decoder.hasError(); at += kPiece)
+    (void)QString(decoder.decode(bytes.sliced(at, qMin(kPiece, bytes.size() - at))));
+  if (!decoder.hasError() && !EndsInsideCharacter(field) && !field.startsWith("\xEF\xBB\xBF"))
+    return field;
+  return EncodeText(DecodeBytes(field));
 }
 
 } // namespace kel

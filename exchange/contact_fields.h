@@ -28,4 +28,9 @@ QList<TRecordFields> AddressEntries(const TRecordBook &book);
 // it already held. Returns how many were filed.
 int FileAddressEntries(TRecordBook &book, QList<TRecordFields> entries, QStringList &skipped);
 
+// A field's bytes as UTF-8 text, as the window shows them: the same bytes (shared, not copied)
+// when they are valid UTF-8, else read as Latin-1. The same as EncodeText(DecodeBytes(field))
+// without making the whole text on the way, so a long field costs no more than its bytes.
+QByteArray AsUtf8(const QByteArray &field);
+
 } // namespace kel

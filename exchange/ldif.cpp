@@ -3,7 +3,7 @@
 
 #include "exchange/ldif.h"
 
-#include "core/text.h"
+#include "exchange/contact_fields.h"
 
 #include <QByteArrayView>
 
@@ -248,33 +248,33 @@ bool IsSafe(const QByteArray &value) {
 }
 
 // Appends "name: value" (or "name:: base64"), folded so that no line holds more than 76
-// octets; continuation lines begin with a blank. The text is ASCII, so a fold never splits a
-// character.
+// octets; continuation lines begin with a blank. What is written is ASCII, so a fold never
+// splits a character. Base64 is made a piece at a time (pieces of a multiple of three bytes
+// encode to the same text as the whole), so a long value costs no more than its bytes.
 void AppendLine(QByteArray &out, const char *name, const QByteArray &value) {
-  const qsizetype start = out.size();
-  out += name;
-  if (IsSafe(value)) {
-    out += ": ";
-    out += value;
-  } else {
-    out += ":: ";
-    out += value.toBase64();
-  }
-  const qsizetype length = out.size() - start;
-  if (length > kFoldOctets) {
-    // Fold in place from the back: the line's tail moves right by two octets per fold.
-    const QByteArray line = out.sliced(start);
-    out.truncate(start);
-    out.reserve(start + length + 2 * (length / (kFoldOctets - 1) + 1));
-    qsizetype at = 0;
-    qsizetype room = kFoldOctets;
-    while (length - at > room) {
-      out.append(line.constData() + at, room);
-      out += "\n ";
-      at += room;
-      room = kFoldOctets - 1;
+  qsizetype used = 0; // octets on the physical line so far
+  const auto put = [&out, &used](QByteArrayView text) {
+    while (!text.isEmpty()) {
+      if (used == kFoldOctets) {
+        out += "\n ";
+        used = 1;
+      }
+      const qsizetype room = qMin(kFoldOctets - used, text.size());
+      out.append(text.data(), room);
+      used += room;
+      text = text.sliced(room);
     }
-    out.append(line.constData() + at, length - at);
+  };
+  put(name);
+  if (IsSafe(value)) {
+    put(": ");
+    put(value);
+  } else {
+    put(":: ");
+    constexpr qsizetype kPiece = 3 * 4096;
+    for (qsizetype at = 0; at < value.size(); at += kPiece)
+      put(QByteArray::fromRawData(value.constData() + at, qMin(kPiece, value.size() - at))
+              .toBase64());
   }
   out += '\n';
 }
@@ -394,7 +394,7 @@ QByteArray WriteLdif(const QList<TRecordFields> &entries) {
     // LDIF values are UTF-8: bytes that are not become what the window shows (Latin-1).
     TRecordFields fields;
     for (std::size_t f = 0; f < fields.size(); ++f)
-      fields[f] = EncodeText(DecodeBytes(entry[f]));
+      fields[f] = AsUtf8(entry[f]);
     QByteArray dn = "cn=" + DnValue(fields[0]);
     if (!fields[7].isEmpty())
       dn += ",mail=" + DnValue(fields[7]);
