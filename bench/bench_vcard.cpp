@@ -91,11 +91,9 @@ TFigures Measure(int runs, const std::function<void()> &prepare, const std::func
   return {Median(times), peak};
 }
 
-QByteArray ExportLdif(TRecordBook &book, const QString &bookPath, const QString &outPath) {
+int ExportLdif(TRecordBook &book, const QString &bookPath, const QString &outPath) {
   book.LoadBook(bookPath);
-  const QByteArray bytes = kel::WriteLdif(kel::AddressEntries(book));
-  kel::SaveVCards(outPath, bytes);
-  return bytes;
+  return kel::SaveAddressEntries(book, outPath, &kel::WriteLdif);
 }
 
 struct TSize {
@@ -165,7 +163,8 @@ int main() {
         runs, [] {},
         [&] {
           TRecordBook book;
-          ExportLdif(book, bookPath, outPath);
+          if (ExportLdif(book, bookPath, outPath) != size.Entries)
+            Fail("the LDIF export did not write every entry");
         });
     size.Baseline = Measure(
         runs, [] {},

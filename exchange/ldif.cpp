@@ -80,7 +80,8 @@ QByteArray WithLineFeeds(QByteArray value) {
 // One record's attributes as they come, gathered into the fields at its end.
 class TRecordReader {
 public:
-  explicit TRecordReader(TLdifRead &result) : result_(result) {}
+  TRecordReader(TLdifRead &result, const std::function<void(TRecordFields &entry)> &take)
+      : result_(result), take_(take) {}
 
   bool SawDn() const { return sawDn_; }
 
@@ -178,8 +179,8 @@ public:
           result_.Skipped.append(QString::fromLatin1(kNoName));
         } else {
           fields[0] = fields[0].trimmed();
-          result_.Entries.append(std::move(fields));
           result_.Dropped.append(notes_);
+          take_(fields);
         }
       }
     }
@@ -210,6 +211,7 @@ private:
   }
 
   TLdifRead &result_;
+  const std::function<void(TRecordFields &entry)> &take_;
   bool open_ = false; // a record has begun
   bool sawDn_ = false;
   bool sawVersion_ = false;
@@ -330,6 +332,19 @@ constexpr TWritten kWritten[] = {
 
 TLdifRead ReadLdif(const QByteArray &input) {
   TLdifRead result;
+  const TLdifRead read =
+      ReadLdif(input, [&result](TRecordFields &entry) { result.Entries.append(std::move(entry)); });
+  result.Skipped = read.Skipped;
+  result.Dropped = read.Dropped;
+  result.Empty = read.Empty;
+  result.NotLdif = read.NotLdif;
+  if (result.NotLdif)
+    result.Entries.clear();
+  return result;
+}
+
+TLdifRead ReadLdif(const QByteArray &input, const std::function<void(TRecordFields &entry)> &take) {
+  TLdifRead result;
   QByteArrayView bytes(input);
   if (bytes.startsWith("\xEF\xBB\xBF"))
     bytes = bytes.sliced(3);
@@ -337,7 +352,17 @@ TLdifRead ReadLdif(const QByteArray &input) {
     result.Empty = true;
     return result;
   }
-  TRecordReader reader(result);
+  // Entries are handed on only once the file shows it is LDIF (its first dn: line); those read
+  // before it wait here.
+  QList<TRecordFields> waiting;
+  bool sawDn = false;
+  const std::function<void(TRecordFields &)> hand = [&](TRecordFields &entry) {
+    if (sawDn)
+      take(entry);
+    else
+      waiting.append(std::move(entry));
+  };
+  TRecordReader reader(result, hand);
   const char *const data = bytes.data();
   const qsizetype size = bytes.size();
   QByteArray line; // the logical line being gathered
@@ -370,14 +395,22 @@ TLdifRead ReadLdif(const QByteArray &input) {
     comment = physical.startsWith('#');
     line = physical.toByteArray();
     haveLine = true;
+    if (!sawDn && reader.SawDn()) {
+      sawDn = true;
+      for (TRecordFields &entry : waiting)
+        take(entry);
+      waiting.clear();
+    }
   }
   flush();
   reader.Finish();
   result.NotLdif = !reader.SawDn();
   if (result.NotLdif) { // not LDIF: nothing in it is an entry
-    result.Entries.clear();
     result.Skipped.clear();
     result.Dropped.clear();
+  } else {
+    for (TRecordFields &entry : waiting)
+      take(entry);
   }
   return result;
 }

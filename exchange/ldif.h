@@ -32,6 +32,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 namespace kel {
 
 struct TLdifRead {
@@ -46,6 +48,9 @@ struct TLdifRead {
   bool NotLdif = false; // something else: no dn: line
 };
 TLdifRead ReadLdif(const QByteArray &bytes);
+// The same, handing each entry to take as it is read (take may use its fields up) instead of
+// keeping it in Entries, so that an import never holds all the entries at once.
+TLdifRead ReadLdif(const QByteArray &bytes, const std::function<void(TRecordFields &entry)> &take);
 
 // The entries of an LDIF file; adds one reason per skipped record to skipped.
 QList<TRecordFields> ReadLdifEntries(const QByteArray &bytes, QStringList &skipped);

@@ -51,6 +51,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 namespace kel {
 
 // The vCard file of the entries: one card per entry, in their order.
@@ -69,5 +71,9 @@ struct TVCardRead {
   bool NotVCard = false; // something else, with no BEGIN:VCARD line
 };
 TVCardRead ReadVCards(const QByteArray &bytes);
+// The same, handing each card to take as it is read (take may use its fields up) instead of
+// keeping it in Cards, so that an import never holds all the cards at once.
+TVCardRead ReadVCards(const QByteArray &bytes,
+                      const std::function<void(TRecordFields &card)> &take);
 
 } // namespace kel

@@ -18,18 +18,23 @@
 namespace kel {
 
 TImportResult ImportVCards(TRecordBook &book, const QByteArray &vcf) {
-  TVCardRead read = ReadVCards(vcf);
+  QStringList filingSkipped;
+  TAddressFiler filer(book, filingSkipped);
+  TVCardRead read = ReadVCards(vcf, [&filer](TRecordFields &card) { filer.Add(card); });
   TImportResult result;
   result.Empty = read.Empty;
   result.NotVCard = read.NotVCard;
   result.Skipped = std::move(read.Skipped);
+  result.Skipped.append(filingSkipped);
   result.Dropped = std::move(read.Dropped);
-  result.Imported = FileAddressEntries(book, std::move(read.Cards), result.Skipped);
+  result.Imported = filer.Finish();
   return result;
 }
 
 TImportResult ImportLdif(TRecordBook &book, const QByteArray &ldif) {
-  TLdifRead read = ReadLdif(ldif);
+  QStringList filingSkipped;
+  TAddressFiler filer(book, filingSkipped);
+  TLdifRead read = ReadLdif(ldif, [&filer](TRecordFields &entry) { filer.Add(entry); });
   TImportResult result;
   result.Item = QStringLiteral("entry");
   result.Items = QStringLiteral("entries");
@@ -37,8 +42,9 @@ TImportResult ImportLdif(TRecordBook &book, const QByteArray &ldif) {
   if (read.NotLdif)
     result.NotFormat = QStringLiteral("The file is not an LDIF file (no dn: line)");
   result.Skipped = std::move(read.Skipped);
+  result.Skipped.append(filingSkipped);
   result.Dropped = std::move(read.Dropped);
-  result.Imported = FileAddressEntries(book, std::move(read.Entries), result.Skipped);
+  result.Imported = filer.Finish();
   return result;
 }
 
@@ -99,6 +105,31 @@ void SaveVCards(const QString &path, const QByteArray &bytes) {
   WriteWholeFile(path, [&bytes](QIODevice *device) { return WriteAll(device, bytes); });
 }
 
+int SaveAddressEntries(const TRecordBook &book, const QString &path,
+                       QByteArray (*write)(const QList<TRecordFields> &entries)) {
+  constexpr qsizetype kChunk = 256 * 1024; // bytes gathered before they go to the file
+  int count = 0;
+  WriteWholeFile(path, [&](QIODevice *device) {
+    count = 0;
+    bool written = true;
+    QByteArray chunk;
+    QList<TRecordFields> one(1);
+    VisitAddressEntries(book, [&](const TRecordFields &entry) {
+      ++count;
+      if (!written)
+        return;
+      one[0] = entry;
+      chunk += write(one);
+      if (chunk.size() >= kChunk) {
+        written = WriteAll(device, chunk);
+        chunk.clear();
+      }
+    });
+    return written && WriteAll(device, chunk);
+  });
+  return count;
+}
+
 TImportResult ImportVCardCycle(TRecordBook &book, const QString &bookPath, const QByteArray &vcf) {
   book.LoadBook(bookPath);
   const TImportResult result = ImportVCards(book, vcf);
@@ -109,9 +140,7 @@ TImportResult ImportVCardCycle(TRecordBook &book, const QString &bookPath, const
 
 int ExportVCardCycle(TRecordBook &book, const QString &bookPath, const QString &vcfPath) {
   book.LoadBook(bookPath);
-  const QList<TRecordFields> entries = AddressEntries(book);
-  SaveVCards(vcfPath, WriteVCards(entries));
-  return static_cast<int>(entries.size());
+  return SaveAddressEntries(book, vcfPath, &WriteVCards);
 }
 
 TAnswer ImportVCardStep(TBookSession &session, const QString &vcfPath) {
@@ -136,13 +165,14 @@ QString ImportVCardFile(TBookSession &session, const QString &vcfPath) {
 
 QString ExportVCardFile(TBookSession &session, const QString &vcfPath) {
   session.LoadBook();
-  const QList<TRecordFields> entries = AddressEntries(session.Book);
-  if (entries.isEmpty())
+  int count = 0;
+  VisitAddressEntries(session.Book, [&count](const TRecordFields &) { ++count; });
+  if (count == 0)
     return QStringLiteral("The book holds no address entries. Nothing was exported.");
-  SaveVCards(vcfPath, WriteVCards(entries));
+  count = SaveAddressEntries(session.Book, vcfPath, &WriteVCards);
   return QStringLiteral("%1 address %2 exported to %3.")
-      .arg(entries.size())
-      .arg(entries.size() == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))
+      .arg(count)
+      .arg(count == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))
       .arg(QDir::toNativeSeparators(vcfPath));
 }
 

@@ -5,6 +5,7 @@
 
 #include "book/answer.h"
 #include "book/record_book.h"
+#include "book/record_line.h"
 
 #include <QByteArray>
 #include <QString>
@@ -50,6 +51,13 @@ QByteArray ReadVCardFile(const QString &path);
 // Writes the bytes atomically; raises "Cannot create file %s" and leaves any old file as it
 // was when it cannot be written.
 void SaveVCards(const QString &path, const QByteArray &bytes);
+
+// Writes the book's address entries (see AddressEntries) to path atomically in the format that
+// write makes of a list of entries, a few at a time, so that neither the entries nor the whole
+// file are ever held at once; raises "Cannot create file %s" as SaveVCards does. Returns how
+// many entries were written.
+int SaveAddressEntries(const TRecordBook &book, const QString &path,
+                       QByteArray (*write)(const QList<TRecordFields> &entries));
 
 // File > Import vCard... on the book file: load it, file every card, save it once when
 // anything was filed. A failure anywhere leaves the book file as it was.

@@ -200,7 +200,8 @@ bool IsBeginVCard(const QByteArray &value) {
 // Reads content lines one at a time and keeps the card they belong to.
 class TCardReader {
 public:
-  explicit TCardReader(TVCardRead &result) : result_(result) {}
+  TCardReader(TVCardRead &result, const std::function<void(TRecordFields &card)> &take)
+      : result_(result), take_(take) {}
 
   bool Version21() const { return version21_; }
 
@@ -240,8 +241,8 @@ public:
       if (fields[0].isEmpty()) {
         result_.Skipped.append(QString::fromLatin1(kNoName));
       } else {
-        result_.Cards.append(std::move(fields));
         result_.Dropped.append(dropped);
+        take_(fields);
       }
       inCard_ = false;
       properties_.clear();
@@ -262,6 +263,7 @@ public:
 
 private:
   TVCardRead &result_;
+  const std::function<void(TRecordFields &card)> &take_;
   bool sawBegin_ = false;
   bool inCard_ = false;
   bool version21_ = false;
@@ -270,19 +272,20 @@ private:
   QList<TProperty> properties_;
 };
 
-// The bytes without a byte-order mark; UTF-16 (with its mark) becomes UTF-8.
-QByteArray WithoutByteOrderMark(const QByteArray &bytes) {
+// The bytes without a byte-order mark; UTF-16 (with its mark) becomes UTF-8, kept in converted.
+QByteArrayView WithoutByteOrderMark(const QByteArray &bytes, QByteArray &converted) {
   if (bytes.startsWith("\xEF\xBB\xBF"))
-    return bytes.mid(3);
+    return QByteArrayView(bytes).sliced(3);
   const bool little = bytes.startsWith("\xFF\xFE");
   if (little || bytes.startsWith("\xFE\xFF")) {
     QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-    return QString(decoder.decode(bytes.mid(2))).toUtf8();
+    converted = QString(decoder.decode(QByteArrayView(bytes).sliced(2))).toUtf8();
+    return converted;
   }
   return bytes;
 }
 
-bool IsBlank(const QByteArray &bytes) {
+bool IsBlank(QByteArrayView bytes) {
   for (const char c : bytes) {
     if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
       return false;
@@ -290,24 +293,34 @@ bool IsBlank(const QByteArray &bytes) {
   return true;
 }
 
-// The physical lines: each ends at CR LF, LF or CR; text after the last line end is one more.
-QList<QByteArrayView> PhysicalLines(const QByteArray &bytes) {
-  QList<QByteArrayView> lines;
-  const char *data = bytes.constData();
-  const qsizetype size = bytes.size();
-  qsizetype start = 0;
-  for (qsizetype i = 0; i < size; ++i) {
-    if (data[i] != '\r' && data[i] != '\n')
-      continue;
-    lines.append(QByteArrayView(data + start, i - start));
-    if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
+// The physical lines one at a time: each ends at CR LF, LF or CR; text after the last line end
+// is one more.
+class TPhysicalLines {
+public:
+  explicit TPhysicalLines(QByteArrayView bytes) : bytes_(bytes) { Advance(); }
+
+  bool AtEnd() const { return atEnd_; }
+  QByteArrayView Current() const { return current_; }
+  void Advance() {
+    atEnd_ = next_ >= bytes_.size();
+    if (atEnd_)
+      return;
+    const char *data = bytes_.data();
+    qsizetype i = next_;
+    while (i < bytes_.size() && data[i] != '\r' && data[i] != '\n')
       ++i;
-    start = i + 1;
+    current_ = bytes_.sliced(next_, i - next_);
+    if (i < bytes_.size() && data[i] == '\r' && i + 1 < bytes_.size() && data[i + 1] == '\n')
+      ++i;
+    next_ = i + 1;
   }
-  if (start < size)
-    lines.append(QByteArrayView(data + start, size - start));
-  return lines;
-}
+
+private:
+  QByteArrayView bytes_;
+  QByteArrayView current_;
+  qsizetype next_ = 0;
+  bool atEnd_ = false;
+};
 
 bool StartsWithBlank(QByteArrayView line) {
   return !line.isEmpty() && (line[0] == ' ' || line[0] == '\t');
@@ -316,31 +329,49 @@ bool StartsWithBlank(QByteArrayView line) {
 } // namespace
 
 TVCardRead ReadVCards(const QByteArray &input) {
+  QList<TRecordFields> cards;
+  cards.reserve(input.count("BEGIN:") + input.count("begin:")); // about one per card
+  TVCardRead result =
+      ReadVCards(input, [&cards](TRecordFields &card) { cards.append(std::move(card)); });
+  result.Cards = std::move(cards);
+  return result;
+}
+
+TVCardRead ReadVCards(const QByteArray &input,
+                      const std::function<void(TRecordFields &card)> &take) {
   TVCardRead result;
-  const QByteArray bytes = WithoutByteOrderMark(input);
+  QByteArray converted;
+  const QByteArrayView bytes = WithoutByteOrderMark(input, converted);
   if (IsBlank(bytes)) {
     result.Empty = true;
     return result;
   }
-  const QList<QByteArrayView> lines = PhysicalLines(bytes);
-  result.Cards.reserve(bytes.count("BEGIN:") + bytes.count("begin:")); // about one per card
-  TCardReader reader(result);
-  for (qsizetype i = 0; i < lines.size();) {
-    if (lines[i].isEmpty()) {
-      ++i;
+  TCardReader reader(result, take);
+  QByteArray line;
+  for (TPhysicalLines lines(bytes); !lines.AtEnd();) {
+    if (lines.Current().isEmpty()) {
+      lines.Advance();
       continue;
     }
-    QByteArray line = lines[i++].toByteArray();
+    line = lines.Current().toByteArray();
+    lines.Advance();
     // Unfold: a quoted-printable soft line break ("=" at the end) joins the next line as it
     // stands; a line beginning with a blank continues the one before, less that blank from
     // 3.0 on (2.1 folds in front of a blank that belongs to the text).
+    std::optional<bool> quotedPrintable; // looked up once: joining lines keeps the header
+    const auto isQuotedPrintable = [&] {
+      if (!quotedPrintable)
+        quotedPrintable = IsQuotedPrintable(line);
+      return *quotedPrintable;
+    };
     for (;;) {
-      if (i < lines.size() && line.endsWith('=') && IsQuotedPrintable(line)) {
+      if (!lines.AtEnd() && line.endsWith('=') && isQuotedPrintable()) {
         line.chop(1);
-        line += lines[i++];
-      } else if (i < lines.size() && StartsWithBlank(lines[i])) {
-        line += reader.Version21() ? lines[i] : lines[i].sliced(1);
-        ++i;
+        line += lines.Current();
+        lines.Advance();
+      } else if (!lines.AtEnd() && StartsWithBlank(lines.Current())) {
+        line += reader.Version21() ? lines.Current() : lines.Current().sliced(1);
+        lines.Advance();
       } else {
         break;
       }
