@@ -58,7 +58,7 @@ void VisitAddressEntries(const TRecordBook &book,
       ++next;
     const bool front = line.Marker.isEmpty(); // in front of the first marker
     if (front || (next < sections.size() && sections[next].first <= line.Index))
-      visit(ReadRecordLine(line.Text.toByteArray()));
+      visit(ReadRecordLine(QByteArray::fromRawData(line.Text.data(), line.Text.size())));
     return true;
   });
 }

@@ -431,6 +431,12 @@ QByteArray WriteLdif(const QList<TRecordFields> &entries) {
     QByteArray dn = "cn=" + DnValue(fields[0]);
     if (!fields[7].isEmpty())
       dn += ",mail=" + DnValue(fields[7]);
+    // Room for the record as it will most likely be (base64 takes 4 bytes for 3), so that a
+    // long field does not make the bytes grow, and be copied, step by step.
+    qsizetype size = 512 + dn.size() * 2;
+    for (const QByteArray &field : fields)
+      size += field.size() * 4 / 3 + field.size() / (kFoldOctets - 1) * 2 + 4;
+    out.reserve(out.size() + size);
     AppendLine(out, "dn", dn);
     out += "objectclass: top\n"
            "objectclass: person\n"

@@ -105,6 +105,21 @@ void SaveVCards(const QString &path, const QByteArray &bytes) {
   WriteWholeFile(path, [&bytes](QIODevice *device) { return WriteAll(device, bytes); });
 }
 
+namespace {
+
+// Writes bytes into device a piece at a time, so that a device that buffers what it is given
+// never holds a copy of a long entry; whether it took them all.
+bool WriteInPieces(QIODevice *device, QByteArrayView bytes) {
+  constexpr qsizetype kPiece = 64 * 1024;
+  for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
+    if (!WriteAll(device, bytes.sliced(at, qMin(kPiece, bytes.size() - at))))
+      return false;
+  }
+  return true;
+}
+
+} // namespace
+
 int SaveAddressEntries(const TRecordBook &book, const QString &path,
                        QByteArray (*write)(const QList<TRecordFields> &entries)) {
   constexpr qsizetype kChunk = 256 * 1024; // bytes gathered before they go to the file
@@ -121,11 +136,11 @@ int SaveAddressEntries(const TRecordBook &book, const QString &path,
       one[0] = entry;
       chunk += write(one);
       if (chunk.size() >= kChunk) {
-        written = WriteAll(device, chunk);
+        written = WriteInPieces(device, chunk);
         chunk.clear();
       }
     });
-    return written && WriteAll(device, chunk);
+    return written && WriteInPieces(device, chunk);
   });
   return count;
 }

@@ -2,6 +2,7 @@
 // properties put into the record fields by the field table.
 
 #include "core/text.h"
+#include "exchange/contact_fields.h"
 #include "exchange/vcard.h"
 #include "exchange/vcard_property.h"
 #include "exchange/vcard_table.h"
@@ -78,10 +79,71 @@ bool HasRow(const QByteArray &name) {
   return false;
 }
 
+// Line breaks as LF.
+void WithLineFeeds(QByteArray &bytes) {
+  if (bytes.contains('\r')) {
+    bytes.replace("\r\n", "\n");
+    bytes.replace('\r', '\n');
+  }
+}
+
+// The component of a structured value (UTF-8, escapes still in it): the bytes between the
+// separators that no backslash escapes.
+QByteArray Component(const QByteArray &value, int component) {
+  qsizetype start = 0;
+  int at = 0;
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\') {
+      ++i;
+    } else if (value[i] == ';') {
+      if (at == component)
+        return value.sliced(start, i - start);
+      ++at;
+      start = i + 1;
+    }
+  }
+  return at == component ? value.sliced(start) : QByteArray();
+}
+
+// The values of a row other than the name's from a property in plain text (no transfer
+// encoding, no CHARSET), read on its bytes: the same texts as DecodeValue and Unescape give,
+// without making a text of a value that may be long. The property's value is used up.
+std::array<QByteArray, 2> PlainValues(const TPropertyRow &row, TProperty &property,
+                                      bool version21) {
+  QByteArray bytes = AsUtf8(property.Value);
+  property.Value = QByteArray(); // bytes alone hold the value now: edited in place
+  std::array<QByteArray, 2> texts;
+  if (row.Parts[0].Component < 0) {
+    UnescapeInPlace(bytes, version21, false);
+    WithLineFeeds(bytes);
+    if (property.UriValue && bytes.size() >= 4 && bytes.first(4).toLower() == "tel:")
+      bytes.remove(0, 4);
+    texts[0] = std::move(bytes);
+    return texts;
+  }
+  for (std::size_t k = 0; k < row.Parts.size(); ++k) {
+    if (row.Parts[k].Field < 0)
+      continue;
+    texts[k] = Component(bytes, row.Parts[k].Component);
+    UnescapeInPlace(texts[k], version21, true);
+    WithLineFeeds(texts[k]);
+  }
+  return texts;
+}
+
 // Puts the property's values into the fields of the row; false, leaving the fields alone,
-// when every value it has for them is empty.
-bool FillRow(const TPropertyRow &row, const TProperty &property, bool version21,
-             TRecordFields &fields) {
+// when every value it has for them is empty. A value put in a field may be used up.
+bool FillRow(const TPropertyRow &row, TProperty &property, bool version21, TRecordFields &fields) {
+  if (row.Parts[0].Field != 0 && property.Encoding.isEmpty() && property.Charset.isEmpty()) {
+    std::array<QByteArray, 2> texts = PlainValues(row, property, version21);
+    if (texts[0].isEmpty() && texts[1].isEmpty())
+      return false;
+    for (std::size_t k = 0; k < row.Parts.size(); ++k) {
+      if (row.Parts[k].Field >= 0)
+        fields[static_cast<std::size_t>(row.Parts[k].Field)] = std::move(texts[k]);
+    }
+    return true;
+  }
   const QString value = DecodeValue(property);
   std::array<QString, 2> texts;
   bool any = false;
@@ -140,13 +202,13 @@ QString MoreThanOne(const TPropertyRow &row) {
 
 // The fields of one card from its properties (mapped ones only, in file order); what could not
 // be kept is noted in dropped.
-TRecordFields CardFields(const QList<TProperty> &properties, bool version21, QStringList &dropped) {
+TRecordFields CardFields(QList<TProperty> &properties, bool version21, QStringList &dropped) {
   TRecordFields fields;
   std::array<bool, kRowCount> filled{};
-  QList<const TProperty *> others;
+  QList<TProperty *> others;
   const TProperty *n = nullptr;
   const TProperty *org = nullptr;
-  for (const TProperty &property : properties) {
+  for (TProperty &property : properties) {
     if (property.Name == "N" || property.Name == "ORG") {
       const TProperty *&first = property.Name == "N" ? n : org;
       if (!first)
@@ -164,7 +226,7 @@ TRecordFields CardFields(const QList<TProperty> &properties, bool version21, QSt
     else if (HasValue(property) && row != kNameRow)
       NoteDropped(dropped, MoreThanOne(kRows[row]));
   }
-  for (const TProperty *property : others) {
+  for (TProperty *property : others) {
     bool placed = false;
     for (std::size_t row = 0; row < kRowCount && !placed; ++row) {
       if (kRows[row].TakesOthers && !filled[row] && property->Name == kRows[row].Name) {
@@ -205,8 +267,8 @@ public:
 
   bool Version21() const { return version21_; }
 
-  void Take(QByteArrayView line) {
-    std::optional<TProperty> property = ParseProperty(line);
+  void Take(QByteArray &&line) {
+    std::optional<TProperty> property = ParseProperty(std::move(line));
     if (!property)
       return;
     const bool begin = property->Name == "BEGIN" && IsVCardWord(property->Value);
@@ -376,7 +438,7 @@ TVCardRead ReadVCards(const QByteArray &input,
         break;
       }
     }
-    reader.Take(line);
+    reader.Take(std::move(line));
   }
   reader.Finish();
   return result;

@@ -94,6 +94,12 @@ void PutName(TLineWriter &line, const QByteArray &name) {
 }
 
 void AppendCard(QByteArray &out, const TRecordFields &entry) {
+  // Room for the card as it will most likely be (a few escapes aside), so that a long field
+  // does not make the bytes grow, and be copied, step by step. The name is written twice.
+  qsizetype size = 256 + entry[0].size();
+  for (const QByteArray &field : entry)
+    size += field.size() + field.size() / (kFoldOctets - 1) * 3;
+  out.reserve(out.size() + size);
   out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
   for (std::size_t r = 0; r < kRowCount; ++r) {
     const TPropertyRow &row = kRows[r];
