@@ -5,11 +5,15 @@
 #include "book/record_book.h"
 #include "book/record_line.h"
 #include "core/text.h"
+#include "exchange/contact_fields.h"
 #include "exchange/ldif.h"
+#include "exchange/vcard.h"
 #include "exchange/vcard_exchange.h"
+#include "tests/support/book_maker.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <random>
@@ -77,6 +81,7 @@ private slots:
   void writtenReadsBack();
   void importNotice_data();
   void importNotice();
+  void exportWrittenInPieces();
 };
 
 void TestLdif::readsFilesOfOtherPrograms_data() {
@@ -326,6 +331,24 @@ void TestLdif::importNotice() {
     kept << line;
   }
   QCOMPARE(kept, before);
+}
+
+// An export goes to the file a few entries at a time; the file holds what the whole list of the
+// book's address entries gives, in vCard and in LDIF, past many pieces.
+void TestLdif::exportWrittenInPieces() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  TRecordBook book;
+  book.SetLines(MakeBook(6000, 22u));
+  const QList<TRecordFields> entries = kel::AddressEntries(book);
+  QVERIFY(entries.size() > 3000);
+  const QString path = dir.filePath("out");
+  QCOMPARE(kel::SaveAddressEntries(book, path, &kel::WriteLdif), entries.size());
+  const QByteArray ldif = ReadBytes(path);
+  QVERIFY(ldif.size() > 1024 * 1024);
+  QCOMPARE(ldif, kel::WriteLdif(entries));
+  QCOMPARE(kel::SaveAddressEntries(book, path, &kel::WriteVCards), entries.size());
+  QCOMPARE(ReadBytes(path), kel::WriteVCards(entries));
 }
 
 QTEST_GUILESS_MAIN(TestLdif)
