@@ -6,8 +6,12 @@
 #include "book/record_book.h"
 #include "book/record_line.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
+
+#include <functional>
+#include <vector>
 
 namespace kel {
 
@@ -27,5 +31,41 @@ QList<TRecordFields> AddressEntries(const TRecordBook &book);
 // from the last to the first: each section lists them in their order here, in front of the entries
 // it already held. Returns how many were filed.
 int FileAddressEntries(TRecordBook &book, QList<TRecordFields> entries, QStringList &skipped);
+
+// FileAddressEntries an entry at a time, for an import that reads its file entry by entry: only
+// each entry's record line is kept until Finish files them all, so that the entries are never
+// all held at once.
+class TAddressFiler {
+public:
+  TAddressFiler(TRecordBook &book, QStringList &skipped) : book_(book), skipped_(skipped) {}
+  // Takes the next entry (its fields are used up), or adds the reason it is skipped.
+  void Add(TRecordFields &fields);
+  // Files the entries taken; returns how many were filed.
+  int Finish();
+
+private:
+  // An entry to be filed: the index of its section's marker before the import (-1: the front of
+  // the book), its place among the entries and its record line.
+  struct TFiling {
+    int Marker;
+    qsizetype Order;
+    QByteArray Line;
+  };
+
+  TRecordBook &book_;
+  QStringList &skipped_;
+  std::vector<TFiling> filed_;
+  QHash<QByteArray, int> markers_; // section key -> FindLine, looked up once per key
+};
+
+// Calls visit with the address entries of the book, in the order and by the rules of
+// AddressEntries, one at a time, without making texts of the book's lines on the way.
+void VisitAddressEntries(const TRecordBook &book,
+                         const std::function<void(const TRecordFields &entry)> &visit);
+
+// A field's bytes as UTF-8 text, as the window shows them: the same bytes (shared, not copied)
+// when they are valid UTF-8, else read as Latin-1. The same as EncodeText(DecodeBytes(field))
+// without making the whole text on the way, so a long field costs no more than its bytes.
+QByteArray AsUtf8(const QByteArray &field);
 
 } // namespace kel

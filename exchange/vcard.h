@@ -4,8 +4,8 @@
 // vcard_exchange.h.
 //
 // Written: vCard 4.0, UTF-8, CR LF, one card per entry, lines folded at 75 octets (never inside
-// a character), text values escaped (\\ \, \; \n). Field bytes that are not valid UTF-8 are
-// converted as the window shows them (Latin-1).
+// a character), text values escaped (\\ and \n; \, and \; in structured values only). Field bytes
+// that are not valid UTF-8 are converted as the window shows them (Latin-1).
 //
 // Read: vCard 2.1, 3.0 and 4.0 as phones and mail programs write them: folded lines (2.1 keeps
 // the blank that starts a continuation line, 3.0 and 4.0 drop it), QUOTED-PRINTABLE with soft
@@ -28,19 +28,30 @@
 // several of these types, fax wins over cell, cell over work, work over home. A TEL that names
 // none of them (no TYPE, or only voice, pref, pager...) fills the first free of F1, F2, F3
 // once the typed ones are placed. An ADR typed home wins; without one the first ADR is taken.
-// For every field the first value in the card wins; later ones of the same kind are dropped.
+// For every field the first value in the card wins; later ones of the same kind are dropped
+// and reported in Dropped.
+//
+// Text values: "\;" and "\," are escapes only in structured values (N, ADR, ORG); in a single
+// value (FN, TEL, EMAIL, URL) a ";" or "," is written as it is and "\;" read as it stands.
 //
 // N: written with the name split in two only when it is exactly two words parted by one space,
 // with no comma in it and no period ending the first word ("Ann Lee" gives N:Lee;Ann;;;);
-// any other name goes whole into the family name (N:Maria de la Cruz;;;;). A card without an
-// FN (or with an empty one) takes its name from N: prefix, given names, additional names,
-// family names and suffix, in that order, joined by single spaces, empty parts left out.
+// any other name goes whole into the family name (N:Maria de la Cruz;;;;). The name is FN
+// less the blanks around it. A card without an FN (or with an empty one) takes its name from N:
+// prefix, given names, additional names, family names and suffix, in that order, joined by
+// single spaces, empty parts left out; without a name there either, from ORG (the organization
+// name), then from the first EMAIL. A card with none of them is skipped.
+//
+// A vCard 2.1 card nested in another (the value of AGENT, on the AGENT line or on the lines
+// after it up to its END:VCARD) is part of its parent and passed over.
 
 #include "book/record_line.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
+
+#include <functional>
 
 namespace kel {
 
@@ -53,9 +64,16 @@ struct TVCardRead {
   QList<TRecordFields> Cards;
   // One reason for every card that could not be read (a card cut off before END:VCARD).
   QStringList Skipped;
+  // One line per card and kind of value that could not be kept ("more than one e-mail; the
+  // first was kept").
+  QStringList Dropped;
   bool Empty = false;    // nothing but blanks and line ends (and a byte-order mark)
   bool NotVCard = false; // something else, with no BEGIN:VCARD line
 };
 TVCardRead ReadVCards(const QByteArray &bytes);
+// The same, handing each card to take as it is read (take may use its fields up) instead of
+// keeping it in Cards, so that an import never holds all the cards at once.
+TVCardRead ReadVCards(const QByteArray &bytes,
+                      const std::function<void(TRecordFields &card)> &take);
 
 } // namespace kel

@@ -5,23 +5,68 @@
 #include "core/checked_writer.h"
 #include "core/file_errors.h"
 #include "exchange/contact_fields.h"
+#include "exchange/ldif.h"
 #include "exchange/vcard.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+
+#include <utility>
 
 namespace kel {
 
 TImportResult ImportVCards(TRecordBook &book, const QByteArray &vcf) {
-  TVCardRead read = ReadVCards(vcf);
+  QStringList filingSkipped;
+  TAddressFiler filer(book, filingSkipped);
+  TVCardRead read = ReadVCards(vcf, [&filer](TRecordFields &card) { filer.Add(card); });
   TImportResult result;
   result.Empty = read.Empty;
   result.NotVCard = read.NotVCard;
   result.Skipped = std::move(read.Skipped);
-  result.Imported = FileAddressEntries(book, std::move(read.Cards), result.Skipped);
+  result.Skipped.append(filingSkipped);
+  result.Dropped = std::move(read.Dropped);
+  result.Imported = filer.Finish();
   return result;
 }
+
+TImportResult ImportLdif(TRecordBook &book, const QByteArray &ldif) {
+  QStringList filingSkipped;
+  TAddressFiler filer(book, filingSkipped);
+  TLdifRead read = ReadLdif(ldif, [&filer](TRecordFields &entry) { filer.Add(entry); });
+  TImportResult result;
+  result.Item = QStringLiteral("entry");
+  result.Items = QStringLiteral("entries");
+  result.Empty = read.Empty;
+  if (read.NotLdif)
+    result.NotFormat = QStringLiteral("The file is not an LDIF file (no dn: line)");
+  result.Skipped = std::move(read.Skipped);
+  result.Skipped.append(filingSkipped);
+  result.Dropped = std::move(read.Dropped);
+  result.Imported = filer.Finish();
+  return result;
+}
+
+namespace {
+
+// The texts in the order they first occur, each with how often it occurs.
+QList<std::pair<QString, int>> Counted(const QStringList &texts) {
+  QList<std::pair<QString, int>> counted;
+  QHash<QString, qsizetype> at;
+  for (const QString &text : texts) {
+    const auto found = at.constFind(text);
+    if (found == at.constEnd()) {
+      at.insert(text, counted.size());
+      counted.append({text, 1});
+    } else {
+      ++counted[*found].second;
+    }
+  }
+  return counted;
+}
+
+} // namespace
 
 QString ImportNotice(const TImportResult &result) {
   if (result.Empty)
@@ -29,6 +74,8 @@ QString ImportNotice(const TImportResult &result) {
   if (result.NotVCard)
     return QStringLiteral("The file is not a vCard file (no BEGIN:VCARD line): no entries "
                           "imported.");
+  if (!result.NotFormat.isEmpty())
+    return result.NotFormat + QStringLiteral(": no entries imported.");
   QStringList lines;
   if (result.Imported == 0)
     lines.append(QStringLiteral("No entries imported."));
@@ -36,22 +83,11 @@ QString ImportNotice(const TImportResult &result) {
     lines.append(QStringLiteral("1 entry imported."));
   else
     lines.append(QStringLiteral("%1 entries imported.").arg(result.Imported));
-  QStringList reasons; // in the order they first occur
-  QList<int> counts;
-  for (const QString &reason : result.Skipped) {
-    const qsizetype at = reasons.indexOf(reason);
-    if (at < 0) {
-      reasons.append(reason);
-      counts.append(1);
-    } else {
-      ++counts[at];
-    }
-  }
-  for (qsizetype k = 0; k < reasons.size(); ++k)
-    lines.append(
-        QStringLiteral("%1 %2 skipped: %3.")
-            .arg(counts[k])
-            .arg(counts[k] == 1 ? QStringLiteral("card") : QStringLiteral("cards"), reasons[k]));
+  const auto items = [&result](int count) { return count == 1 ? result.Item : result.Items; };
+  for (const auto &[reason, count] : Counted(result.Skipped))
+    lines.append(QStringLiteral("%1 %2 skipped: %3.").arg(count).arg(items(count), reason));
+  for (const auto &[what, count] : Counted(result.Dropped))
+    lines.append(QStringLiteral("%1 %2 had %3.").arg(count).arg(items(count), what));
   return lines.join(u'\n');
 }
 
@@ -69,6 +105,46 @@ void SaveVCards(const QString &path, const QByteArray &bytes) {
   WriteWholeFile(path, [&bytes](QIODevice *device) { return WriteAll(device, bytes); });
 }
 
+namespace {
+
+// Writes bytes into device a piece at a time, so that a device that buffers what it is given
+// never holds a copy of a long entry; whether it took them all.
+bool WriteInPieces(QIODevice *device, QByteArrayView bytes) {
+  constexpr qsizetype kPiece = 64 * 1024;
+  for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
+    if (!WriteAll(device, bytes.sliced(at, qMin(kPiece, bytes.size() - at))))
+      return false;
+  }
+  return true;
+}
+
+} // namespace
+
+int SaveAddressEntries(const TRecordBook &book, const QString &path,
+                       QByteArray (*write)(const QList<TRecordFields> &entries)) {
+  constexpr qsizetype kChunk = 256 * 1024; // bytes gathered before they go to the file
+  int count = 0;
+  WriteWholeFile(path, [&](QIODevice *device) {
+    count = 0;
+    bool written = true;
+    QByteArray chunk;
+    QList<TRecordFields> one(1);
+    VisitAddressEntries(book, [&](const TRecordFields &entry) {
+      ++count;
+      if (!written)
+        return;
+      one[0] = entry;
+      chunk += write(one);
+      if (chunk.size() >= kChunk) {
+        written = WriteInPieces(device, chunk);
+        chunk.clear();
+      }
+    });
+    return written && WriteInPieces(device, chunk);
+  });
+  return count;
+}
+
 TImportResult ImportVCardCycle(TRecordBook &book, const QString &bookPath, const QByteArray &vcf) {
   book.LoadBook(bookPath);
   const TImportResult result = ImportVCards(book, vcf);
@@ -79,9 +155,7 @@ TImportResult ImportVCardCycle(TRecordBook &book, const QString &bookPath, const
 
 int ExportVCardCycle(TRecordBook &book, const QString &bookPath, const QString &vcfPath) {
   book.LoadBook(bookPath);
-  const QList<TRecordFields> entries = AddressEntries(book);
-  SaveVCards(vcfPath, WriteVCards(entries));
-  return static_cast<int>(entries.size());
+  return SaveAddressEntries(book, vcfPath, &WriteVCards);
 }
 
 TAnswer ImportVCardStep(TBookSession &session, const QString &vcfPath) {
@@ -106,13 +180,14 @@ QString ImportVCardFile(TBookSession &session, const QString &vcfPath) {
 
 QString ExportVCardFile(TBookSession &session, const QString &vcfPath) {
   session.LoadBook();
-  const QList<TRecordFields> entries = AddressEntries(session.Book);
-  if (entries.isEmpty())
+  int count = 0;
+  VisitAddressEntries(session.Book, [&count](const TRecordFields &) { ++count; });
+  if (count == 0)
     return QStringLiteral("The book holds no address entries. Nothing was exported.");
-  SaveVCards(vcfPath, WriteVCards(entries));
+  count = SaveAddressEntries(session.Book, vcfPath, &WriteVCards);
   return QStringLiteral("%1 address %2 exported to %3.")
-      .arg(entries.size())
-      .arg(entries.size() == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))
+      .arg(count)
+      .arg(count == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))
       .arg(QDir::toNativeSeparators(vcfPath));
 }
 

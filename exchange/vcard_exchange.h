@@ -5,6 +5,7 @@
 
 #include "book/answer.h"
 #include "book/record_book.h"
+#include "book/record_line.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,11 +15,20 @@ namespace kel {
 
 class TBookSession;
 
+// What an import did, for its closing notice; the same for every format.
 struct TImportResult {
   int Imported = 0;
-  QStringList Skipped; // one reason per skipped card
+  QStringList Skipped; // one reason per skipped card (entry, row)
+  // One line per imported card and kind of value that could not be kept, such as "more than
+  // one e-mail; the first was kept"; the notice counts the cards for each.
+  QStringList Dropped;
   bool Empty = false;
   bool NotVCard = false;
+  // For a format other than vCard: why the file is not of that format (the notice says this
+  // alone), and what the notice calls one item of the file, singular and plural.
+  QString NotFormat;
+  QString Item = QStringLiteral("card");
+  QString Items = QStringLiteral("cards");
 };
 
 // Files every card of the vCard file as Add files an address entry, without loading or saving
@@ -26,10 +36,14 @@ struct TImportResult {
 // a name that begins with no Latin letter is filed in front of the book. Each section, and the
 // front, lists the cards in file order, in front of the entries it already held.
 TImportResult ImportVCards(TRecordBook &book, const QByteArray &vcf);
+// The same for an LDIF file: every entry filed as Add files it, the notice's items "entries".
+TImportResult ImportLdif(TRecordBook &book, const QByteArray &ldif);
 
 // What an import did, for the notice box: how many entries were imported, then one line per
-// reason with the number of cards skipped for it. An empty file or one that is not a vCard
-// file gets one line saying so.
+// reason with the number of cards skipped for it ("2 cards skipped: ..."), then one line per
+// kind of value not kept with the number of cards it happened in ("3 cards had more than one
+// e-mail; the first was kept."). An empty file or one that is not of its format gets one line
+// saying so.
 QString ImportNotice(const TImportResult &result);
 
 // The bytes of a .vcf file; raises "Cannot open file %s" when it cannot be read.
@@ -37,6 +51,13 @@ QByteArray ReadVCardFile(const QString &path);
 // Writes the bytes atomically; raises "Cannot create file %s" and leaves any old file as it
 // was when it cannot be written.
 void SaveVCards(const QString &path, const QByteArray &bytes);
+
+// Writes the book's address entries (see AddressEntries) to path atomically in the format that
+// write makes of a list of entries, a few at a time, so that neither the entries nor the whole
+// file are ever held at once; raises "Cannot create file %s" as SaveVCards does. Returns how
+// many entries were written.
+int SaveAddressEntries(const TRecordBook &book, const QString &path,
+                       QByteArray (*write)(const QList<TRecordFields> &entries));
 
 // File > Import vCard... on the book file: load it, file every card, save it once when
 // anything was filed. A failure anywhere leaves the book file as it was.

@@ -88,35 +88,59 @@ QByteArray DecodeQuotedPrintable(const QByteArray &text) {
 
 } // namespace
 
-std::optional<TProperty> ParseProperty(QByteArrayView line) {
-  qsizetype colon = -1;
+namespace {
+
+// Where the value begins: the first colon outside double quotes (with an unbalanced quote, the
+// first colon); -1 when there is none.
+qsizetype ValueColon(QByteArrayView line) {
   bool quoted = false;
-  for (qsizetype i = 0; i < line.size() && colon < 0; ++i) {
+  for (qsizetype i = 0; i < line.size(); ++i) {
     if (line[i] == '"')
       quoted = !quoted;
     else if (line[i] == ':' && !quoted)
-      colon = i;
+      return i;
   }
-  if (colon < 0) // an unbalanced quote: take the first colon
-    colon = line.indexOf(':');
-  if (colon < 0)
-    return std::nullopt;
-  const QList<QByteArrayView> header = SplitOutsideQuotes(line.first(colon), ';');
+  return line.indexOf(':');
+}
+
+// The property's name and parameters from the part of the line in front of its value.
+TProperty ParseHeader(QByteArrayView header) {
+  const QList<QByteArrayView> parts = SplitOutsideQuotes(header, ';');
   TProperty property;
-  QByteArrayView name = header[0].trimmed();
+  QByteArrayView name = parts[0].trimmed();
   const qsizetype dot = name.lastIndexOf('.');
   if (dot >= 0)
     name = name.sliced(dot + 1);
   property.Name = name.toByteArray().toUpper();
-  for (qsizetype k = 1; k < header.size(); ++k)
-    AddParameter(property, header[k]);
+  for (qsizetype k = 1; k < parts.size(); ++k)
+    AddParameter(property, parts[k]);
+  return property;
+}
+
+} // namespace
+
+std::optional<TProperty> ParseProperty(QByteArrayView line) {
+  const qsizetype colon = ValueColon(line);
+  if (colon < 0)
+    return std::nullopt;
+  TProperty property = ParseHeader(line.first(colon));
   property.Value = line.sliced(colon + 1).toByteArray();
   return property;
 }
 
+std::optional<TProperty> ParseProperty(QByteArray &&line) {
+  const qsizetype colon = ValueColon(line);
+  if (colon < 0)
+    return std::nullopt;
+  TProperty property = ParseHeader(QByteArrayView(line).first(colon));
+  line.remove(0, colon + 1); // the value keeps the line's bytes
+  property.Value = std::move(line);
+  return property;
+}
+
 bool IsQuotedPrintable(QByteArrayView line) {
-  const std::optional<TProperty> property = ParseProperty(line);
-  return property && property->Encoding == "QUOTED-PRINTABLE";
+  const qsizetype colon = ValueColon(line);
+  return colon >= 0 && ParseHeader(line.first(colon)).Encoding == "QUOTED-PRINTABLE";
 }
 
 QString DecodeValue(const TProperty &property) {
@@ -141,13 +165,19 @@ QString DecodeValue(const TProperty &property) {
   return text;
 }
 
-QString Unescape(QStringView text, bool version21) {
+QString Unescape(QStringView text, bool version21, bool structured) {
   QString out;
   out.reserve(text.size());
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
     if (c == u'\\' && i + 1 < text.size()) {
       const QChar next = text[i + 1];
+      if (!structured && (next == u';' || next == u',')) {
+        out += c;
+        out += next;
+        ++i;
+        continue;
+      }
       if (!version21 && (next == u'n' || next == u'N')) {
         out += u'\n';
         ++i;
@@ -162,6 +192,36 @@ QString Unescape(QStringView text, bool version21) {
     out += c;
   }
   return out;
+}
+
+void UnescapeInPlace(QByteArray &text, bool version21, bool structured) {
+  char *data = text.data();
+  const qsizetype size = text.size();
+  qsizetype out = 0;
+  for (qsizetype i = 0; i < size; ++i) {
+    const char c = data[i];
+    if (c == '\\' && i + 1 < size) {
+      const char next = data[i + 1];
+      if (!structured && (next == ';' || next == ',')) { // kept as written
+        data[out++] = c;
+        data[out++] = next;
+        ++i;
+        continue;
+      }
+      if (!version21 && (next == 'n' || next == 'N')) {
+        data[out++] = '\n';
+        ++i;
+        continue;
+      }
+      if (!version21 || next == '\\' || next == ';' || next == ',' || next == ':') {
+        data[out++] = next;
+        ++i;
+        continue;
+      }
+    }
+    data[out++] = c;
+  }
+  text.truncate(out);
 }
 
 QList<QStringView> SplitEscaped(QStringView text, QChar separator) {

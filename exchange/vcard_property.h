@@ -25,6 +25,8 @@ struct TProperty {
 
 // Takes a content line apart. None when it has no colon.
 std::optional<TProperty> ParseProperty(QByteArrayView line);
+// The same, the value keeping the line's bytes (no copy of a long value).
+std::optional<TProperty> ParseProperty(QByteArray &&line);
 // Whether the line is a property whose value is QUOTED-PRINTABLE (soft line breaks join lines).
 bool IsQuotedPrintable(QByteArrayView line);
 // The value as text: transfer encoding undone, characters decoded by CHARSET when Qt knows it
@@ -32,8 +34,13 @@ bool IsQuotedPrintable(QByteArrayView line);
 QString DecodeValue(const TProperty &property);
 // Undoes the escaping of text values. vCard 2.1 escapes only a few characters and knows no \n;
 // 3.0 and 4.0 writers escape more than the standards ask (Apple writes \:), so there a
-// backslash simply stands for the character after it.
-QString Unescape(QStringView text, bool version21);
+// backslash simply stands for the character after it. "\;" and "\," are separators' escapes:
+// they are undone only in a component of a structured value (N, ADR, ORG); in a single value
+// (FN, TEL, EMAIL, URL) they stay as written.
+QString Unescape(QStringView text, bool version21, bool structured);
+// Unescape done on the bytes in place: the escapes are ASCII, so the bytes may be UTF-8 or any
+// other encoding that keeps ASCII as it is.
+void UnescapeInPlace(QByteArray &text, bool version21, bool structured);
 // The pieces between separators that no backslash escapes; the pieces keep their escapes.
 QList<QStringView> SplitEscaped(QStringView text, QChar separator);
 

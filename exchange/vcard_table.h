@@ -23,6 +23,7 @@ struct TPropertyRow {
   int Rank;              // when one property matches several rows, the lowest rank wins
   bool TakesOthers;      // also takes, if still free, a property of its name that matched no row
   std::array<TPart, 2> Parts; // Field -1: no second part
+  const char *Noun;           // what the import notice calls a value of this row
 };
 
 inline constexpr int kAdrComponents =
@@ -34,14 +35,14 @@ inline constexpr TPart kNoPart{-1, -1};
 // In the order written. The first row, FN, is written even when the name is empty (vCard 4.0
 // requires FN) and brings N with it.
 inline constexpr TPropertyRow kRows[] = {
-    {"FN", "", "", 0, false, {TPart{0, -1}, kNoPart}},
-    {"TEL", ";TYPE=home,voice", "home", 3, true, {TPart{1, -1}, kNoPart}},
-    {"TEL", ";TYPE=cell", "cell,mobile", 1, true, {TPart{2, -1}, kNoPart}},
-    {"TEL", ";TYPE=work,voice", "work", 2, true, {TPart{3, -1}, kNoPart}},
-    {"ADR", ";TYPE=home", "home", 0, true, {TPart{4, kStreet}, TPart{5, kLocality}}},
-    {"TEL", ";TYPE=fax", "fax", 0, false, {TPart{6, -1}, kNoPart}},
-    {"EMAIL", "", "", 0, false, {TPart{7, -1}, kNoPart}},
-    {"URL", "", "", 0, false, {TPart{8, -1}, kNoPart}},
+    {"FN", "", "", 0, false, {TPart{0, -1}, kNoPart}, "name"},
+    {"TEL", ";TYPE=home,voice", "home", 3, true, {TPart{1, -1}, kNoPart}, "home phone"},
+    {"TEL", ";TYPE=cell", "cell,mobile", 1, true, {TPart{2, -1}, kNoPart}, "mobile phone"},
+    {"TEL", ";TYPE=work,voice", "work", 2, true, {TPart{3, -1}, kNoPart}, "work phone"},
+    {"ADR", ";TYPE=home", "home", 0, true, {TPart{4, kStreet}, TPart{5, kLocality}}, "address"},
+    {"TEL", ";TYPE=fax", "fax", 0, false, {TPart{6, -1}, kNoPart}, "fax"},
+    {"EMAIL", "", "", 0, false, {TPart{7, -1}, kNoPart}, "e-mail"},
+    {"URL", "", "", 0, false, {TPart{8, -1}, kNoPart}, "web page"},
 };
 inline constexpr std::size_t kRowCount = std::size(kRows);
 inline constexpr std::size_t kNameRow = 0;

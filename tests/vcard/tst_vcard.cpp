@@ -88,7 +88,6 @@ QString LineFault(const QByteArray &vcf) {
 }
 
 const QString kCutOff = QStringLiteral("cut off before END:VCARD");
-const QString kNoName = QStringLiteral("no name (neither FN nor N)");
 
 } // namespace
 
@@ -152,8 +151,13 @@ void TestVCard::escapingAndFolding_data() {
   QTest::newRow("backslash") << 7 << QByteArray("a\\b@x.org") << QByteArray("EMAIL:a\\\\b@x.org")
                              << QByteArray("a\\b@x.org");
   QTest::newRow("comma and semicolon")
-      << 0 << QByteArray("Lee, Ann; Dr") << QByteArray("FN:Lee\\, Ann\\; Dr")
+      << 0 << QByteArray("Lee, Ann; Dr") << QByteArray("FN:Lee, Ann; Dr")
       << QByteArray("Lee, Ann; Dr");
+  QTest::newRow("semicolon in a phone")
+      << 1 << QByteArray("555;ext=12") << QByteArray("TEL;TYPE=home,voice:555;ext=12")
+      << QByteArray("555;ext=12");
+  QTest::newRow("backslash before a semicolon in a name")
+      << 0 << QByteArray("Ann\\;Lee") << QByteArray("FN:Ann\\\\;Lee") << QByteArray("Ann\\;Lee");
   QTest::newRow("line feed") << 8 << QByteArray("x\ny") << QByteArray("URL:x\\ny")
                              << QByteArray("x\ny");
   QTest::newRow("CR LF is one line break")
@@ -188,7 +192,9 @@ void TestVCard::escapingAndFolding_data() {
       << QByteArray("EMAIL:" + QByteArray(65, 'a') + "\xF0\x9F\x8D\xB5")
       << QByteArray(65, 'a') + "\xF0\x9F\x8D\xB5";
   QTest::newRow("fold between a backslash and the comma it escapes")
-      << 7 << a68 + ",b" << QByteArray("EMAIL:" + a68 + "\\\r\n ,b") << a68 + ",b";
+      << 4 << QByteArray(58, 'a') + ",b"
+      << QByteArray("ADR;TYPE=home:;;" + QByteArray(58, 'a') + "\\\r\n ,b;;;;")
+      << QByteArray(58, 'a') + ",b";
   QTest::newRow("long street folds twice")
       << 4 << QByteArray(150, 's')
       << QByteArray("ADR;TYPE=home:;;" + QByteArray(59, 's') + "\r\n " + QByteArray(74, 's') +
@@ -251,6 +257,11 @@ void TestVCard::nameSplit() {
   withoutFn.remove(fn, withoutFn.indexOf("\r\n", fn) + 2 - fn);
   QVERIFY(!withoutFn.contains("FN:"));
   const TVCardRead read = kel::ReadVCards(withoutFn);
+  if (fromN.isEmpty()) { // nothing names the card: skipped
+    QCOMPARE(read.Cards.size(), 0);
+    QCOMPARE(read.Skipped, QStringList{QStringLiteral("no name (no FN, N, ORG or e-mail)")});
+    return;
+  }
   QCOMPARE(read.Cards.size(), 1);
   QCOMPARE(FieldList(read.Cards[0]), Card({fromN, "555 0101"}));
 }
@@ -288,7 +299,8 @@ void TestVCard::readsCardsOfPhonesAndMailPrograms_data() {
                Card({"Johnny Appleseed", "+1 (408) 555-0102", "+1 (408) 555-0101",
                      "+1 (408) 555-0103", "1 Infinite Loop\nBuilding 2", "Cupertino",
                      "+1 (408) 555-0104", "johnny@example.com", "http://www.example.com/johnny"}),
-               Card({"Pat O'Brien, Jr.", "555 0400", "", "", "", "", "", "pat@example.ie"})}
+               // "\\," in FN, a single value, stays as written
+               Card({"Pat O'Brien\\, Jr.", "555 0400", "", "", "", "", "", "pat@example.ie"})}
       << QStringList() << false << false;
   QTest::newRow("4.0: RFC 6350 example, folds inside characters, byte-order mark")
       << Fixture("v40_folding.vcf")
@@ -308,7 +320,49 @@ void TestVCard::readsCardsOfPhonesAndMailPrograms_data() {
       << Fixture("n_without_fn.vcf")
       << Cards{Card({"Dr. John Philip Paul Stevenson Jr. M.D. A.C.P.", "", "", "+1-555-0300"}),
                Card({"Chidi Okafor", "", "0803 555 0101"}), Card({"Ann Lee"}),
-               Card({"", "", "+1-555-0199", "", "", "", "", "nobody@example.com"})}
+               Card(
+                   {"nobody@example.com", "", "+1-555-0199", "", "", "", "", "nobody@example.com"})}
+      << QStringList() << false << false;
+  QTest::newRow("FN with blanks around the name")
+      << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN: Ann Lee \r\nTEL:555\r\nEND:VCARD\r\n"
+                    "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:\t Bo\r\nEND:VCARD\r\n")
+      << Cards{Card({"Ann Lee", "555"}), Card({"Bo"})} << QStringList() << false << false;
+  QTest::newRow("no FN or N: the name from ORG, then the first e-mail")
+      << QByteArray("BEGIN:VCARD\nVERSION:3.0\nN:;;;;\nORG:Acme\\, Inc.;Sales\nEMAIL:a@acme.com\n"
+                    "END:VCARD\n"
+                    "BEGIN:VCARD\nVERSION:3.0\nFN: \nEMAIL:first@x.org\nEMAIL:second@x.org\n"
+                    "END:VCARD\n"
+                    "BEGIN:VCARD\nVERSION:4.0\nORG:;Unit only\nTEL:555\nEND:VCARD\n")
+      << Cards{Card({"Acme, Inc.", "", "", "", "", "", "", "a@acme.com"}),
+               Card({"first@x.org", "", "", "", "", "", "", "first@x.org"})}
+      << QStringList{QStringLiteral("no name (no FN, N, ORG or e-mail)")} << false << false;
+  // A 2.1 card nested as AGENT belongs to its parent: the parent's later lines still count,
+  // and nothing of the nested card is taken.
+  QTest::newRow("AGENT card on the AGENT line")
+      << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Boss\r\nAGENT:BEGIN:VCARD\r\n"
+                    "VERSION:2.1\r\nFN:Assistant\r\nTEL;WORK:555 0001\r\nEMAIL:as@x.org\r\n"
+                    "END:VCARD\r\nTEL;WORK:555 0100\r\nEND:VCARD\r\n"
+                    "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Next\r\nEND:VCARD\r\n")
+      << Cards{Card({"Boss", "", "", "555 0100"}), Card({"Next"})} << QStringList() << false
+      << false;
+  QTest::newRow("AGENT card on the lines after AGENT, and 3.0's one-line AGENT")
+      << QByteArray("BEGIN:VCARD\nVERSION:2.1\nFN:Boss\nAGENT;VCARD:\nBEGIN:VCARD\nFN:Aide\n"
+                    "EMAIL:aide@x.org\nEND:VCARD\nEMAIL:boss@x.org\nEND:VCARD\n"
+                    "BEGIN:VCARD\nVERSION:3.0\nFN:Chief\n"
+                    "AGENT:BEGIN:VCARD\\nFN:Aide\\nEMAIL:aide@x.org\\nEND:VCARD\n"
+                    "URL:http://chief.example\nEND:VCARD\n")
+      << Cards{Card({"Boss", "", "", "", "", "", "", "boss@x.org"}),
+               Card({"Chief", "", "", "", "", "", "", "", "http://chief.example"})}
+      << QStringList() << false << false;
+  // "\;" and "\," are escapes of separators: undone in N and ADR, kept as written in a single
+  // value.
+  QTest::newRow("escaped separators in single and structured values")
+      << QByteArray("BEGIN:VCARD\nVERSION:3.0\nFN:Lee\\; Ann\\, Dr\nTEL:555\\;9\n"
+                    "ADR:;;1\\; Main\\, Rear;Oak\\;ham;;;\nEMAIL:a\\,b@x.org\nEND:VCARD\n"
+                    "BEGIN:VCARD\nVERSION:2.1\nN:Lee\\;Smith;Ann\nTEL:1;2\nEND:VCARD\n")
+      << Cards{Card({"Lee\\; Ann\\, Dr", "555\\;9", "", "", "1; Main, Rear", "Oak;ham", "",
+                     "a\\,b@x.org"}),
+               Card({"Ann Lee;Smith", "1;2"})}
       << QStringList() << false << false;
   QTest::newRow("cards cut off, refused characters left to the import")
       << Fixture("skipped.vcf")
@@ -358,9 +412,8 @@ void TestVCard::importNotice_data() {
   QTest::newRow("2.1") << Fixture("v21_phone.vcf") << 3 << QString("3 entries imported.");
   QTest::newRow("one card") << QByteArray("BEGIN:VCARD\nVERSION:4.0\nFN:Ann Lee\nEND:VCARD\n") << 1
                             << QString("1 entry imported.");
-  QTest::newRow("a card without a name")
-      << Fixture("n_without_fn.vcf") << 3
-      << QString("3 entries imported.\n1 card skipped: no name (neither FN nor N).");
+  QTest::newRow("names from N and e-mail")
+      << Fixture("n_without_fn.vcf") << 4 << QString("4 entries imported.");
   QTest::newRow("reasons grouped with their counts")
       << Fixture("skipped.vcf") << 5
       << QString("5 entries imported.\n2 cards skipped: cut off before END:VCARD.");
@@ -368,11 +421,26 @@ void TestVCard::importNotice_data() {
       << QByteArray("BEGIN:VCARD\nFN:   \nEND:VCARD\nBEGIN:VCARD\nFN:*#\nEND:VCARD\n"
                     "BEGIN:VCARD\nTEL:5\nEND:VCARD\nBEGIN:VCARD\nFN:007\nEND:VCARD\n")
       << 1
-      << QString("1 entry imported.\n2 cards skipped: the name holds only blanks.\n1 card "
-                 "skipped: no name (neither FN nor N).");
+      << QString("1 entry imported.\n2 cards skipped: no name (no FN, N, ORG or e-mail).\n1 "
+                 "card skipped: the name holds only blanks.");
+  QTest::newRow("values that could not be kept")
+      << QByteArray("BEGIN:VCARD\nFN:A\nEMAIL:a@x\nEMAIL:a2@x\nEMAIL:a3@x\nEND:VCARD\n"
+                    "BEGIN:VCARD\nFN:B\nEMAIL:b@x\nEMAIL;TYPE=work:b2@x\nURL:u\nURL:v\n"
+                    "END:VCARD\n"
+                    "BEGIN:VCARD\nFN:C\nEMAIL:c@x\nEMAIL:\nTEL:1\nTEL:2\nTEL:3\nTEL:4\n"
+                    "TEL;TYPE=home:5\nEND:VCARD\n"
+                    "BEGIN:VCARD\nFN:D\nEMAIL:d@x\nEMAIL:d2@x\nADR;TYPE=home:;;1 Main;Oak\n"
+                    "ADR;TYPE=work:;;2 Work;Elm\nEND:VCARD\n")
+      << 4
+      << QString("4 entries imported.\n"
+                 "3 cards had more than one e-mail; the first was kept.\n"
+                 "1 card had more than one web page; the first was kept.\n"
+                 "1 card had more phone numbers than the three phone fields and fax; the first "
+                 "ones were kept.\n"
+                 "1 card had more than one address; the first was kept.");
   QTest::newRow("nothing usable")
       << QByteArray("BEGIN:VCARD\nVERSION:3.0\nTEL:555\nEND:VCARD\n") << 0
-      << QString("No entries imported.\n1 card skipped: no name (neither FN nor N).");
+      << QString("No entries imported.\n1 card skipped: no name (no FN, N, ORG or e-mail).");
   QTest::newRow("empty file") << Fixture("empty.vcf") << 0
                               << QString("The file is empty: no entries imported.");
   QTest::newRow("not a vCard file")
