@@ -31,8 +31,10 @@
 // For every field the first value in the card wins; later ones of the same kind are dropped
 // and reported in Dropped.
 //
-// Text values: "\;" and "\," are escapes only in structured values (N, ADR, ORG); in a single
-// value (FN, TEL, EMAIL, URL) a ";" or "," is written as it is and "\;" read as it stands.
+// Text values: ";" and "," are escaped when written only in structured values (N, ADR, ORG);
+// in a single value (FN, TEL, EMAIL, URL) they are written as they are, and a bare ";" read
+// there stays in the value. "\;" and "\," are read as ";" and "," in every value, since
+// writers must escape a comma everywhere.
 //
 // N: written with the name split in two only when it is exactly two words parted by one space,
 // with no comma in it and no period ending the first word ("Ann Lee" gives N:Lee;Ann;;;);

@@ -165,19 +165,13 @@ QString DecodeValue(const TProperty &property) {
   return text;
 }
 
-QString Unescape(QStringView text, bool version21, bool structured) {
+QString Unescape(QStringView text, bool version21) {
   QString out;
   out.reserve(text.size());
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
     if (c == u'\\' && i + 1 < text.size()) {
       const QChar next = text[i + 1];
-      if (!structured && (next == u';' || next == u',')) {
-        out += c;
-        out += next;
-        ++i;
-        continue;
-      }
       if (!version21 && (next == u'n' || next == u'N')) {
         out += u'\n';
         ++i;
@@ -194,7 +188,7 @@ QString Unescape(QStringView text, bool version21, bool structured) {
   return out;
 }
 
-void UnescapeInPlace(QByteArray &text, bool version21, bool structured) {
+void UnescapeInPlace(QByteArray &text, bool version21) {
   char *data = text.data();
   const qsizetype size = text.size();
   qsizetype out = 0;
@@ -202,12 +196,6 @@ void UnescapeInPlace(QByteArray &text, bool version21, bool structured) {
     const char c = data[i];
     if (c == '\\' && i + 1 < size) {
       const char next = data[i + 1];
-      if (!structured && (next == ';' || next == ',')) { // kept as written
-        data[out++] = c;
-        data[out++] = next;
-        ++i;
-        continue;
-      }
       if (!version21 && (next == 'n' || next == 'N')) {
         data[out++] = '\n';
         ++i;

@@ -34,13 +34,14 @@ bool IsQuotedPrintable(QByteArrayView line);
 QString DecodeValue(const TProperty &property);
 // Undoes the escaping of text values. vCard 2.1 escapes only a few characters and knows no \n;
 // 3.0 and 4.0 writers escape more than the standards ask (Apple writes \:), so there a
-// backslash simply stands for the character after it. "\;" and "\," are separators' escapes:
-// they are undone only in a component of a structured value (N, ADR, ORG); in a single value
-// (FN, TEL, EMAIL, URL) they stay as written.
-QString Unescape(QStringView text, bool version21, bool structured);
+// backslash simply stands for the character after it. "\;" and "\," are undone in every text
+// value (writers must escape a comma everywhere); a bare ";" or "," parts components and values
+// only in a structured value (N, ADR, ORG), and stays as written in a single value (FN, TEL,
+// EMAIL, URL, NOTE).
+QString Unescape(QStringView text, bool version21);
 // Unescape done on the bytes in place: the escapes are ASCII, so the bytes may be UTF-8 or any
 // other encoding that keeps ASCII as it is.
-void UnescapeInPlace(QByteArray &text, bool version21, bool structured);
+void UnescapeInPlace(QByteArray &text, bool version21);
 // The pieces between separators that no backslash escapes; the pieces keep their escapes.
 QList<QStringView> SplitEscaped(QStringView text, QChar separator);
 

@@ -35,7 +35,7 @@ QString NameFromN(const TProperty &property, bool version21) {
     if (index >= components.size())
       continue;
     for (const QStringView item : SplitEscaped(components[index], u',')) {
-      const QString word = Unescape(item, version21, true).trimmed();
+      const QString word = Unescape(item, version21).trimmed();
       if (!word.isEmpty())
         words.append(word);
     }
@@ -114,7 +114,7 @@ std::array<QByteArray, 2> PlainValues(const TPropertyRow &row, TProperty &proper
   property.Value = QByteArray(); // bytes alone hold the value now: edited in place
   std::array<QByteArray, 2> texts;
   if (row.Parts[0].Component < 0) {
-    UnescapeInPlace(bytes, version21, false);
+    UnescapeInPlace(bytes, version21);
     WithLineFeeds(bytes);
     if (property.UriValue && bytes.size() >= 4 && bytes.first(4).toLower() == "tel:")
       bytes.remove(0, 4);
@@ -125,7 +125,7 @@ std::array<QByteArray, 2> PlainValues(const TPropertyRow &row, TProperty &proper
     if (row.Parts[k].Field < 0)
       continue;
     texts[k] = Component(bytes, row.Parts[k].Component);
-    UnescapeInPlace(texts[k], version21, true);
+    UnescapeInPlace(texts[k], version21);
     WithLineFeeds(texts[k]);
   }
   return texts;
@@ -152,7 +152,7 @@ bool FillRow(const TPropertyRow &row, TProperty &property, bool version21, TReco
     if (part.Field < 0)
       continue;
     if (part.Component < 0) {
-      texts[k] = Unescape(value, version21, false);
+      texts[k] = Unescape(value, version21);
       if (part.Field == 0)
         texts[k] = texts[k].trimmed();
       if (property.UriValue && texts[k].startsWith(QStringLiteral("tel:"), Qt::CaseInsensitive))
@@ -160,7 +160,7 @@ bool FillRow(const TPropertyRow &row, TProperty &property, bool version21, TReco
     } else {
       const QList<QStringView> components = SplitEscaped(value, u';');
       if (part.Component < components.size())
-        texts[k] = Unescape(components[part.Component], version21, true);
+        texts[k] = Unescape(components[part.Component], version21);
     }
     any = any || !texts[k].isEmpty();
   }
@@ -187,7 +187,7 @@ bool HasValue(const TProperty &property) {
 QString NameFromOrg(const TProperty &property, bool version21) {
   const QString value = DecodeValue(property);
   const QList<QStringView> components = SplitEscaped(value, u';');
-  return Unescape(components.front(), version21, true).trimmed();
+  return Unescape(components.front(), version21).trimmed();
 }
 
 // "more than one e-mail; the first was kept", once per card.

@@ -299,8 +299,8 @@ void TestVCard::readsCardsOfPhonesAndMailPrograms_data() {
                Card({"Johnny Appleseed", "+1 (408) 555-0102", "+1 (408) 555-0101",
                      "+1 (408) 555-0103", "1 Infinite Loop\nBuilding 2", "Cupertino",
                      "+1 (408) 555-0104", "johnny@example.com", "http://www.example.com/johnny"}),
-               // "\\," in FN, a single value, stays as written
-               Card({"Pat O'Brien\\, Jr.", "555 0400", "", "", "", "", "", "pat@example.ie"})}
+               // "\\," in FN is an escaped comma
+               Card({"Pat O'Brien, Jr.", "555 0400", "", "", "", "", "", "pat@example.ie"})}
       << QStringList() << false << false;
   QTest::newRow("4.0: RFC 6350 example, folds inside characters, byte-order mark")
       << Fixture("v40_folding.vcf")
@@ -354,14 +354,13 @@ void TestVCard::readsCardsOfPhonesAndMailPrograms_data() {
       << Cards{Card({"Boss", "", "", "", "", "", "", "boss@x.org"}),
                Card({"Chief", "", "", "", "", "", "", "", "http://chief.example"})}
       << QStringList() << false << false;
-  // "\;" and "\," are escapes of separators: undone in N and ADR, kept as written in a single
-  // value.
+  // "\;" and "\," are undone in every text value; a bare ";" parts components only in N and
+  // ADR, and stays as written in a single value (FN, TEL).
   QTest::newRow("escaped separators in single and structured values")
       << QByteArray("BEGIN:VCARD\nVERSION:3.0\nFN:Lee\\; Ann\\, Dr\nTEL:555\\;9\n"
                     "ADR:;;1\\; Main\\, Rear;Oak\\;ham;;;\nEMAIL:a\\,b@x.org\nEND:VCARD\n"
                     "BEGIN:VCARD\nVERSION:2.1\nN:Lee\\;Smith;Ann\nTEL:1;2\nEND:VCARD\n")
-      << Cards{Card({"Lee\\; Ann\\, Dr", "555\\;9", "", "", "1; Main, Rear", "Oak;ham", "",
-                     "a\\,b@x.org"}),
+      << Cards{Card({"Lee; Ann, Dr", "555;9", "", "", "1; Main, Rear", "Oak;ham", "", "a,b@x.org"}),
                Card({"Ann Lee;Smith", "1;2"})}
       << QStringList() << false << false;
   QTest::newRow("cards cut off, refused characters left to the import")
