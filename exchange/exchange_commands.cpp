@@ -265,6 +265,7 @@ TAnswer ExportFile(TBookSession &session) {
   choice.Kind = TDialogKind::dkSave;
   choice.Caption = QStringLiteral("Export");
   choice.Filter = ExportFilter();
+  choice.DefaultSuffix = QStringLiteral("vcf"); // the dialog gives each filter's own
   choice.ConfirmOverwrite = true;
   choice.Directory = QFileInfo(session.BookPath).absolutePath();
   choice.ChosenFilter = std::make_shared<QString>();
