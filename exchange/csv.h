@@ -5,7 +5,8 @@
 // Read: quoted cells with separators, doubled quotes and line breaks inside; CR LF, LF or CR
 // line ends; a UTF-8 byte-order mark. The text is UTF-8 when the bytes are valid UTF-8, else
 // Windows-1252 (as Outlook writes it). The separator is the one of comma, semicolon and tab
-// that occurs most often outside quotes in the first line (a comma when none does). A quote
+// that occurs most often outside quotes in the first line (a comma when none does). A line
+// break inside a quoted cell is read as LF. A quote
 // inside a quoted cell that is not doubled and not followed by a separator or a line end is
 // kept as written (abook writes such cells). Lines that hold nothing are passed over.
 //

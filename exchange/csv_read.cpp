@@ -97,6 +97,12 @@ TCsvRows ReadCsv(const QByteArray &bytes) {
           ++i;
           continue;
         }
+        // A line break inside quotes is kept as LF, whichever the file's line ends are.
+        if (c == u'\r') {
+          cell += u'\n';
+          i += i + 1 < n && text[i + 1] == u'\n' ? 2 : 1;
+          continue;
+        }
         cell += c;
         ++i;
       }

@@ -424,7 +424,9 @@ TCsvEntries CsvEntries(TCsvLayout layout, const QList<QStringList> &rows) {
   QStringList groups; // group keys in the order of their first column
   for (const QString &column : rows.front()) {
     roles.append(RoleOf(layout, column));
-    const TRole &role = roles.back();
+    TRole &role = roles.back();
+    if (role.Group.isEmpty())
+      role.Group = Key(column); // a column that is a group of its own
     if (role.Part != TPart::cpNone && !role.Group.isEmpty() && !groups.contains(role.Group))
       groups.append(role.Group);
   }
