@@ -56,8 +56,8 @@ int main() {
   const QByteArray templateBytes = kel::Serialize(templateBook.Lines());
 
   std::printf("CSV import, median of %d interleaved runs, microseconds per entry\n\n", kRuns);
-  std::printf("%-8s %8s %10s %8s %8s %8s %10s\n", "layout", "entries", "file KB", "read",
-              "file", "import", "import s");
+  std::printf("%-8s %8s %10s %8s %8s %8s %10s\n", "layout", "entries", "file KB", "read", "file",
+              "import", "import s");
   for (const kel::TExportFormat format :
        {kel::TExportFormat::xfGoogleCsv, kel::TExportFormat::xfOutlookCsv}) {
     std::map<int, double> totals;
@@ -106,9 +106,9 @@ int main() {
       totals[entries] = import;
       std::printf("%-8s %8d %10.0f %8.2f %8.2f %8.2f %10.2f\n",
                   format == kel::TExportFormat::xfGoogleCsv ? "Google" : "Outlook", entries,
-                  static_cast<double>(bytes.size()) / 1024.0, 1000.0 * Median(figures.Read) / entries,
-                  1000.0 * Median(figures.File) / entries, 1000.0 * import / entries,
-                  import / 1000.0);
+                  static_cast<double>(bytes.size()) / 1024.0,
+                  1000.0 * Median(figures.Read) / entries, 1000.0 * Median(figures.File) / entries,
+                  1000.0 * import / entries, import / 1000.0);
       std::fflush(stdout);
     }
     std::printf("import time 200 000 / 100 000 entries: %.2f\n\n", totals[200000] / totals[100000]);

@@ -9,7 +9,17 @@
 namespace kel {
 namespace {
 
-enum class TPart { cpNone, cpFullName, cpGiven, cpMiddle, cpFamily, cpLabel, cpValue, cpStreet, cpCity };
+enum class TPart {
+  cpNone,
+  cpFullName,
+  cpGiven,
+  cpMiddle,
+  cpFamily,
+  cpLabel,
+  cpValue,
+  cpStreet,
+  cpCity
+};
 enum class TKind { gkPhone, gkEmail, gkAddress, gkWeb };
 
 // What one column holds: a part of the name, or a part of a group (a phone, an e-mail, an
@@ -27,7 +37,8 @@ TRole Fixed(TKind kind, TPart part, const QString &group, const QString &label) 
   return {part, kind, group, label};
 }
 TRole Phone(const char *label) {
-  return Fixed(TKind::gkPhone, TPart::cpValue, QString::fromLatin1(label), QString::fromLatin1(label));
+  return Fixed(TKind::gkPhone, TPart::cpValue, QString::fromLatin1(label),
+               QString::fromLatin1(label));
 }
 
 QString Key(const QString &name) { return name.trimmed().toLower(); }
@@ -47,10 +58,10 @@ std::optional<TRole> GoogleGroup(const QString &key, bool &isLabel, bool &isType
   const QString what = match.captured(1);
   const QString part = match.captured(3);
   TRole role;
-  role.Kind = what == u"phone"                             ? TKind::gkPhone
-              : what == u"address"                         ? TKind::gkAddress
-              : what.startsWith(u'w')                      ? TKind::gkWeb
-                                                           : TKind::gkEmail;
+  role.Kind = what == u"phone"        ? TKind::gkPhone
+              : what == u"address"    ? TKind::gkAddress
+              : what.startsWith(u'w') ? TKind::gkWeb
+                                      : TKind::gkEmail;
   role.Group = what + u' ' + match.captured(2);
   isLabel = part == u"label";
   isType = part == u"type";
@@ -94,12 +105,31 @@ const TNames &GoogleOldNames() {
     n.insert(QStringLiteral("given name"), Name(TPart::cpGiven));
     n.insert(QStringLiteral("additional name"), Name(TPart::cpMiddle));
     n.insert(QStringLiteral("family name"), Name(TPart::cpFamily));
-    for (const char *other :
-         {"yomi name", "given name yomi", "additional name yomi", "family name yomi",
-          "name prefix", "name suffix", "initials", "nickname", "short name", "maiden name",
-          "birthday", "gender", "location", "billing information", "directory server",
-          "mileage", "occupation", "hobby", "sensitivity", "priority", "subject", "notes",
-          "language", "photo", "group membership"})
+    for (const char *other : {"yomi name",
+                              "given name yomi",
+                              "additional name yomi",
+                              "family name yomi",
+                              "name prefix",
+                              "name suffix",
+                              "initials",
+                              "nickname",
+                              "short name",
+                              "maiden name",
+                              "birthday",
+                              "gender",
+                              "location",
+                              "billing information",
+                              "directory server",
+                              "mileage",
+                              "occupation",
+                              "hobby",
+                              "sensitivity",
+                              "priority",
+                              "subject",
+                              "notes",
+                              "language",
+                              "photo",
+                              "group membership"})
       n.insert(QString::fromLatin1(other), TRole());
     return n;
   }();
@@ -132,25 +162,70 @@ const TNames &OutlookNames() {
                Fixed(TKind::gkAddress, TPart::cpStreet, group, QString::fromLatin1(where)));
       n.insert(QString::fromLatin1(where) + QStringLiteral(" city"),
                Fixed(TKind::gkAddress, TPart::cpCity, group, QString::fromLatin1(where)));
-      for (const char *other : {" state", " postal code", " country/region", " street 2",
-                                " street 3", " po box"})
+      for (const char *other :
+           {" state", " postal code", " country/region", " street 2", " street 3", " po box"})
         n.insert(QString::fromLatin1(where) + QString::fromLatin1(other), TRole());
     }
     n.insert(QStringLiteral("web page"),
              Fixed(TKind::gkWeb, TPart::cpValue, QStringLiteral("web page"), QString()));
     n.insert(QStringLiteral("personal web page"),
              Fixed(TKind::gkWeb, TPart::cpValue, QStringLiteral("personal web page"), QString()));
-    for (const char *other :
-         {"title", "suffix", "nickname", "given yomi", "surname yomi", "car phone", "pager",
-          "callback", "radio phone", "telex", "tty/tdd phone", "imaddress", "job title",
-          "department", "company", "office location", "manager's name", "assistant's name",
-          "assistant's phone", "company yomi", "spouse", "schools", "hobby", "location",
-          "birthday", "anniversary", "notes", "e-mail type", "e-mail display name",
-          "e-mail 2 type", "e-mail 2 display name", "e-mail 3 type", "e-mail 3 display name",
-          "categories", "isdn", "gender", "initials", "account", "priority", "private",
-          "sensitivity", "user 1", "user 2", "user 3", "user 4", "keywords", "language",
-          "mileage", "organizational id number", "government id number", "billing information",
-          "directory server", "internet free busy", "referred by", "children", "profession"})
+    for (const char *other : {"title",
+                              "suffix",
+                              "nickname",
+                              "given yomi",
+                              "surname yomi",
+                              "car phone",
+                              "pager",
+                              "callback",
+                              "radio phone",
+                              "telex",
+                              "tty/tdd phone",
+                              "imaddress",
+                              "job title",
+                              "department",
+                              "company",
+                              "office location",
+                              "manager's name",
+                              "assistant's name",
+                              "assistant's phone",
+                              "company yomi",
+                              "spouse",
+                              "schools",
+                              "hobby",
+                              "location",
+                              "birthday",
+                              "anniversary",
+                              "notes",
+                              "e-mail type",
+                              "e-mail display name",
+                              "e-mail 2 type",
+                              "e-mail 2 display name",
+                              "e-mail 3 type",
+                              "e-mail 3 display name",
+                              "categories",
+                              "isdn",
+                              "gender",
+                              "initials",
+                              "account",
+                              "priority",
+                              "private",
+                              "sensitivity",
+                              "user 1",
+                              "user 2",
+                              "user 3",
+                              "user 4",
+                              "keywords",
+                              "language",
+                              "mileage",
+                              "organizational id number",
+                              "government id number",
+                              "billing information",
+                              "directory server",
+                              "internet free busy",
+                              "referred by",
+                              "children",
+                              "profession"})
       n.insert(QString::fromLatin1(other), TRole());
     return n;
   }();
@@ -181,10 +256,9 @@ const TNames &ThunderbirdNames() {
     for (const char *web : {"web page 1", "web page 2"})
       n.insert(QString::fromLatin1(web),
                Fixed(TKind::gkWeb, TPart::cpValue, QString::fromLatin1(web), QString()));
-    for (const char *other :
-         {"nickname", "screen name", "pager number", "job title", "department", "organization",
-          "birth year", "birth month", "birth day", "custom 1", "custom 2", "custom 3",
-          "custom 4", "notes"})
+    for (const char *other : {"nickname", "screen name", "pager number", "job title", "department",
+                              "organization", "birth year", "birth month", "birth day", "custom 1",
+                              "custom 2", "custom 3", "custom 4", "notes"})
       n.insert(QString::fromLatin1(other), TRole());
     return n;
   }();
@@ -276,9 +350,9 @@ QStringList Values(const QString &cell, bool google) {
 }
 
 // The words of the notice for a field that had more than one value.
-const char *const kMoreThanOne[kFieldCount] = {
-    "name",    "home phone",   "personal phone", "business phone", "address",
-    "address", "fax number",   "e-mail",         "web page"};
+const char *const kMoreThanOne[kFieldCount] = {"name",           "home phone", "personal phone",
+                                               "business phone", "address",    "address",
+                                               "fax number",     "e-mail",     "web page"};
 const char *const kNoPhoneField = "more phone numbers than the three phone fields hold; the "
                                   "others were not kept";
 
@@ -308,7 +382,8 @@ public:
       if (kinds_[k] == QLatin1String(kNoPhoneField))
         lines.append(QStringLiteral("%1 %2.").arg(rows, kinds_[k]));
       else
-        lines.append(QStringLiteral("%1 more than one %2; the first was kept.").arg(rows, kinds_[k]));
+        lines.append(
+            QStringLiteral("%1 more than one %2; the first was kept.").arg(rows, kinds_[k]));
     }
     return lines;
   }

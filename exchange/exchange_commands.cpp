@@ -31,10 +31,14 @@ const char *const kNoLdif = "LDIF is not supported yet";
 
 // The field names the column dialog offers, as the field editor names an address entry's rows.
 QStringList FieldNames() {
-  return {QStringLiteral("Full Name"),      QStringLiteral("Home phone"),
-          QStringLiteral("Personal phone"), QStringLiteral("Business phone"),
-          QStringLiteral("Street"),         QStringLiteral("City"),
-          QStringLiteral("Fax"),            QStringLiteral("e-mail"),
+  return {QStringLiteral("Full Name"),
+          QStringLiteral("Home phone"),
+          QStringLiteral("Personal phone"),
+          QStringLiteral("Business phone"),
+          QStringLiteral("Street"),
+          QStringLiteral("City"),
+          QStringLiteral("Fax"),
+          QStringLiteral("e-mail"),
           QStringLiteral("Web page")};
 }
 
@@ -75,7 +79,8 @@ QString Notice(int imported, const QStringList &skipped, const QStringList &drop
     }
   }
   for (qsizetype k = 0; k < reasons.size(); ++k)
-    lines.append(QStringLiteral("%1 skipped: %2.").arg(Plural(counts[k], "row", "rows"), reasons[k]));
+    lines.append(
+        QStringLiteral("%1 skipped: %2.").arg(Plural(counts[k], "row", "rows"), reasons[k]));
   lines += dropped;
   return lines.join(u'\n');
 }
@@ -159,11 +164,12 @@ TAnswer FilingCycle(TBookSession &session, std::shared_ptr<const TFiling> filing
 } // namespace
 
 TImportFormat ImportFormatOf(const QByteArray &bytes, const QString &path) {
-  static const QRegularExpression vcard(QStringLiteral("(^|[\\r\\n])[ \\t]*BEGIN[ \\t]*:[ \\t]*VCARD"),
-                                        QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression ldif(QStringLiteral("(^|[\\r\\n])(dn::?[ \\t]|dn::?$|version:[ \\t]*1[ \\t]*($|[\\r\\n]))"),
-                                       QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::MultilineOption);
+  static const QRegularExpression vcard(
+      QStringLiteral("(^|[\\r\\n])[ \\t]*BEGIN[ \\t]*:[ \\t]*VCARD"),
+      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression ldif(
+      QStringLiteral("(^|[\\r\\n])(dn::?[ \\t]|dn::?$|version:[ \\t]*1[ \\t]*($|[\\r\\n]))"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
   if (HasLine(bytes, vcard))
     return TImportFormat::ifVCard;
   if (HasLine(bytes, ldif))
@@ -243,8 +249,7 @@ TAnswer ImportFileStep(TBookSession &session, const QString &path) {
 }
 
 TAnswer FileEntriesStep(TBookSession &session, const QString &fileName,
-                        QList<TRecordFields> entries, QStringList dropped,
-                        QStringList skipped) {
+                        QList<TRecordFields> entries, QStringList dropped, QStringList skipped) {
   // A row with no name is the importer's to skip: the reason names the columns, not a vCard's.
   auto filing = std::make_shared<TFiling>();
   filing->FileName = fileName;

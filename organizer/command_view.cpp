@@ -36,9 +36,9 @@ bool TCommandView::Ask(const TQuestion &question) {
 }
 
 QString TCommandView::ChooseFile(const TFileChoice &choice) {
-  const TFileDialogRequest request{choice.Caption,       choice.Filter,    choice.Directory,
-                                   choice.DefaultSuffix, choice.MustExist, choice.ConfirmOverwrite,
-                                   choice.ChosenFilter.get()};
+  const TFileDialogRequest request{
+      choice.Caption,   choice.Filter,           choice.Directory,         choice.DefaultSuffix,
+      choice.MustExist, choice.ConfirmOverwrite, choice.ChosenFilter.get()};
   return choice.Kind == TDialogKind::dkOpen ? AskOpenFileName(form_, request)
                                             : AskSaveFileName(form_, request);
 }

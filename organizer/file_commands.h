@@ -25,13 +25,13 @@ public:
   TFileCommands(QMenuBar *menuBar, TBookSession &session, TCommandView &view,
                 std::function<QString()> dataDir);
 
-  void Exit1Click();       // File, "New"
-  void Open1Click();       // File, "Open"
-  void SaveAs1Click();     // File, "Save As"
-  void RestoreClick();     // File, "Restore from Backup..."
-  void Import1Click();      // File, "Import..."
-  void Export1Click();      // File, "Export..."
-  void Exit2Click();       // File, "Exit"
+  void Exit1Click();   // File, "New"
+  void Open1Click();   // File, "Open"
+  void SaveAs1Click(); // File, "Save As"
+  void RestoreClick(); // File, "Restore from Backup..."
+  void Import1Click(); // File, "Import..."
+  void Export1Click(); // File, "Export..."
+  void Exit2Click();   // File, "Exit"
 
 signals:
   void ExitRequested();

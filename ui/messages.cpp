@@ -3,14 +3,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHeaderView>
-#include <QTableWidget>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QList>
 #include <QMessageBox>
@@ -18,6 +17,7 @@
 #include <QQueue>
 #include <QRegularExpression>
 #include <QSpacerItem>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 

@@ -41,8 +41,8 @@ struct TFileDialogRequest {
   QString Filter;
   QString Directory;
   QString DefaultSuffix;
-  bool MustExist = false;        // open: only an existing file can be chosen
-  bool ConfirmOverwrite = false; // save: ask before replacing an existing file
+  bool MustExist = false;          // open: only an existing file can be chosen
+  bool ConfirmOverwrite = false;   // save: ask before replacing an existing file
   QString *ChosenFilter = nullptr; // when set, receives the filter the user chose
 };
 // The open and save dialogs; an empty result means the user cancelled.
@@ -69,9 +69,9 @@ struct TColumnsRequest {
   QString Prompt;
   QList<QStringList> Preview;
   QStringList FieldNames;
-  QList<int> Fields;          // per column, the field chosen at the start; -1 for none
+  QList<int> Fields; // per column, the field chosen at the start; -1 for none
   bool FirstRowIsHeader = false;
-  QString ChooseText;         // the OK button's text
+  QString ChooseText; // the OK button's text
 };
 struct TColumnsAnswer {
   QList<int> Fields;

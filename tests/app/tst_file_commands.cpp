@@ -392,7 +392,8 @@ private slots:
     for (const TRecordFields &fields : entries)
       names << QString::fromUtf8(fields[0]) + u'|' + QString::fromUtf8(fields[1]) + u'|' +
                    QString::fromUtf8(fields[7]);
-    QVERIFY2(names.contains(QStringLiteral("Ann Lee|0113 496 0000|ann@example.org,ann.lee@work.example")),
+    QVERIFY2(names.contains(
+                 QStringLiteral("Ann Lee|0113 496 0000|ann@example.org,ann.lee@work.example")),
              qPrintable(names.join(u'\n')));
     QVERIFY2(names.contains(QStringLiteral("Zo\u00eb \u00c5ngstr\u00f6m||zoe@example.se")),
              qPrintable(names.join(u'\n')));
@@ -413,14 +414,16 @@ private slots:
   // Export with the Outlook filter writes Outlook's layout with a byte-order mark; a name typed
   // without an extension gets .csv; the file reads back to the same entries.
   void csvExportByFilter() {
-    QVERIFY(WriteBytes(TestTxt(), BookWith("3*Bea Lee*111*222*333*1 Road*Town*444*bea@x.org*w.org*#")));
+    QVERIFY(
+        WriteBytes(TestTxt(), BookWith("3*Bea Lee*111*222*333*1 Road*Town*444*bea@x.org*w.org*#")));
     const QString out = Path(QStringLiteral("contacts"));
     MessageSeam::QueueFileName(out);
     MessageSeam::QueueFilter(QStringLiteral("CSV, Outlook (*.csv)"));
     Trigger("Export1");
     QCOMPARE(MessageSeam::Errors(), QStringList());
     const QByteArray written = ReadBytes(out + QStringLiteral(".csv"));
-    QVERIFY(written.startsWith("\xEF\xBB\xBF" "First Name,"));
+    QVERIFY(written.startsWith("\xEF\xBB\xBF"
+                               "First Name,"));
     QVERIFY(written.contains("Bea Lee"));
 
     MessageSeam::Reset();

@@ -176,8 +176,8 @@ private slots:
         mnemonics << key;
       }
     }
-    QCOMPARE(file, QStringList({"New", "Open", "Save As", "Restore from Backup...", "",
-                                "Import...", "Export...", "", "Exit"}));
+    QCOMPARE(file, QStringList({"New", "Open", "Save As", "Restore from Backup...", "", "Import...",
+                                "Export...", "", "Exit"}));
     // Edit comes between File and Info; with nothing done yet Undo and Redo are greyed.
     QCOMPARE(Caption(menus[1]->text()), QStringLiteral("Edit"));
     QStringList edit;

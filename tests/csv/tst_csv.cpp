@@ -100,15 +100,15 @@ private slots:
         << QByteArray("n,m\r\n\"Lee, Ann\",\"say \"\"hi\"\"\r\nthere\"\r\n")
         << R{{"n", "m"}, {"Lee, Ann", "say \"hi\"\nthere"}} << ",";
     QTest::newRow("empty cells kept, blank lines passed over")
-        << QByteArray("a,,c,\n\n\r\n,,\nx,\"\",z,\n")
-        << R{{"a", "", "c", ""}, {"x", "", "z", ""}} << ",";
-    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFName\nAnn\n")
-                                     << R{{"Name"}, {"Ann"}} << ",";
+        << QByteArray("a,,c,\n\n\r\n,,\nx,\"\",z,\n") << R{{"a", "", "c", ""}, {"x", "", "z", ""}}
+        << ",";
+    QTest::newRow("byte-order mark")
+        << QByteArray("\xEF\xBB\xBFName\nAnn\n") << R{{"Name"}, {"Ann"}} << ",";
     QTest::newRow("semicolons sniffed; a comma is text")
         << QByteArray("First Name;Notes\nAnn;a, b\n") << R{{"First Name", "Notes"}, {"Ann", "a, b"}}
         << ";";
-    QTest::newRow("tabs sniffed") << QByteArray("a\tb,c\td\n1\t2\n") << R{{"a", "b,c", "d"}, {"1", "2"}}
-                                  << "\t";
+    QTest::newRow("tabs sniffed") << QByteArray("a\tb,c\td\n1\t2\n")
+                                  << R{{"a", "b,c", "d"}, {"1", "2"}} << "\t";
     QTest::newRow("separators inside quotes do not count")
         << QByteArray("\"a;b;c\",d\n") << R{{"a;b;c", "d"}} << ",";
     QTest::newRow("Windows-1252 when not UTF-8")
@@ -117,7 +117,8 @@ private slots:
               QString::fromUtf8("\u20ac 5")}}
         << ";";
     QTest::newRow("UTF-8") << QByteArray("Zo\xC3\xAB,\xE2\x82\xAC\n")
-                           << R{{QString::fromUtf8("Zo\u00eb"), QString::fromUtf8("\u20ac")}} << ",";
+                           << R{{QString::fromUtf8("Zo\u00eb"), QString::fromUtf8("\u20ac")}}
+                           << ",";
     QTest::newRow("stray quotes kept (abook)")
         << QByteArray("\"Bob \"Bobby\" Stone\",\"x\"\n\"\"Bo\" S\",y\n")
         << R{{"Bob \"Bobby\" Stone", "x"}, {"\"Bo\" S", "y"}} << ",";
@@ -148,32 +149,31 @@ private slots:
     QTest::addColumn<int>("layout");
     QTest::addColumn<QList<QByteArray>>("records");
     QTest::addColumn<QStringList>("dropped");
-    QTest::newRow("Google") << "google.csv" << int(TCsvLayout::clGoogle)
-                            << QList<QByteArray>{
-                                   Line({"Ann Lee", "0113 496 0000", "+44 7700 900123", "",
-                                         "12 Hill Road", "Leeds", "0113 496 0001",
-                                         "ann@example.org", "https://ann.example.org"}),
-                                   Line({"Carl Maria von Weber, Jr.", "", "", "030 1234",
-                                         "Unter den Linden 1", "Berlin", "", "carl@example.de"}),
-                                   Line({"", "555 1000"})}
-                            << QStringList{
-                                   "2 rows had more than one e-mail; the first was kept.",
-                                   "1 row had more than one business phone; the first was kept."};
-    QTest::newRow("Google, older") << "google_old.csv" << int(TCsvLayout::clGoogleOld)
-                                   << QList<QByteArray>{
-                                          Line({"Dora Old", "040 222", "0170 111", "",
-                                                "Elbchaussee 3", "Hamburg", "", "dora@example.net",
-                                                "http://dora.example.net"}),
-                                          Line({"Eli Young", "", "", "", "", "", "040 333"})}
-                                   << QStringList{"1 row had more than one fax number; the first "
-                                                  "was kept."};
+    QTest::newRow("Google")
+        << "google.csv" << int(TCsvLayout::clGoogle)
+        << QList<QByteArray>{Line({"Ann Lee", "0113 496 0000", "+44 7700 900123", "",
+                                   "12 Hill Road", "Leeds", "0113 496 0001", "ann@example.org",
+                                   "https://ann.example.org"}),
+                             Line({"Carl Maria von Weber, Jr.", "", "", "030 1234",
+                                   "Unter den Linden 1", "Berlin", "", "carl@example.de"}),
+                             Line({"", "555 1000"})}
+        << QStringList{"2 rows had more than one e-mail; the first was kept.",
+                       "1 row had more than one business phone; the first was kept."};
+    QTest::newRow("Google, older")
+        << "google_old.csv" << int(TCsvLayout::clGoogleOld)
+        << QList<QByteArray>{Line({"Dora Old", "040 222", "0170 111", "", "Elbchaussee 3",
+                                   "Hamburg", "", "dora@example.net", "http://dora.example.net"}),
+                             Line({"Eli Young", "", "", "", "", "", "040 333"})}
+        << QStringList{"1 row had more than one fax number; the first "
+                       "was kept."};
     QTest::newRow("Outlook, Windows-1252, semicolons")
         << "outlook.csv" << int(TCsvLayout::clOutlook)
-        << QList<QByteArray>{Line({"Fran\xC3\xA7ois M\xC3\xBCller", "021 300", "079 400",
-                                   "022 200", "Chemin 2", "Lausanne", "022 100", "fm@example.ch",
+        << QList<QByteArray>{Line({"Fran\xC3\xA7ois M\xC3\xBCller", "021 300", "079 400", "022 200",
+                                   "Chemin 2", "Lausanne", "022 100", "fm@example.ch",
                                    "www.example.ch"}),
-                             Line({"Greta Nu\xC3\xB1""ez", "02 500", "", "02 600", "Via 5\nPiano 2",
-                                   "Milano"})}
+                             Line({"Greta Nu\xC3\xB1"
+                                   "ez",
+                                   "02 500", "", "02 600", "Via 5\nPiano 2", "Milano"})}
         << QStringList{"1 row had more than one e-mail; the first was kept.",
                        "1 row had more than one address; the first was kept.",
                        "1 row had more than one business phone; the first was kept."};
@@ -206,17 +206,17 @@ private slots:
     QTest::addColumn<bool>("header");
     QTest::addColumn<QList<int>>("guess");
     QTest::addColumn<QList<QByteArray>>("records");
-    QTest::newRow("abook, no header") << "abook.csv" << false << QList<int>{0, 7, 1, -1, -1}
-                                      << QList<QByteArray>{
-                                             Line({"Ann Lee", "0113 496 0000", "", "", "", "",
-                                                   "", "ann@example.org,ann.lee@work.example"}),
-                                             Line({"Bob \"Bobby\" Stone", "", "", "", "", "", "",
-                                                   "bob@example.com"}),
-                                             Line({"Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m", "", "", "",
-                                                   "", "", "", "zoe@example.se"})};
-    QTest::newRow("own header, tabs") << "unknown_tabs.csv" << true << QList<int>{0, 7, 1}
-                                      << QList<QByteArray>{Line({"Ida Lund", "22 33 44", "", "",
-                                                                 "", "", "", "ida@example.no"})};
+    QTest::newRow("abook, no header")
+        << "abook.csv" << false << QList<int>{0, 7, 1, -1, -1}
+        << QList<QByteArray>{
+               Line({"Ann Lee", "0113 496 0000", "", "", "", "", "",
+                     "ann@example.org,ann.lee@work.example"}),
+               Line({"Bob \"Bobby\" Stone", "", "", "", "", "", "", "bob@example.com"}),
+               Line({"Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m", "", "", "", "", "", "",
+                     "zoe@example.se"})};
+    QTest::newRow("own header, tabs")
+        << "unknown_tabs.csv" << true << QList<int>{0, 7, 1}
+        << QList<QByteArray>{Line({"Ida Lund", "22 33 44", "", "", "", "", "", "ida@example.no"})};
   }
   void unknownFiles() {
     QFETCH(QString, file);
@@ -283,13 +283,17 @@ private slots:
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty") << QByteArray("\r\n") << "a.csv" << "The file is empty";
-    QTest::newRow("binary") << QByteArray("PK\x03\x04\0\0", 6) << "a.csv" << "not a vCard, CSV";
+    QTest::newRow("empty") << QByteArray("\r\n") << "a.csv"
+                           << "The file is empty";
+    QTest::newRow("binary") << QByteArray("PK\x03\x04\0\0", 6) << "a.csv"
+                            << "not a vCard, CSV";
     QTest::newRow("CSV named .vcf") << QByteArray("Name,Mail\nAnn,a@x\n") << "a.vcf"
                                     << "not a vCard file";
-    QTest::newRow("CSV named .ldif") << QByteArray("Name,Mail\nAnn,a@x\n") << "a.ldif" << "LDIF";
+    QTest::newRow("CSV named .ldif") << QByteArray("Name,Mail\nAnn,a@x\n") << "a.ldif"
+                                     << "LDIF";
     QTest::newRow("column dialog cancelled") << QByteArray("Ann,a@x\n") << "a.csv" << QString();
-    QTest::newRow("no such file") << QByteArray() << "" << "Cannot open file";
+    QTest::newRow("no such file") << QByteArray() << ""
+                                  << "Cannot open file";
   }
   void importLeavesBook() {
     QFETCH(QByteArray, bytes);
@@ -334,7 +338,8 @@ private slots:
   // The format of an import: content first, extension second; of an export: extension typed,
   // else the filter.
   void formats() {
-    QCOMPARE(ImportFormatOf("BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n", "x.csv"), TImportFormat::ifVCard);
+    QCOMPARE(ImportFormatOf("BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n", "x.csv"),
+             TImportFormat::ifVCard);
     QCOMPARE(ImportFormatOf("# comment\nversion: 1\ndn: cn=A\n", "x.csv"), TImportFormat::ifLdif);
     QCOMPARE(ImportFormatOf("dn:: Y249QQ==\n", "x.txt"), TImportFormat::ifLdif);
     QCOMPARE(ImportFormatOf("Name,dn: x\n", "x.vcf"), TImportFormat::ifVCard);
@@ -362,7 +367,8 @@ private slots:
     for (const QString &filter : ExportFilter().split(QStringLiteral(";;"))) {
       QString path = QStringLiteral("/d/a");
       ExportFormatOf(path, filter);
-      QVERIFY2(filter.contains(QStringLiteral("*.") + QFileInfo(path).suffix()), qPrintable(filter));
+      QVERIFY2(filter.contains(QStringLiteral("*.") + QFileInfo(path).suffix()),
+               qPrintable(filter));
     }
   }
 
@@ -377,8 +383,8 @@ private slots:
   void exportsReadBack() {
     QFETCH(int, format);
     const QList<TRecordFields> entries{
-        Fields({"Ann Lee", "0113 1", "0770 2", "0113 3", "12 Hill Road, Flat 2", "Leeds",
-                "0113 4", "ann@example.org", "https://ann.example.org"}),
+        Fields({"Ann Lee", "0113 1", "0770 2", "0113 3", "12 Hill Road, Flat 2", "Leeds", "0113 4",
+                "ann@example.org", "https://ann.example.org"}),
         Fields({"Carl \"Charlie\" Weber", "", "030 5", "", "", "Berlin"}),
         Fields({"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", "", "", "", "", "", "", "ivan@example.ru"}),
         Fields({" Zed ; Z", "1"}),
@@ -418,7 +424,9 @@ print(json.dumps(rows))
     for (qsizetype k = 0; k < entries.size(); ++k) {
       const QJsonObject row = rows[k].toObject();
       const TRecordFields &fields = entries[k]; // as written, blanks and all
-      const auto cell = [&row](const char *column) { return row.value(QLatin1String(column)).toString(); };
+      const auto cell = [&row](const char *column) {
+        return row.value(QLatin1String(column)).toString();
+      };
       const auto text = [&fields](int field) { return QString::fromUtf8(fields[size_t(field)]); };
       QCOMPARE(cell("First Name"), text(0));
       if (format == int(TExportFormat::xfGoogleCsv)) {
@@ -426,7 +434,8 @@ print(json.dumps(rows))
         QCOMPARE(cell("Phone 1 - Value"), text(1));
         QCOMPARE(cell("Phone 1 - Label"), fields[1].isEmpty() ? QString() : QStringLiteral("Home"));
         QCOMPARE(cell("Phone 2 - Value"), text(2));
-        QCOMPARE(cell("Phone 2 - Label"), fields[2].isEmpty() ? QString() : QStringLiteral("Mobile"));
+        QCOMPARE(cell("Phone 2 - Label"),
+                 fields[2].isEmpty() ? QString() : QStringLiteral("Mobile"));
         QCOMPARE(cell("Phone 3 - Value"), text(3));
         QCOMPARE(cell("Phone 4 - Value"), text(6));
         QCOMPARE(cell("Address 1 - Street"), text(4));
@@ -454,8 +463,9 @@ print(json.dumps(rows))
     QVERIFY(!QFile::exists(out));
     TColumnView view;
     Import(Fixture(QStringLiteral("thunderbird.csv")), view);
-    QCOMPARE(ExportFileAs(*s_, out, TExportFormat::xfGoogleCsv),
-             QStringLiteral("2 address entries exported to %1.").arg(QDir::toNativeSeparators(out)));
+    QCOMPARE(
+        ExportFileAs(*s_, out, TExportFormat::xfGoogleCsv),
+        QStringLiteral("2 address entries exported to %1.").arg(QDir::toNativeSeparators(out)));
     TRecordBook book;
     book.LoadBook(BookFile());
     QCOMPARE(ReadBytes(out), WriteCsv(GoogleCsvRows(AddressEntries(book))));
