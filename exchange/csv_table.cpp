@@ -597,6 +597,9 @@ TCsvEntries MappedCsvEntries(const QList<QStringList> &rows, const QList<int> &c
         row.Addresses.back().City = cell;
       else if (field == 5)
         row.Addresses.append({QString(), cell, false});
+      else if (field == 7) // programs such as abook list several addresses in one cell
+        for (const QString &mail : cell.split(u',', Qt::SkipEmptyParts))
+          row.Values[7].append(mail.trimmed());
       else
         row.Values[static_cast<std::size_t>(field)].append(cell);
     }

@@ -44,7 +44,9 @@ struct TCsvEntries {
 // The entries of the rows of a file in a known layout (the header line first).
 TCsvEntries CsvEntries(TCsvLayout layout, const QList<QStringList> &rows);
 // The entries of rows whose columns the user mapped: columnFields[k] is the field (0 to 8) of
-// column k, or -1 for none; several columns of one field fill it in column order.
+// column k, or -1 for none. Several name columns join with blanks (first and last name); for
+// any other field the first value wins, and a cell of e-mail addresses parted by commas (as
+// abook writes them) counts as several.
 TCsvEntries MappedCsvEntries(const QList<QStringList> &rows, const QList<int> &columnFields);
 
 // A first guess at the mapping of a file no layout knows, from the cells of its first rows:

@@ -384,7 +384,9 @@ private slots:
     MessageSeam::QueueColumns({0, 7, 1, -1, -1});
     Trigger("Import1");
     QCOMPARE(MessageSeam::Errors(), QStringList());
-    QCOMPARE(MessageSeam::Notices().value(0), QStringLiteral("3 entries imported."));
+    QCOMPARE(
+        MessageSeam::Notices().value(0),
+        QStringLiteral("3 entries imported.\n1 row had more than one e-mail; the first was kept."));
     TRecordBook book;
     book.LoadBook(TestTxt());
     const QList<TRecordFields> entries = AddressEntries(book);
@@ -392,8 +394,7 @@ private slots:
     for (const TRecordFields &fields : entries)
       names << QString::fromUtf8(fields[0]) + u'|' + QString::fromUtf8(fields[1]) + u'|' +
                    QString::fromUtf8(fields[7]);
-    QVERIFY2(names.contains(
-                 QStringLiteral("Ann Lee|0113 496 0000|ann@example.org,ann.lee@work.example")),
+    QVERIFY2(names.contains(QStringLiteral("Ann Lee|0113 496 0000|ann@example.org")),
              qPrintable(names.join(u'\n')));
     QVERIFY2(names.contains(QStringLiteral("Zo\u00eb \u00c5ngstr\u00f6m||zoe@example.se")),
              qPrintable(names.join(u'\n')));

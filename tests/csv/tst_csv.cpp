@@ -209,8 +209,7 @@ private slots:
     QTest::newRow("abook, no header")
         << "abook.csv" << false << QList<int>{0, 7, 1, -1, -1}
         << QList<QByteArray>{
-               Line({"Ann Lee", "0113 496 0000", "", "", "", "", "",
-                     "ann@example.org,ann.lee@work.example"}),
+               Line({"Ann Lee", "0113 496 0000", "", "", "", "", "", "ann@example.org"}),
                Line({"Bob \"Bobby\" Stone", "", "", "", "", "", "", "bob@example.com"}),
                Line({"Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m", "", "", "", "", "", "",
                      "zoe@example.se"})};
