@@ -23,6 +23,13 @@ void FollowAnswer(TBookSession &session, TAnswer answer, TAnswerView &view) {
       if (chosen.isEmpty())
         return;
       step = answer.BackupChoice->OnChosen;
+    } else if (answer.ColumnChoice) {
+      const std::optional<TColumnReply> reply = view.ChooseColumns(*answer.ColumnChoice);
+      if (!reply)
+        return;
+      const auto chosenColumns = answer.ColumnChoice->OnChosen;
+      answer = view.RunStep([&] { return chosenColumns(*reply); });
+      continue;
     } else {
       return;
     }

@@ -13,9 +13,11 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kel {
@@ -61,6 +63,9 @@ struct TFileChoice {
   TStep OnChosen;                // taken with the chosen path
   bool MustExist = false;        // open: only an existing file can be chosen
   bool ConfirmOverwrite = false; // save: the dialog asks before an existing file is replaced
+  // When set, the view writes into it the filter the user chose with the file (a format chosen
+  // by its filter, such as one of two CSV layouts).
+  std::shared_ptr<QString> ChosenFilter;
 };
 
 // One backup the restore dialog lists.
@@ -76,6 +81,24 @@ struct TBackupChoice {
   QString BookPath;
   QList<TBackupRow> Backups;
   TStep OnChosen; // taken with the chosen backup's path
+};
+
+// The user's mapping of an imported table's columns to the record fields.
+struct TColumnReply {
+  QList<int> Fields;             // per column: the field (0 to 8) it goes to, or -1 for none
+  bool FirstRowIsHeader = false; // the first row names the columns and is not an entry
+};
+
+// The column dialog of an import whose columns no known layout names: a preview of the first
+// rows and, per column, the field it goes to; cancelling it ends the command with nothing
+// filed.
+struct TColumnChoice {
+  QString Caption;
+  QString Prompt;
+  QList<QStringList> Preview; // the first rows, as read
+  QStringList FieldNames;     // the name of each field, F0 first
+  TColumnReply Proposed;      // the mapping the dialog opens with
+  std::function<TAnswer(const TColumnReply &reply)> OnChosen;
 };
 
 // One row of the result panel as shown.
@@ -115,6 +138,7 @@ struct TAnswer {
   std::optional<TQuestion> Question;
   std::optional<TFileChoice> FileChoice;
   std::optional<TBackupChoice> BackupChoice;
+  std::optional<TColumnChoice> ColumnChoice;
 };
 
 // Where answers are shown and where the user's replies come from.
@@ -130,6 +154,12 @@ public:
   virtual QString ChooseBackup(const TBackupChoice &choice) {
     (void)choice;
     return QString();
+  }
+  // The columns' fields the user chose; nothing when the dialog was cancelled (or the view has
+  // none).
+  virtual std::optional<TColumnReply> ChooseColumns(const TColumnChoice &choice) {
+    (void)choice;
+    return std::nullopt;
   }
   // Runs a step of the session that reads or writes a book (the window shows the busy cursor
   // meanwhile when the book is large).

@@ -36,8 +36,9 @@ bool TCommandView::Ask(const TQuestion &question) {
 }
 
 QString TCommandView::ChooseFile(const TFileChoice &choice) {
-  const TFileDialogRequest request{choice.Caption,       choice.Filter,    choice.Directory,
-                                   choice.DefaultSuffix, choice.MustExist, choice.ConfirmOverwrite};
+  const TFileDialogRequest request{
+      choice.Caption,   choice.Filter,           choice.Directory,         choice.DefaultSuffix,
+      choice.MustExist, choice.ConfirmOverwrite, choice.ChosenFilter.get()};
   return choice.Kind == TDialogKind::dkOpen ? AskOpenFileName(form_, request)
                                             : AskSaveFileName(form_, request);
 }
@@ -58,6 +59,21 @@ QString TCommandView::ChooseBackup(const TBackupChoice &choice) {
   }
   const int row = AskChoice(form_, request);
   return row < 0 || row >= choice.Backups.size() ? QString() : choice.Backups.at(row).Path;
+}
+
+std::optional<TColumnReply> TCommandView::ChooseColumns(const TColumnChoice &choice) {
+  TColumnsRequest request;
+  request.Caption = choice.Caption;
+  request.Prompt = choice.Prompt;
+  request.Preview = choice.Preview;
+  request.FieldNames = choice.FieldNames;
+  request.Fields = choice.Proposed.Fields;
+  request.FirstRowIsHeader = choice.Proposed.FirstRowIsHeader;
+  request.ChooseText = QStringLiteral("Import");
+  const std::optional<TColumnsAnswer> answer = AskColumns(form_, request);
+  if (!answer)
+    return std::nullopt;
+  return TColumnReply{answer->Fields, answer->FirstRowIsHeader};
 }
 
 bool TCommandView::BookIsLarge() const {

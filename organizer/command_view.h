@@ -40,6 +40,7 @@ public:
   bool Ask(const TQuestion &question) override;
   QString ChooseFile(const TFileChoice &choice) override;
   QString ChooseBackup(const TBackupChoice &choice) override;
+  std::optional<TColumnReply> ChooseColumns(const TColumnChoice &choice) override;
   TAnswer RunStep(const std::function<TAnswer()> &step) override { return WhileBusy(step); }
 
   // The window the dialogs belong to.

@@ -1,7 +1,7 @@
 #include "organizer/file_commands.h"
 
 #include "book/book_session.h"
-#include "exchange/vcard_exchange.h"
+#include "exchange/exchange_commands.h"
 #include "organizer/command_view.h"
 #include "ui/controls.h"
 #include "ui/guard.h"
@@ -31,10 +31,8 @@ void TFileCommands::CreateMenu(QMenuBar *menuBar) {
   Restore1 =
       MakeMenuItem(file, "Restore1", QStringLiteral("&Restore from Backup..."), QKeySequence());
   file->addSeparator();
-  ImportVCard =
-      MakeMenuItem(file, "ImportVCard", QStringLiteral("&Import vCard..."), QKeySequence());
-  ExportVCard =
-      MakeMenuItem(file, "ExportVCard", QStringLiteral("&Export vCard..."), QKeySequence());
+  Import1 = MakeMenuItem(file, "Import1", QStringLiteral("&Import..."), QKeySequence());
+  Export1 = MakeMenuItem(file, "Export1", QStringLiteral("&Export..."), QKeySequence());
   file->addSeparator();
   Exit2 = MakeMenuItem(file, "Exit2", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
@@ -45,8 +43,8 @@ void TFileCommands::ConnectHandlers() {
   ConnectHandler(Open1, triggered, this, &TFileCommands::Open1Click);
   ConnectHandler(SaveAs1, triggered, this, &TFileCommands::SaveAs1Click);
   ConnectHandler(Restore1, triggered, this, &TFileCommands::RestoreClick);
-  ConnectHandler(ImportVCard, triggered, this, &TFileCommands::ImportVCardClick);
-  ConnectHandler(ExportVCard, triggered, this, &TFileCommands::ExportVCardClick);
+  ConnectHandler(Import1, triggered, this, &TFileCommands::Import1Click);
+  ConnectHandler(Export1, triggered, this, &TFileCommands::Export1Click);
   ConnectHandler(Exit2, triggered, this, &TFileCommands::Exit2Click);
 }
 
@@ -62,11 +60,11 @@ void TFileCommands::RestoreClick() {
   view_.Run([this] { return session_.RestoreBackup(); });
 }
 
-// The vCard commands work on the book that record operations use (BookPath): an import files
-// into it in one change cycle, an export writes its address entries.
-void TFileCommands::ImportVCardClick() { view_.Follow(kel::ImportVCard(session_)); }
+// The exchange commands work on the book that record operations use (BookPath): an import files
+// a vCard, CSV or LDIF file into it in one change cycle, an export writes its address entries.
+void TFileCommands::Import1Click() { view_.Follow(kel::ImportFile(session_)); }
 
-void TFileCommands::ExportVCardClick() { view_.Follow(kel::ExportVCard(session_)); }
+void TFileCommands::Export1Click() { view_.Follow(kel::ExportFile(session_)); }
 
 void TFileCommands::Exit2Click() { emit ExitRequested(); }
 

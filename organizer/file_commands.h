@@ -2,8 +2,8 @@
 // The File menu: "New" starts a book from the template in the scratch book "Db0.txt", "Open"
 // chooses the book file that record operations use, "Save As" writes the book in memory to a
 // file of the user's choice, "Restore from Backup..." puts a backup of the book back,
-// "Import vCard..." and "Export vCard..." exchange address entries
-// with a .vcf file, "Exit" closes the main window.
+// "Import..." and "Export..." exchange address entries with a vCard, CSV or LDIF file, "Exit"
+// closes the main window.
 
 #include <QObject>
 #include <QString>
@@ -25,13 +25,13 @@ public:
   TFileCommands(QMenuBar *menuBar, TBookSession &session, TCommandView &view,
                 std::function<QString()> dataDir);
 
-  void Exit1Click();       // File, "New"
-  void Open1Click();       // File, "Open"
-  void SaveAs1Click();     // File, "Save As"
-  void RestoreClick();     // File, "Restore from Backup..."
-  void ImportVCardClick(); // File, "Import vCard..."
-  void ExportVCardClick(); // File, "Export vCard..."
-  void Exit2Click();       // File, "Exit"
+  void Exit1Click();   // File, "New"
+  void Open1Click();   // File, "Open"
+  void SaveAs1Click(); // File, "Save As"
+  void RestoreClick(); // File, "Restore from Backup..."
+  void Import1Click(); // File, "Import..."
+  void Export1Click(); // File, "Export..."
+  void Exit2Click();   // File, "Exit"
 
 signals:
   void ExitRequested();
@@ -45,7 +45,7 @@ private:
   std::function<QString()> dataDir_;
 
   QAction *Exit1 = nullptr, *Open1 = nullptr, *SaveAs1 = nullptr, *Exit2 = nullptr;
-  QAction *Restore1 = nullptr, *ImportVCard = nullptr, *ExportVCard = nullptr;
+  QAction *Restore1 = nullptr, *Import1 = nullptr, *Export1 = nullptr;
 };
 
 } // namespace kel

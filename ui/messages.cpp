@@ -1,18 +1,23 @@
 #include "ui/messages.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QList>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQueue>
+#include <QRegularExpression>
 #include <QSpacerItem>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -29,6 +34,9 @@ struct TSeam {
   QList<TFileDialogRequest> Dialogs;
   QQueue<int> ChoiceRows;
   QList<TChoiceRequest> Choices;
+  QQueue<std::optional<TColumnsAnswer>> ColumnAnswers;
+  QList<TColumnsRequest> ColumnDialogs;
+  QQueue<QString> Filters;
   std::function<void(const QString &, const QString &, bool)> QuestionAsked;
 };
 
@@ -61,6 +69,9 @@ std::unique_ptr<QMessageBox> MakeBox(QMessageBox::Icon icon, const QString &capt
 QString SeamFileName(const TFileDialogRequest &request) {
   TSeam &seam = Seam();
   seam.Dialogs.append(request);
+  const QString filter = seam.Filters.isEmpty() ? QString() : seam.Filters.dequeue();
+  if (request.ChosenFilter)
+    *request.ChosenFilter = filter;
   return seam.FileNames.isEmpty() ? QString() : seam.FileNames.dequeue();
 }
 
@@ -143,8 +154,20 @@ QString AskSaveFileName(QWidget *parent, const TFileDialogRequest &request) {
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.ConfirmOverwrite);
   dialog.setDefaultSuffix(request.DefaultSuffix);
+  // With several formats to choose from, a name typed without an extension gets the chosen
+  // filter's.
+  if (!request.DefaultSuffix.isEmpty()) {
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &f) {
+      static const QRegularExpression extension(QStringLiteral("\\*\\.(\\w+)"));
+      const QRegularExpressionMatch match = extension.match(f);
+      if (match.hasMatch())
+        dialog.setDefaultSuffix(match.captured(1));
+    });
+  }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return QString();
+  if (request.ChosenFilter)
+    *request.ChosenFilter = dialog.selectedNameFilter();
   return dialog.selectedFiles().constFirst();
 }
 
@@ -182,6 +205,56 @@ int AskChoice(QWidget *parent, const TChoiceRequest &request) {
   return list->indexOfTopLevelItem(list->currentItem());
 }
 
+std::optional<TColumnsAnswer> AskColumns(QWidget *parent, const TColumnsRequest &request) {
+  if (Seam().Enabled) {
+    Seam().ColumnDialogs.append(request);
+    return Seam().ColumnAnswers.isEmpty() ? std::nullopt : Seam().ColumnAnswers.dequeue();
+  }
+  QDialog dialog(parent);
+  dialog.setWindowTitle(request.Caption);
+  auto *layout = new QVBoxLayout(&dialog);
+  auto *prompt = new QLabel(request.Prompt, &dialog);
+  prompt->setWordWrap(true);
+  layout->addWidget(prompt);
+  qsizetype columns = request.Fields.size();
+  for (const QStringList &row : request.Preview)
+    columns = std::max(columns, row.size());
+  auto *table = new QTableWidget(static_cast<int>(request.Preview.size()) + 1,
+                                 static_cast<int>(columns), &dialog);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->verticalHeader()->hide();
+  QList<QComboBox *> boxes;
+  for (int column = 0; column < columns; ++column) {
+    auto *box = new QComboBox(table);
+    box->addItem(QStringLiteral("(none)"), -1);
+    for (int field = 0; field < request.FieldNames.size(); ++field)
+      box->addItem(request.FieldNames[field], field);
+    box->setCurrentIndex(std::max(0, box->findData(request.Fields.value(column, -1))));
+    table->setCellWidget(0, column, box);
+    boxes.append(box);
+    for (int row = 0; row < request.Preview.size(); ++row)
+      table->setItem(row + 1, column, new QTableWidgetItem(request.Preview[row].value(column)));
+  }
+  table->resizeColumnsToContents();
+  layout->addWidget(table);
+  auto *header = new QCheckBox(QStringLiteral("The first row names the columns"), &dialog);
+  header->setChecked(request.FirstRowIsHeader);
+  layout->addWidget(header);
+  auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  buttons->button(QDialogButtonBox::Ok)->setText(request.ChooseText);
+  layout->addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(640, 360)));
+  if (dialog.exec() != QDialog::Accepted)
+    return std::nullopt;
+  TColumnsAnswer answer;
+  answer.FirstRowIsHeader = header->isChecked();
+  for (QComboBox *box : boxes)
+    answer.Fields.append(box->currentData().toInt());
+  return answer;
+}
+
 namespace MessageSeam {
 void Enable() { Seam().Enabled = true; }
 void Reset() {
@@ -198,6 +271,12 @@ QStringList Questions() { return Seam().Questions; }
 QList<TFileDialogRequest> FileDialogs() { return Seam().Dialogs; }
 void QueueChoice(int row) { Seam().ChoiceRows.enqueue(row); }
 QList<TChoiceRequest> Choices() { return Seam().Choices; }
+void QueueColumns(const QList<int> &fields, bool firstRowIsHeader) {
+  Seam().ColumnAnswers.enqueue(TColumnsAnswer{fields, firstRowIsHeader});
+}
+void QueueColumnsCancelled() { Seam().ColumnAnswers.enqueue(std::nullopt); }
+QList<TColumnsRequest> ColumnDialogs() { return Seam().ColumnDialogs; }
+void QueueFilter(const QString &filter) { Seam().Filters.enqueue(filter); }
 void OnQuestion(std::function<void(const QString &, const QString &, bool)> asked) {
   Seam().QuestionAsked = std::move(asked);
 }

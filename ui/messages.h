@@ -5,11 +5,13 @@
 
 #include "core/version.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMessageBox;
 class QWidget;
@@ -39,8 +41,9 @@ struct TFileDialogRequest {
   QString Filter;
   QString Directory;
   QString DefaultSuffix;
-  bool MustExist = false;        // open: only an existing file can be chosen
-  bool ConfirmOverwrite = false; // save: ask before replacing an existing file
+  bool MustExist = false;          // open: only an existing file can be chosen
+  bool ConfirmOverwrite = false;   // save: ask before replacing an existing file
+  QString *ChosenFilter = nullptr; // when set, receives the filter the user chose
 };
 // The open and save dialogs; an empty result means the user cancelled.
 QString AskOpenFileName(QWidget *parent, const TFileDialogRequest &request);
@@ -58,6 +61,25 @@ struct TChoiceRequest {
 // The chosen row's index; -1 when the user cancelled.
 int AskChoice(QWidget *parent, const TChoiceRequest &request);
 
+// A dialog that maps the columns of a table to fields: a preview of the first rows and, over
+// each column, a combo box of the fields it can go to or "(none)"; a check box says whether the
+// first row names the columns. OK takes the mapping.
+struct TColumnsRequest {
+  QString Caption;
+  QString Prompt;
+  QList<QStringList> Preview;
+  QStringList FieldNames;
+  QList<int> Fields; // per column, the field chosen at the start; -1 for none
+  bool FirstRowIsHeader = false;
+  QString ChooseText; // the OK button's text
+};
+struct TColumnsAnswer {
+  QList<int> Fields;
+  bool FirstRowIsHeader = false;
+};
+// The mapping chosen; nothing when the user cancelled.
+std::optional<TColumnsAnswer> AskColumns(QWidget *parent, const TColumnsRequest &request);
+
 // Test seam.
 namespace MessageSeam {
 void Enable();                           // no modal loop opens from now on
@@ -70,6 +92,12 @@ QStringList Questions(); // "caption|text"
 QList<TFileDialogRequest> FileDialogs();
 void QueueChoice(int row); // answer to the next list dialog (-1 = cancel)
 QList<TChoiceRequest> Choices();
+// The answer to the next column dialog; with none queued the dialog is cancelled.
+void QueueColumns(const QList<int> &fields, bool firstRowIsHeader = false);
+void QueueColumnsCancelled();
+QList<TColumnsRequest> ColumnDialogs();
+// The filter reported as chosen with the next file name (default: none).
+void QueueFilter(const QString &filter);
 // Called as each question is answered, with its caption, text and answer, at the moment the
 // program asks; kept across Reset.
 void OnQuestion(std::function<void(const QString &caption, const QString &text, bool yes)> asked);

@@ -45,7 +45,8 @@ class TstFileCommands : public QObject {
   QString Db0() const { return Path(QStringLiteral("Db0.txt")); }
   const TBookSession &Session() const { return window_.Session(); }
   QString StatusText() { return window_.Control<QLabel>("StatusPanel")->text(); }
-  // File, "New" (Exit1), "Open" (Open1), "Save As" (SaveAs1), the vCard items.
+  // File, "New" (Exit1), "Open" (Open1), "Save As" (SaveAs1), "Import..." (Import1), "Export..."
+  // (Export1).
   void Trigger(const char *item) { window_.Control<QAction>(item)->trigger(); }
 
   // "Add" with the fields of a record line in the editor (address mode).
@@ -313,24 +314,30 @@ private slots:
     VerifyOnDefaultBook();
   }
 
-  // File, "Import vCard..." files the cards into the book in use and says what it did;
-  // "Export vCard..." writes that book's address entries; a file that is no vCard changes
-  // nothing.
+  // File, "Import..." with a vCard file files the cards into the book in use and says what it
+  // did; "Export..." writes that book's address entries as vCard by default; a .vcf file that is
+  // no vCard changes nothing.
   void vCardImportAndExport() {
     const QString cards = QStringLiteral(KEL_FIXTURES "/vcard/v30_groups.vcf");
     const QByteArray before = ReadBytes(TestTxt());
-    MessageSeam::QueueFileName(QStringLiteral(KEL_FIXTURES "/vcard/not_vcard.txt"));
-    Trigger("ImportVCard");
+    const QString fake = Path(QStringLiteral("fake.vcf"));
+    QVERIFY(WriteBytes(fake, ReadBytes(QStringLiteral(KEL_FIXTURES "/vcard/not_vcard.txt"))));
+    MessageSeam::QueueFileName(fake);
+    Trigger("Import1");
     QCOMPARE(MessageSeam::Errors(), QStringList());
     QCOMPARE(MessageSeam::Notices().size(), 1);
+    QVERIFY2(MessageSeam::Notices().value(0).contains(QStringLiteral("not a vCard")),
+             qPrintable(MessageSeam::Notices().value(0)));
     QCOMPARE(ReadBytes(TestTxt()), before);
 
     MessageSeam::Reset();
     MessageSeam::QueueFileName(cards);
-    Trigger("ImportVCard");
+    Trigger("Import1");
     QCOMPARE(MessageSeam::Errors(), QStringList());
-    QCOMPARE(MessageSeam::FileDialogs().value(0).Caption, QStringLiteral("Import vCard"));
+    QCOMPARE(MessageSeam::FileDialogs().value(0).Caption, QStringLiteral("Import"));
     QVERIFY(MessageSeam::FileDialogs().value(0).MustExist);
+    for (const char *pattern : {"*.vcf", "*.vcard", "*.csv", "*.ldif", "*.ldi"})
+      QVERIFY(MessageSeam::FileDialogs().value(0).Filter.contains(QLatin1String(pattern)));
     TRecordBook expected;
     expected.LoadBook(TestTxt());
     QVERIFY(expected.Count() > ParseLines(before).size());
@@ -340,7 +347,7 @@ private slots:
     MessageSeam::Reset();
     const QString out = Path(QStringLiteral("out"));
     MessageSeam::QueueFileName(out);
-    Trigger("ExportVCard");
+    Trigger("Export1");
     QCOMPARE(MessageSeam::Errors(), QStringList());
     QVERIFY(MessageSeam::FileDialogs().value(0).ConfirmOverwrite);
     QCOMPARE(ReadBytes(out + QStringLiteral(".vcf")), WriteVCards(AddressEntries(expected)));
@@ -349,9 +356,87 @@ private slots:
     MessageSeam::Reset();
     QVERIFY(WriteBytes(TestTxt(), Serialize(TemplateLines())));
     MessageSeam::QueueFileName(Path(QStringLiteral("none.vcf")));
-    Trigger("ExportVCard");
+    Trigger("Export1");
     QVERIFY(!QFile::exists(Path(QStringLiteral("none.vcf"))));
     QCOMPARE(MessageSeam::Notices().size(), 1);
+  }
+
+  // A CSV file no known layout names (abook writes no header line) opens the column dialog
+  // with a preview; Cancel files nothing, the chosen mapping files every row, one undoable step.
+  void csvColumnDialog() {
+    const QString csv = QStringLiteral(KEL_FIXTURES "/csv/abook.csv");
+    const QByteArray before = ReadBytes(TestTxt());
+    MessageSeam::QueueFileName(csv);
+    MessageSeam::QueueColumnsCancelled();
+    Trigger("Import1");
+    QCOMPARE(MessageSeam::ColumnDialogs().size(), 1);
+    const TColumnsRequest shown = MessageSeam::ColumnDialogs().constFirst();
+    QCOMPARE(shown.Preview.size(), 3);
+    QCOMPARE(shown.Preview.value(1).value(0), QStringLiteral("Bob \"Bobby\" Stone"));
+    QVERIFY(!shown.FirstRowIsHeader);
+    QCOMPARE(shown.Fields.value(0), 0); // names
+    QCOMPARE(shown.Fields.value(1), 7); // e-mail addresses
+    QCOMPARE(ReadBytes(TestTxt()), before);
+    QCOMPARE(MessageSeam::Notices(), QStringList());
+
+    MessageSeam::Reset();
+    MessageSeam::QueueFileName(csv);
+    MessageSeam::QueueColumns({0, 7, 1, -1, -1});
+    Trigger("Import1");
+    QCOMPARE(MessageSeam::Errors(), QStringList());
+    QCOMPARE(
+        MessageSeam::Notices().value(0),
+        QStringLiteral("3 entries imported.\n1 row had more than one e-mail; the first was kept."));
+    TRecordBook book;
+    book.LoadBook(TestTxt());
+    const QList<TRecordFields> entries = AddressEntries(book);
+    QStringList names;
+    for (const TRecordFields &fields : entries)
+      names << QString::fromUtf8(fields[0]) + u'|' + QString::fromUtf8(fields[1]) + u'|' +
+                   QString::fromUtf8(fields[7]);
+    QVERIFY2(names.contains(QStringLiteral("Ann Lee|0113 496 0000|ann@example.org")),
+             qPrintable(names.join(u'\n')));
+    QVERIFY2(names.contains(QStringLiteral("Zo\u00eb \u00c5ngstr\u00f6m||zoe@example.se")),
+             qPrintable(names.join(u'\n')));
+    QVERIFY(names.contains(QStringLiteral("Bob \"Bobby\" Stone||bob@example.com")));
+
+    // Undo takes the whole import back.
+    MessageSeam::Reset();
+    QAction *undo = nullptr;
+    for (QAction *action : window_.Form().findChildren<QAction *>()) {
+      if (Caption(action->text()).startsWith(QStringLiteral("Undo")))
+        undo = action;
+    }
+    QVERIFY(undo && undo->isEnabled());
+    undo->trigger();
+    QCOMPARE(ReadBytes(TestTxt()), before);
+  }
+
+  // Export with the Outlook filter writes Outlook's layout with a byte-order mark; a name typed
+  // without an extension gets .csv; the file reads back to the same entries.
+  void csvExportByFilter() {
+    QVERIFY(
+        WriteBytes(TestTxt(), BookWith("3*Bea Lee*111*222*333*1 Road*Town*444*bea@x.org*w.org*#")));
+    const QString out = Path(QStringLiteral("contacts"));
+    MessageSeam::QueueFileName(out);
+    MessageSeam::QueueFilter(QStringLiteral("CSV, Outlook (*.csv)"));
+    Trigger("Export1");
+    QCOMPARE(MessageSeam::Errors(), QStringList());
+    const QByteArray written = ReadBytes(out + QStringLiteral(".csv"));
+    QVERIFY(written.startsWith("\xEF\xBB\xBF"
+                               "First Name,"));
+    QVERIFY(written.contains("Bea Lee"));
+
+    MessageSeam::Reset();
+    QVERIFY(WriteBytes(TestTxt(), Serialize(TemplateLines())));
+    MessageSeam::QueueFileName(out + QStringLiteral(".csv"));
+    Trigger("Import1");
+    QCOMPARE(MessageSeam::ColumnDialogs().size(), 0);
+    TRecordBook book;
+    book.LoadBook(TestTxt());
+    QCOMPARE(AddressEntries(book).size(), 1);
+    QCOMPARE(MakeRecordLine(AddressEntries(book).value(0)),
+             QByteArray("3*Bea Lee*111*222*333*1 Road*Town*444*bea@x.org*w.org*#"));
   }
 };
 

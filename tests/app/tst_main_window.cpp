@@ -167,10 +167,17 @@ private slots:
     QCOMPARE(menus.size(), 3);
     QCOMPARE(Caption(menus[0]->text()), QStringLiteral("File"));
     QStringList file;
-    for (QAction *item : menus[0]->menu()->actions())
+    QStringList mnemonics; // each item's key is its own
+    for (QAction *item : menus[0]->menu()->actions()) {
       file << Caption(item->text());
-    QCOMPARE(file, QStringList({"New", "Open", "Save As", "Restore from Backup...", "",
-                                "Import vCard...", "Export vCard...", "", "Exit"}));
+      const QString key = QKeySequence::mnemonic(item->text()).toString();
+      if (!item->isSeparator()) {
+        QVERIFY2(!key.isEmpty() && !mnemonics.contains(key), qPrintable(item->text()));
+        mnemonics << key;
+      }
+    }
+    QCOMPARE(file, QStringList({"New", "Open", "Save As", "Restore from Backup...", "", "Import...",
+                                "Export...", "", "Exit"}));
     // Edit comes between File and Info; with nothing done yet Undo and Redo are greyed.
     QCOMPARE(Caption(menus[1]->text()), QStringLiteral("Edit"));
     QStringList edit;
