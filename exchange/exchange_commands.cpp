@@ -10,7 +10,6 @@
 #include "exchange/vcard.h"
 #include "exchange/vcard_exchange.h"
 
-
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
