@@ -191,48 +191,4 @@ QString ExportVCardFile(TBookSession &session, const QString &vcfPath) {
       .arg(QDir::toNativeSeparators(vcfPath));
 }
 
-namespace {
-
-// The file dialog of an exchange command, in the folder of the book in use; the command runs
-// with the chosen file and answers with its notice.
-TAnswer ChooseExchangeFile(const TBookSession &session, TFileChoice choice,
-                           std::function<QString(const QString &chosen)> command) {
-  choice.Directory = QFileInfo(session.BookPath).absolutePath();
-  choice.OnChosen.Run = [command = std::move(command)](const QString &chosen) {
-    return Answered([&](TAnswer &done) { done.Notice = command(chosen); });
-  };
-  TAnswer answer;
-  answer.FileChoice = std::move(choice);
-  return answer;
-}
-
-} // namespace
-
-TAnswer ImportVCard(TBookSession &session) {
-  TFileChoice choice;
-  choice.Kind = TDialogKind::dkOpen;
-  choice.Caption = QStringLiteral("Import vCard");
-  choice.Filter = QStringLiteral("vCard (*.vcf *.vcard);;All files (*)");
-  choice.MustExist = true;
-  choice.Directory = QFileInfo(session.BookPath).absolutePath();
-  choice.OnChosen.Run = [&session](const QString &chosen) {
-    return ImportVCardStep(session, chosen);
-  };
-  TAnswer answer;
-  answer.FileChoice = std::move(choice);
-  return answer;
-}
-
-TAnswer ExportVCard(TBookSession &session) {
-  TFileChoice choice;
-  choice.Kind = TDialogKind::dkSave;
-  choice.Caption = QStringLiteral("Export vCard");
-  choice.Filter = QStringLiteral("vCard (*.vcf)");
-  choice.DefaultSuffix = QStringLiteral("vcf");
-  choice.ConfirmOverwrite = true;
-  return ChooseExchangeFile(session, std::move(choice), [&session](const QString &chosen) {
-    return ExportVCardFile(session, WithDefaultSuffix(chosen, QStringLiteral("vcf")));
-  });
-}
-
 } // namespace kel

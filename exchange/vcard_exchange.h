@@ -1,7 +1,7 @@
 #pragma once
-// vCard files and the book: File > Import vCard... files every card of a .vcf file as an
-// address entry in one change cycle; File > Export vCard... writes the book's address entries
-// to a .vcf file.
+// vCard files and the book (File > Import... and Export... with a vCard file): an import files
+// every card of a .vcf file as an address entry in one change cycle; an export writes the
+// book's address entries to a .vcf file. TImportResult and ImportNotice say what any import did.
 
 #include "book/answer.h"
 #include "book/record_book.h"
@@ -59,27 +59,21 @@ void SaveVCards(const QString &path, const QByteArray &bytes);
 int SaveAddressEntries(const TRecordBook &book, const QString &path,
                        QByteArray (*write)(const QList<TRecordFields> &entries));
 
-// File > Import vCard... on the book file: load it, file every card, save it once when
+// The vCard import on the book file: load it, file every card, save it once when
 // anything was filed. A failure anywhere leaves the book file as it was.
 TImportResult ImportVCardCycle(TRecordBook &book, const QString &bookPath, const QByteArray &vcf);
-// File > Export vCard...: load the book file and write its address entries to vcfPath;
+// The vCard export: load the book file and write its address entries to vcfPath;
 // returns how many were written.
 int ExportVCardCycle(TRecordBook &book, const QString &bookPath, const QString &vcfPath);
 
-// File, "Import vCard..." on the session's book: files every card of the .vcf file as an
-// address entry in one change cycle; returns the notice that says what was imported and
-// skipped.
+// The vCard import (File, "Import...") on the session's book: files every card of the .vcf file as
+// an address entry in one change cycle; returns the notice that says what was imported and skipped.
 QString ImportVCardFile(TBookSession &session, const QString &vcfPath);
 // The same as the command's step: one undoable change, the notice in the answer, and the
 // question to try again when another copy holds the book.
 TAnswer ImportVCardStep(TBookSession &session, const QString &vcfPath);
-// File, "Export vCard...": writes the session's book's address entries to the .vcf file
-// (nothing is written when there are none); returns the notice that says so.
+// The vCard export (File, "Export..."): writes the session's book's address entries to the .vcf
+// file (nothing is written when there are none); returns the notice that says so.
 QString ExportVCardFile(TBookSession &session, const QString &vcfPath);
-
-// The two File commands as the window runs them: the file dialog to ask (in the folder of the
-// book in use), then the import or export with the chosen file, answered with its notice.
-TAnswer ImportVCard(TBookSession &session);
-TAnswer ExportVCard(TBookSession &session);
 
 } // namespace kel

@@ -7,6 +7,7 @@
 #include "book/backups.h"
 #include "book/book_session.h"
 #include "book/record_line.h"
+#include "exchange/exchange_commands.h"
 #include "exchange/vcard_exchange.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
@@ -346,7 +347,7 @@ class TstBookChanges : public QObject {
       answer = step == QLatin1String("edit") ? s_->Edit(KeyesFields()) : s_->Delete();
     } else if (step == QLatin1String("import")) {
       view.Chosen = VCardFixture();
-      answer = ImportVCard(*s_);
+      answer = ImportFile(*s_);
     } else {
       const std::vector<TBackup> backups = ListBackups(BookFile());
       view.Chosen = backups.empty() ? QString() : backups.front().Path;
