@@ -289,6 +289,17 @@ void TestVCard::readsCardsOfPhonesAndMailPrograms_data() {
                Card({"Zo\xC3\xAB Brandt", "555 0102", "555 0100", "555 0101",
                      "12 Rue de l\xE2\x80\x99\xC3\x89glise", "Li\xC3\xA8ge"})}
       << QStringList() << false << false;
+  // Written by abook 0.6.1 (abook --convert --outformat vcard): no VERSION line, bare types,
+  // an extended address part, a blank after FN's colon.
+  QTest::newRow("abook: no VERSION, bare types, FN with a leading blank")
+      << Fixture("abook.vcf")
+      << Cards{Card({"Ann Lee", "555 0101", "555 0102", "555 0103", "1 Main St", "Springfield",
+                     "555 0199", "ann@example.com", "http://www.example.com/ann"}),
+               Card({"J\xC3\xBCrgen M\xC3\xBCller", "", "+49 151 2345678", "", "", "", "",
+                     "juergen@example.de"}),
+               Card({"Pat O'Brien, Jr.", "555 0400"}),
+               Card({"Leading Blank", "", "", "", "", "", "", "lb@example.org"})}
+      << QStringList() << false << false;
   QTest::newRow("3.0: RFC 2426 examples, item groups, TYPE lists, lower case")
       << Fixture("v30_groups.vcf")
       << Cards{Card({"Frank Dawson", "", "", "+1-919-676-9515", "6544 Battleford Drive", "Raleigh",
