@@ -40,16 +40,6 @@ bool HasLine(const QByteArray &bytes, const QRegularExpression &line) {
   return line.match(QString::fromLatin1(bytes.left(64 * 1024))).hasMatch();
 }
 
-QByteArray ReadWholeFile(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    RaiseOpenError(path);
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    RaiseOpenError(path);
-  return bytes;
-}
-
 QString Plural(qsizetype count, const char *one, const char *many) {
   return QStringLiteral("%1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? one : many));
 }
@@ -217,7 +207,7 @@ TAnswer ImportFile(TBookSession &session) {
 
 TAnswer ImportFileStep(TBookSession &session, const QString &path) {
   TAnswer answer = Answered([&](TAnswer &done) {
-    const QByteArray bytes = ReadWholeFile(path);
+    const QByteArray bytes = ReadExchangeFile(path);
     switch (ImportFormatOf(bytes, path)) {
     case TImportFormat::ifVCard:
       done = ImportVCardStep(session, path);

@@ -91,7 +91,7 @@ QString ImportNotice(const TImportResult &result) {
   return lines.join(u'\n');
 }
 
-QByteArray ReadVCardFile(const QString &path) {
+QByteArray ReadExchangeFile(const QString &path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     RaiseOpenError(path);
@@ -160,7 +160,7 @@ int ExportVCardCycle(TRecordBook &book, const QString &bookPath, const QString &
 
 TAnswer ImportVCardStep(TBookSession &session, const QString &vcfPath) {
   return Answered([&](TAnswer &answer) {
-    const QByteArray vcf = ReadVCardFile(vcfPath);
+    const QByteArray vcf = ReadExchangeFile(vcfPath);
     const QString name = QStringLiteral("Import %1").arg(QFileInfo(vcfPath).fileName());
     answer = session.ChangeBook(
         [&](TRecordBook &book, TAnswer &changed) {

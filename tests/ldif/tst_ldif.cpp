@@ -31,19 +31,10 @@ QByteArray Fixture(const char *name) {
   return ReadBytes(QStringLiteral(KEL_FIXTURES "/ldif/") + QLatin1String(name));
 }
 
-Entries EntryList(const QList<TRecordFields> &entries) {
-  Entries list;
-  for (const TRecordFields &fields : entries)
-    list.append(FieldList(fields));
-  return list;
-}
+Entries EntryList(const QList<TRecordFields> &entries) { return FieldLists(entries); }
 
 // An entry of nine fields from the first few; the rest empty.
-QByteArrayList Entry(QByteArrayList values) {
-  while (values.size() < kel::kFieldCount)
-    values.append(QByteArray(""));
-  return values;
-}
+QByteArrayList Entry(QByteArrayList values) { return PaddedFields(std::move(values)); }
 
 const QString kMoreMail = QStringLiteral("more than one e-mail; the first was kept");
 const QString kUrl = QStringLiteral("a value given by URL (\":<\"); it was left out");

@@ -13,6 +13,19 @@ QByteArrayList FieldList(const TRecordFields &fields) {
   return QByteArrayList(fields.begin(), fields.end());
 }
 
+QList<QByteArrayList> FieldLists(const QList<TRecordFields> &records) {
+  QList<QByteArrayList> lists;
+  for (const TRecordFields &fields : records)
+    lists.append(FieldList(fields));
+  return lists;
+}
+
+QByteArrayList PaddedFields(QByteArrayList values) {
+  while (values.size() < kFieldCount)
+    values.append(QByteArray(""));
+  return values;
+}
+
 QStringList ShownNames(const TBookSession &session) {
   QStringList names;
   for (const TPanelRow &row : session.PanelRows) {

@@ -15,6 +15,10 @@ namespace kel::test {
 TRecordFields Fields(const QByteArrayList &values);
 // The nine fields as a list, for comparisons that print each field.
 QByteArrayList FieldList(const TRecordFields &fields);
+// The fields of each record as lists, for comparisons that print each field.
+QList<QByteArrayList> FieldLists(const QList<TRecordFields> &records);
+// Nine fields from the first few values given; the rest empty.
+QByteArrayList PaddedFields(QByteArrayList values);
 // F0 of the session's filled result rows, from row 1 down (UTF-8).
 QStringList ShownNames(const TBookSession &session);
 

@@ -47,19 +47,10 @@ QByteArray Fixture(const char *name) {
   return ReadBytes(QStringLiteral(KEL_FIXTURES "/vcard/") + QLatin1String(name));
 }
 
-Cards CardList(const QList<TRecordFields> &cards) {
-  Cards list;
-  for (const TRecordFields &fields : cards)
-    list.append(FieldList(fields));
-  return list;
-}
+Cards CardList(const QList<TRecordFields> &cards) { return FieldLists(cards); }
 
 // A card of nine fields from the first few; the rest empty.
-QByteArrayList Card(QByteArrayList values) {
-  while (values.size() < kel::kFieldCount)
-    values.append(QByteArray(""));
-  return values;
-}
+QByteArrayList Card(QByteArrayList values) { return PaddedFields(std::move(values)); }
 
 // Why a vCard file breaks the writing rules, or an empty text: lines end in CR LF, hold at
 // most 75 octets and are valid UTF-8 each on its own (no fold inside a character), and a line
@@ -622,7 +613,7 @@ void TestVCard::roundTripThroughNewBook() {
   const QString newPath = dir.filePath("New.txt");
   fresh.SaveBook(newPath);
   const TImportResult result =
-      kel::ImportVCardCycle(session, newPath, kel::ReadVCardFile(firstVcf));
+      kel::ImportVCardCycle(session, newPath, kel::ReadExchangeFile(firstVcf));
   QCOMPARE(result.Skipped, QStringList());
   QCOMPARE(result.Imported, exported);
 
@@ -692,7 +683,7 @@ void TestVCard::failuresLeaveFilesAlone() {
            "Cannot open file " + QDir::toNativeSeparators(missing));
   QCOMPARE(RaisedText([&] { kel::ExportVCardCycle(book, missing, dir.filePath("x.vcf")); }),
            "Cannot open file " + QDir::toNativeSeparators(missing));
-  QCOMPARE(RaisedText([&] { kel::ReadVCardFile(dir.filePath("none.vcf")); }),
+  QCOMPARE(RaisedText([&] { kel::ReadExchangeFile(dir.filePath("none.vcf")); }),
            "Cannot open file " + QDir::toNativeSeparators(dir.filePath("none.vcf")));
 
   // The import's save fails part way (a full disk): the book stays as it was.
