@@ -54,6 +54,9 @@ int main() {
   TRecordBook templateBook;
   templateBook.AppendTemplate();
   const QByteArray templateBytes = kel::Serialize(templateBook.Lines());
+  // The book the filing alone goes into, loaded from a file as every import's book is.
+  const QString templatePath = dir.filePath(QStringLiteral("template.txt"));
+  WriteFile(templatePath, templateBytes);
 
   std::printf("CSV import, median of %d interleaved runs, microseconds per entry\n\n", kRuns);
   std::printf("%-8s %8s %10s %8s %8s %8s %10s\n", "layout", "entries", "file KB", "read", "file",
@@ -87,7 +90,7 @@ int main() {
              if (read.size() != entries)
                Fail("the reader did not give every entry");
              TRecordBook book;
-             book.AppendTemplate();
+             book.LoadBook(templatePath);
              QStringList skipped;
              figures.File.push_back(
                  Time([&] { kel::FileAddressEntries(book, std::move(read), skipped); }));

@@ -363,7 +363,20 @@ void TRecordBook::InsertAt(qsizetype index, const QByteArray &line) {
     const std::size_t k = place->Piece;
     TPiece &piece = pieces_[k];
     if (piece.Texts) {
-      piece.List.insert(place->Line, line);
+      const qsizetype at = place->Line;
+      if (at == 0 || piece.List.size() <= kShortTexts) {
+        piece.List.insert(at, line);
+      } else {
+        // A long piece of texts (a new book's template) is cut where the line goes in, as a
+        // run is: lines put in at one place again and again (an import filing a section) then
+        // go to the front of a piece of their own instead of moving the rest each time.
+        TPiece after;
+        after.Texts = true;
+        after.List = piece.List.sliced(at);
+        piece.List.resize(at);
+        const auto next = pieces_.begin() + static_cast<std::ptrdiff_t>(k) + 1;
+        pieces_.insert(pieces_.insert(next, std::move(texts)) + 1, std::move(after));
+      }
     } else if (place->Line == 0) {
       if (k > 0 && pieces_[k - 1].Texts)
         pieces_[k - 1].List.append(line);

@@ -162,6 +162,9 @@ private:
     qsizetype First = 0;
   };
   static constexpr int kAnchors = 4;
+  // A piece of texts this long or shorter takes an inserted line into its list; a longer one is
+  // cut at the line.
+  static constexpr qsizetype kShortTexts = 64;
 
   std::optional<TPlace> Locate(qsizetype index) const;
   // Keeps place (in the piece whose first line is first) as an anchor, in slot replace or in

@@ -107,6 +107,7 @@ private slots:
   void readShortRecordLine_data();
   void readShortRecordLine();
   void filingIntoTemplate();
+  void insertsIntoLongTexts();
   void filingLettersWithoutMarker();
   void changeCycleThroughFile();
   void deleteLine();
@@ -1198,6 +1199,34 @@ void TestRecordBook::starterBookIsTemplate() {
   TRecordBook book;
   book.AppendTemplate();
   QCOMPARE(Serialize(book.Lines()), starter);
+}
+
+// A book of texts (a new book's template) takes many lines at a few places, as an import files
+// them, and deletes some: every line stands where a plain list puts it, whether the pieces are
+// cut or not, and the walks agree.
+void TestRecordBook::insertsIntoLongTexts() {
+  TRecordBook book;
+  book.SetLines(kel::TemplateLines());
+  QList<QByteArray> expected = kel::TemplateLines();
+  const QList<QByteArray> markers = {"1z1", "1m", "1a", "1k1"};
+  int n = 0;
+  for (int round = 0; round < 300; ++round) {
+    const QByteArray &marker = markers[round % markers.size()];
+    const int at = static_cast<int>(expected.indexOf(marker)) + 1 + (round % 3);
+    const QByteArray line = "3*Entry " + QByteArray::number(n++) + "*********#";
+    book.InsertLine(at, line);
+    expected.insert(at, line);
+    if (round % 7 == 6 && !expected[at - 1].startsWith('1')) {
+      book.DeleteLine(at - 1);
+      expected.removeAt(at - 1);
+    }
+  }
+  QCOMPARE(book.Count(), expected.size());
+  QCOMPARE(book.Lines(), expected);
+  for (const QByteArray &marker : markers)
+    QCOMPARE(book.FindLine(marker), static_cast<int>(expected.indexOf(marker)));
+  for (int k = 0; k < expected.size(); k += 37)
+    QCOMPARE(book.Line(k), expected[k]);
 }
 
 QTEST_GUILESS_MAIN(TestRecordBook)
