@@ -27,7 +27,12 @@ void ReplaceRefused(QByteArray &field) {
 
 QList<TRecordFields> AddressEntries(const TRecordBook &book) {
   QList<TRecordFields> entries;
-  VisitAddressEntries(book, [&entries](const TRecordFields &entry) { entries.append(entry); });
+  VisitAddressEntries(book, [&entries](const TRecordFields &entry) {
+    TRecordFields copy; // the visited fields stand in the book's bytes
+    for (std::size_t k = 0; k < copy.size(); ++k)
+      copy[k] = QByteArray(entry[k].constData(), entry[k].size());
+    entries.append(copy);
+  });
   return entries;
 }
 
@@ -57,8 +62,14 @@ void VisitAddressEntries(const TRecordBook &book,
     while (next < sections.size() && sections[next].second <= line.Index)
       ++next;
     const bool front = line.Marker.isEmpty(); // in front of the first marker
-    if (front || (next < sections.size() && sections[next].first <= line.Index))
-      visit(ReadRecordLine(QByteArray::fromRawData(line.Text.data(), line.Text.size())));
+    if (front || (next < sections.size() && sections[next].first <= line.Index)) {
+      // The fields stand in the book's bytes while visit runs: no copy of them is made.
+      const std::array<QByteArrayView, kFieldCount> views = RecordFieldViews(line.Text);
+      TRecordFields fields;
+      for (std::size_t k = 0; k < fields.size(); ++k)
+        fields[k] = QByteArray::fromRawData(views[k].data(), views[k].size());
+      visit(fields);
+    }
     return true;
   });
 }

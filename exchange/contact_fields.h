@@ -59,7 +59,8 @@ private:
 };
 
 // Calls visit with the address entries of the book, in the order and by the rules of
-// AddressEntries, one at a time, without making texts of the book's lines on the way.
+// AddressEntries, one at a time, without making texts of the book's lines on the way: the
+// fields visit gets stand in the book's bytes and are valid only while visit runs.
 void VisitAddressEntries(const TRecordBook &book,
                          const std::function<void(const TRecordFields &entry)> &visit);
 
