@@ -171,17 +171,27 @@ QString AskSaveFileName(QWidget *parent, const TFileDialogRequest &request) {
   return dialog.selectedFiles().constFirst();
 }
 
+namespace {
+
+// A dialog's caption and its prompt, word-wrapped at the top of its column layout.
+QVBoxLayout *StartDialog(QDialog &dialog, const QString &caption, const QString &prompt) {
+  dialog.setWindowTitle(caption);
+  auto *layout = new QVBoxLayout(&dialog);
+  auto *label = new QLabel(prompt, &dialog);
+  label->setWordWrap(true);
+  layout->addWidget(label);
+  return layout;
+}
+
+} // namespace
+
 int AskChoice(QWidget *parent, const TChoiceRequest &request) {
   if (Seam().Enabled) {
     Seam().Choices.append(request);
     return Seam().ChoiceRows.isEmpty() ? -1 : Seam().ChoiceRows.dequeue();
   }
   QDialog dialog(parent);
-  dialog.setWindowTitle(request.Caption);
-  auto *layout = new QVBoxLayout(&dialog);
-  auto *prompt = new QLabel(request.Prompt, &dialog);
-  prompt->setWordWrap(true);
-  layout->addWidget(prompt);
+  QVBoxLayout *layout = StartDialog(dialog, request.Caption, request.Prompt);
   auto *list = new QTreeWidget(&dialog);
   list->setRootIsDecorated(false);
   list->setUniformRowHeights(true);
@@ -211,11 +221,7 @@ std::optional<TColumnsAnswer> AskColumns(QWidget *parent, const TColumnsRequest 
     return Seam().ColumnAnswers.isEmpty() ? std::nullopt : Seam().ColumnAnswers.dequeue();
   }
   QDialog dialog(parent);
-  dialog.setWindowTitle(request.Caption);
-  auto *layout = new QVBoxLayout(&dialog);
-  auto *prompt = new QLabel(request.Prompt, &dialog);
-  prompt->setWordWrap(true);
-  layout->addWidget(prompt);
+  QVBoxLayout *layout = StartDialog(dialog, request.Caption, request.Prompt);
   qsizetype columns = request.Fields.size();
   for (const QStringList &row : request.Preview)
     columns = std::max(columns, row.size());
