@@ -1,6 +1,7 @@
 #include "book/backups.h"
 
 #include "core/file_copy.h"
+#include "core/file_stamp.h"
 #include "core/raised_error.h"
 
 #include <QDir>
@@ -135,7 +136,36 @@ void TBackupKeeper::Keep(const TOldFile &old) {
   }
 }
 
+quint64 TBackupKeeper::OwnLinks(const QString &path) {
+  const TFileStamp book = StampOf(path);
+  quint64 own = 0;
+  for (const TBackup &backup : ListBackups(bookPath_)) {
+    const TFileStamp stamp = StampOf(backup.Path);
+    if (book.Exists && stamp.Exists && stamp.Device == book.Device && stamp.Inode == book.Inode) {
+      if (linked_.isEmpty())
+        linked_ = backup.Path; // the newest
+      ++own;
+    }
+  }
+  return own;
+}
+
 void TBackupKeeper::KeepFile(const TOldFile &old) {
+  // A save cut off between keeping its backup and its rename left that backup linked to the
+  // book: it already holds the bytes this save replaces. Replaced whole, the book lets go of
+  // them and the backup keeps them; written in place, the copy of the old bytes takes the
+  // backup's name, which would otherwise see the new bytes.
+  if (!linked_.isEmpty()) {
+    if (!old.IsCopy) {
+      Made = linked_;
+      kept_ = true;
+      return;
+    }
+    if (QFile::remove(linked_) && QFile::rename(old.Path, linked_)) {
+      Made = linked_;
+      return;
+    }
+  }
   const QString folder = BackupFolder(bookPath_);
   if (!QDir().mkpath(folder)) {
     Failure = QStringLiteral("Cannot create folder %1").arg(QDir::toNativeSeparators(folder));

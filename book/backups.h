@@ -44,6 +44,7 @@ public:
   explicit TBackupKeeper(QString bookPath) : bookPath_(std::move(bookPath)) {}
   void Keep(const TOldFile &old) override;
   void Forget() override;
+  quint64 OwnLinks(const QString &path) override;
 
   QString Made;    // the backup made by this save; empty when none
   QString Failure; // why no backup was made
@@ -52,6 +53,7 @@ private:
   void KeepFile(const TOldFile &old);
   QString bookPath_;
   bool kept_ = false; // Made is a backup made before, not by this save
+  QString linked_;    // a backup that is a link to the book itself, left by a cut-off save
 };
 
 } // namespace kel

@@ -185,7 +185,8 @@ TWriteReport WriteWholeFile(const QString &path, const TContentWriter &writeCont
       (S_ISDIR(old.st_mode) || ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0))
     RaiseCreateError(path);
   // The links are counted before anything else happens to the file (a keeper may add one).
-  if (options.KeepHardLinks && exists && S_ISREG(old.st_mode) && old.st_nlink > 1)
+  if (options.KeepHardLinks && exists && S_ISREG(old.st_mode) && old.st_nlink > 1 &&
+      old.st_nlink - (options.Keeper ? options.Keeper->OwnLinks(QFile::decodeName(target)) : 0) > 1)
     return WriteInPlace(path, target, old, writeContent, options.Keeper);
   return ReplaceFile(path, target, exists ? &old : nullptr, writeContent, options.Keeper);
 #endif

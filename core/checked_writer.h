@@ -36,6 +36,12 @@ public:
   virtual ~TOldFileKeeper() = default;
   virtual void Keep(const TOldFile &old) = 0;
   virtual void Forget() {}
+  // How many of the hard links of the file at path are the keeper's own (a backup linked to it
+  // by a write cut off before its rename): those do not make it a file to write in place.
+  virtual quint64 OwnLinks(const QString &path) {
+    Q_UNUSED(path);
+    return 0;
+  }
 };
 
 struct TWriteOptions {

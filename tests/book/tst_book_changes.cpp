@@ -7,6 +7,7 @@
 #include "book/backups.h"
 #include "book/book_session.h"
 #include "book/record_line.h"
+#include "core/file_copy.h"
 #include "exchange/exchange_commands.h"
 #include "exchange/vcard_exchange.h"
 #include "tests/support/files.h"
@@ -645,6 +646,45 @@ private slots:
         QCOMPARE(StatOf(backups[k].Path).st_ino, inodes[k]);
         QVERIFY(k == 0 || backups[k - 1].Made > backups[k].Made);
       }
+    }
+  }
+
+  // A save killed between keeping its backup and its rename leaves that backup linked to the
+  // book. The next save neither takes the link for the user's own (writing in place, which
+  // would change the backup's bytes and leave a copy of the old ones beside the book) nor keeps
+  // the same version twice; with a link of the user's besides, the book is written in place and
+  // the backup still holds the old bytes.
+  void backupLinkedByCutOffSave() {
+    for (const bool userLink : {false, true}) {
+      Start(Serialize(BaseLines()));
+      const QByteArray before = ReadBytes(BookFile());
+      const QString folder = BackupFolder(BookFile());
+      QVERIFY(QDir().mkpath(folder));
+      const QString cutOff = folder + QStringLiteral("2026-01-02T03-04-05.678Z.txt");
+      QVERIFY(MakeHardLink(BookFile(), cutOff));
+      const QString mine = Dir() + QStringLiteral("Mine.txt");
+      if (userLink)
+        QVERIFY(MakeHardLink(BookFile(), mine));
+      const ino_t old = StatOf(BookFile()).st_ino;
+      const TAnswer added = s_->AddRecord(CarlFields());
+      QCOMPARE(added.Error, QString());
+      QCOMPARE(added.Notice, QString());
+      const QByteArray after = ReadBytes(BookFile());
+      QVERIFY(after != before);
+      QCOMPARE(StatOf(BookFile()).st_ino == old, userLink);
+      const std::vector<TBackup> backups = ListBackups(BookFile());
+      QCOMPARE(backups.size(), size_t(1));
+      QCOMPARE(backups.front().Path, cutOff);
+      QCOMPARE(ReadBytes(cutOff), before);
+      if (userLink)
+        QCOMPARE(ReadBytes(mine), after);
+      QStringList beside = QDir(Dir()).entryList(QDir::Files | QDir::Hidden);
+      beside.removeOne(QStringLiteral("Mine.txt"));
+      QCOMPARE(beside, QStringList{QStringLiteral("Test.txt")});
+      // The step is undone from that backup like any other.
+      QCOMPARE(Apply(TChangeWay::cwUndo), TChangeOutcome::coApplied);
+      QCOMPARE(ReadBytes(BookFile()), before);
+      QFile::remove(mine);
     }
   }
 
