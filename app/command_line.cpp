@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -41,6 +42,45 @@ TCommandLine BookNamed(const QCommandLineParser &parser, const QCommandLineOptio
     return Ended(kUsageExitCode, QString(),
                  QStringLiteral("kelvadore: cannot open book %1: %2\n").arg(files.first(), reason));
   line.BookFile = QFileInfo(files.first()).absoluteFilePath();
+  return line;
+}
+
+// A sync's command line: the book by --book alone, the server and user for a setup.
+TCommandLine SyncNamed(const QCommandLineParser &parser, bool setup,
+                       const QCommandLineOption &book, const QCommandLineOption &passwordStdin,
+                       const QCommandLineOption &trust) {
+  if (parser.isSet(QStringLiteral("sync")) && parser.isSet(QStringLiteral("sync-setup")))
+    return WrongUsage(QStringLiteral("--sync and --sync-setup cannot go together"));
+  const QStringList books = parser.values(book);
+  if (books.size() != 1)
+    return WrongUsage(QStringLiteral("a sync needs one book: --book FILE"));
+  const QStringList words = parser.positionalArguments();
+  if (setup && (words.size() < 2 || words.size() > 3))
+    return WrongUsage(QStringLiteral("--sync-setup needs URL USER [COLLECTION]"));
+  if (!setup && !words.isEmpty())
+    return WrongUsage(QStringLiteral("--sync takes no arguments: %1").arg(words.join(u' ')));
+  TCommandLine line;
+  line.Sync = setup ? TCommandLine::TSync::snSetup : TCommandLine::TSync::snSync;
+  if (setup) {
+    const QUrl url = QUrl::fromUserInput(words[0]);
+    if (!url.isValid() || (url.scheme() != u"https" && url.scheme() != u"http") ||
+        url.host().isEmpty())
+      return WrongUsage(QStringLiteral("not a server address: %1").arg(words[0]));
+    line.SyncUrl = url.toString();
+    line.SyncUser = words[1];
+    line.SyncCollection = words.value(2);
+  }
+  line.PasswordStdin = parser.isSet(passwordStdin);
+  if (parser.isSet(trust)) {
+    QByteArray hex = parser.value(trust).toLatin1().toLower();
+    hex.replace(':', "").replace(' ', "");
+    if (hex.size() != 64 || QByteArray::fromHex(hex).toHex() != hex)
+      return WrongUsage(QStringLiteral("--trust-fingerprint needs a SHA-256 fingerprint (64 hex "
+                                       "digits): %1")
+                            .arg(parser.value(trust)));
+    line.TrustFingerprint = hex;
+  }
+  line.BookFile = QFileInfo(books.first()).absoluteFilePath();
   return line;
 }
 
@@ -80,6 +120,26 @@ TCommandLine ReadCommandLine(const QStringList &arguments) {
                                 QStringLiteral("Opens FILE as the book, as File, Open does."),
                                 QStringLiteral("FILE"));
   parser.addOption(book);
+  const QCommandLineOption syncSetup(
+      QStringLiteral("sync-setup"),
+      QStringLiteral("Finds the address books of USER on the CardDAV server at URL (COLLECTION, "
+                     "a name or URL, picks one when there are several), keeps the account "
+                     "beside the book --book names and syncs it. Needs no window."));
+  const QCommandLineOption sync(
+      QStringLiteral("sync"),
+      QStringLiteral("Syncs the address entries of the book --book names with its account's "
+                     "address book, both ways. Exit code 0 when done, 1 when the sync failed "
+                     "(the reason on stderr), 2 for a wrong command line."));
+  const QCommandLineOption passwordStdin(
+      QStringLiteral("password-stdin"),
+      QStringLiteral("Reads the server's password from the first line of standard input, for "
+                     "this run only."));
+  const QCommandLineOption trust(
+      QStringLiteral("trust-fingerprint"),
+      QStringLiteral("Trusts the server's certificate with this SHA-256 fingerprint even though "
+                     "it does not verify (remembered for the book's account)."),
+      QStringLiteral("HEX"));
+  parser.addOptions({syncSetup, sync, passwordStdin, trust});
   parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The book to open."),
                                QStringLiteral("[FILE]"));
   if (!parser.parse(arguments))
@@ -88,6 +148,11 @@ TCommandLine ReadCommandLine(const QStringList &arguments) {
     return Ended(0, parser.helpText(), QString());
   if (parser.isSet(version))
     return Ended(0, QString::fromLatin1(kAppTitle) + u'\n', QString());
+  if (parser.isSet(syncSetup) || parser.isSet(sync))
+    return SyncNamed(parser, parser.isSet(syncSetup), book, passwordStdin, trust);
+  if (parser.isSet(passwordStdin) || parser.isSet(trust))
+    return WrongUsage(QStringLiteral("--password-stdin and --trust-fingerprint go with --sync or "
+                                     "--sync-setup"));
   return BookNamed(parser, book);
 }
 

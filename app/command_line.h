@@ -2,6 +2,10 @@
 // The command line, in the usual Linux way:
 //   kelvadore [--book FILE | FILE]   opens FILE as the book, as File, "Open" would
 //   kelvadore --version | --help     prints and ends, without a window or a display
+//   kelvadore --sync-setup URL USER [COLLECTION] --book FILE [--password-stdin]
+//   kelvadore --sync --book FILE [--password-stdin] [--trust-fingerprint HEX]
+//                                    sets up and syncs, or syncs, the book's address entries
+//                                    with a CardDAV server, without a window (sync_command.h)
 // A wrong command line or a book that cannot be read is a message on stderr and exit code 2.
 
 #include <QString>
@@ -19,6 +23,13 @@ struct TCommandLine {
   QString Output;    // for stdout
   QString Errors;    // for stderr
   QString BookFile;  // the book to open at start, absolute; empty for the usual one
+
+  // A sync from the command line, with no window: --sync-setup URL USER [COLLECTION] or --sync,
+  // on the book --book names.
+  enum class TSync { snNone, snSetup, snSync } Sync = TSync::snNone;
+  QString SyncUrl, SyncUser, SyncCollection;
+  bool PasswordStdin = false;
+  QByteArray TrustFingerprint; // --trust-fingerprint HEX, lower case without separators
 };
 
 // Reads arguments (the first one is the program's own name). Needs the application object only

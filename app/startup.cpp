@@ -3,6 +3,7 @@
 #include "about/about_box.h"
 #include "app/command_line.h"
 #include "app/end_signals.h"
+#include "app/sync_command.h"
 #include "app/window_wiring.h"
 #include "core/raised_error.h"
 #include "game_window/game_window.h"
@@ -117,6 +118,10 @@ int RunProgram(int argc, char **argv) {
   const TCommandLine line = ReadProgramArguments(argc, argv);
   if (line.Ends)
     return line.ExitCode;
+  if (line.Sync != TCommandLine::TSync::snNone) {
+    const QCoreApplication core(argc, argv);
+    return RunSyncCommand(line);
+  }
   QApplication app(argc, argv);
   EndOnCaughtSignals(EndAsClosed);
   if (!StartProgram(line.BookFile))

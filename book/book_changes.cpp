@@ -149,16 +149,18 @@ void TBookSession::SaveChange(const QString &name, std::vector<TLineEdit> &journ
 
 TAnswer
 TBookSession::ChangeBook(const std::function<QString(TRecordBook &book, TAnswer &answer)> &change,
-                         std::function<TAnswer()> retry) {
+                         std::function<TAnswer()> retry,
+                         const std::function<void(TAnswer &answer)> &afterSave) {
   return ChangeCycle(BookPath, std::move(retry), [&](TAnswer &answer) {
     LoadBook();
     TJournal journal(Book);
     const QString name = change(Book, answer);
-    if (journal.Edits.empty()) {
+    if (journal.Edits.empty())
       ForgetLoadedBook(); // the change may have failed half way
-      return;
-    }
-    SaveChange(name, journal.Edits, answer);
+    else
+      SaveChange(name, journal.Edits, answer);
+    if (afterSave)
+      afterSave(answer);
   });
 }
 

@@ -163,9 +163,11 @@ public:
                       const std::function<TAnswer()> &retry);
   // A change made by a layer above the session (an import): one change cycle in which change
   // works on the book as it is on disk now and returns the step's name, or an empty name when it
-  // changed nothing (nothing is then written). retry is the step behind "try again".
+  // changed nothing (nothing is then written). retry is the step behind "try again". afterSave,
+  // when given, runs once the change is saved (or changed nothing), still under the lock.
   TAnswer ChangeBook(const std::function<QString(TRecordBook &book, TAnswer &answer)> &change,
-                     std::function<TAnswer()> retry);
+                     std::function<TAnswer()> retry,
+                     const std::function<void(TAnswer &answer)> &afterSave = {});
   // File, "Restore from Backup": the dialog of the book's backups, newest first.
   TAnswer RestoreBackup();
   // A backup chosen: the question that names it, whose Yes runs RestoreFrom.

@@ -49,6 +49,13 @@ public:
 
 void VisitAddressEntries(const TRecordBook &book,
                          const std::function<void(const TRecordFields &entry)> &visit) {
+  VisitAddressEntryLines(book,
+                         [&visit](const TScannedLine &, const TRecordFields &entry) { visit(entry); });
+}
+
+void VisitAddressEntryLines(
+    const TRecordBook &book,
+    const std::function<void(const TScannedLine &line, const TRecordFields &entry)> &visit) {
   // The lines of the sections whose markers FindLine finds, as [start, end) ranges.
   std::vector<std::pair<int, int>> sections;
   for (char letter = 'a'; letter <= 'z'; ++letter) {
@@ -68,7 +75,7 @@ void VisitAddressEntries(const TRecordBook &book,
       TRecordFields fields;
       for (std::size_t k = 0; k < fields.size(); ++k)
         fields[k] = QByteArray::fromRawData(views[k].data(), views[k].size());
-      visit(fields);
+      visit(line, fields);
     }
     return true;
   });

@@ -63,6 +63,11 @@ private:
 // fields visit gets stand in the book's bytes and are valid only while visit runs.
 void VisitAddressEntries(const TRecordBook &book,
                          const std::function<void(const TRecordFields &entry)> &visit);
+// The same, with each entry's line as the scan gives it (its index, its text and the marker
+// above it).
+void VisitAddressEntryLines(
+    const TRecordBook &book,
+    const std::function<void(const TScannedLine &line, const TRecordFields &entry)> &visit);
 
 // A field's bytes as UTF-8 text, as the window shows them: the same bytes (shared, not copied)
 // when they are valid UTF-8, else read as Latin-1. The same as EncodeText(DecodeBytes(field))

@@ -1,0 +1,373 @@
+#include "sync/sync_engine.h"
+
+#include "book/book_find.h"
+#include "book/book_session.h"
+#include "book/record_book.h"
+#include "core/raised_error.h"
+#include "exchange/contact_fields.h"
+#include "sync/sync_rules.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace kel {
+namespace {
+
+const QString kStepName = QStringLiteral("Sync Address Book");
+constexpr qint64 kStateEveryMs = 1000;
+
+// The address entries a sync takes part in: those export takes, less the notes in front of
+// the first section (where the letter i files both kinds).
+std::vector<TSyncEntry> SyncEntries(const TRecordBook &book) {
+  std::vector<TSyncEntry> entries;
+  VisitAddressEntryLines(book, [&](const TScannedLine &line, const TRecordFields &fields) {
+    if (line.Marker.isEmpty() && KindOfRecord(line.Marker, line.Text) != kAddressKind)
+      return;
+    TSyncEntry entry;
+    entry.Index = line.Index;
+    entry.Line = QByteArray(line.Text.data(), line.Text.size());
+    for (size_t k = 0; k < fields.size(); ++k)
+      entry.Fields[k] = QByteArray(fields[k].constData(), fields[k].size());
+    entries.push_back(std::move(entry));
+  });
+  return entries;
+}
+
+// The collection's path, ending in "/": where new cards go.
+QString FolderOf(const QUrl &collection) {
+  QString path = collection.path(QUrl::FullyEncoded);
+  if (!path.endsWith(QLatin1Char('/')))
+    path += QLatin1Char('/');
+  return path;
+}
+
+// The server's cards as the last state and the changes since its token say, or as a listing
+// says when there is no token or the server no longer knows it.
+bool ListCards(TDavClient &client, const QUrl &collection, const TSyncState &state,
+               TServerCards &cards, QByteArray &token, TDavError &error) {
+  if (!state.SyncToken.isEmpty()) {
+    std::vector<TDavItem> changed;
+    QStringList removed;
+    if (client.Changes(collection, state.SyncToken, changed, removed, token, error)) {
+      for (const TSyncPair &pair : state.Pairs) {
+        // A new card whose put was never confirmed is on the server only if the changes say so.
+        if (!pair.Card.isEmpty())
+          cards.insert(pair.Href, TServerCard{pair.ETag, {}, false});
+      }
+      for (const QString &href : removed)
+        cards.remove(href);
+      for (const TDavItem &item : changed)
+        cards.insert(item.Href, TServerCard{item.ETag, {}, false});
+      return true;
+    }
+    if (error.Failure != TDavFailure::dfPrecondition)
+      return false;
+    error = TDavError();
+  }
+  const std::vector<TDavItem> items = client.List(collection, token, error);
+  if (error)
+    return false;
+  for (const TDavItem &item : items)
+    cards.insert(item.Href, TServerCard{item.ETag, {}, false});
+  return true;
+}
+
+// The book's edits of a plan: removals from the last line up, then the filing.
+void ApplyToBook(TRecordBook &book, TSyncPlan &plan) {
+  std::sort(plan.Remove.begin(), plan.Remove.end(), std::greater<int>());
+  for (int index : plan.Remove)
+    book.DeleteLine(index);
+  QStringList skipped;
+  FileAddressEntries(book, QList<TRecordFields>(plan.File.begin(), plan.File.end()), skipped);
+}
+
+class TSyncRun {
+public:
+  TSyncRun(TBookSession &session, const TSyncAccount &account, const QString &password,
+           const TSyncCallbacks &callbacks)
+      : session_(session), account_(account), callbacks_(callbacks),
+        client_(DavAccountOf(account, password)) {
+    if (callbacks.Cancelled)
+      client_.SetCancel(callbacks.Cancelled);
+  }
+
+  TSyncResult Run(std::function<TAnswer()> retry) {
+    statePath_ = StatePath(session_.BookPath, account_);
+    result_.Answer = session_.ChangeBook(
+        [this](TRecordBook &book, TAnswer &) { return ChangeBook(book); }, std::move(retry),
+        [this](TAnswer &) { AfterSave(); });
+    return std::move(result_);
+  }
+
+private:
+  void Say(const QString &what, qint64 done = 0, qint64 total = 0) {
+    if (callbacks_.Progress)
+      callbacks_.Progress(what, done, total);
+  }
+  bool Stopped() {
+    if (callbacks_.Cancelled && callbacks_.Cancelled()) {
+      result_.Error.Failure = TDavFailure::dfCancelled;
+      result_.Error.Message = QStringLiteral("The sync was cancelled");
+    }
+    return bool(result_.Error);
+  }
+
+  QString ChangeBook(TRecordBook &book) {
+    QString why;
+    const TStateRead read = ReadSyncState(statePath_, old_, &why);
+    if (read != TStateRead::srRead)
+      old_ = TSyncState();
+    result_.StateRebuilt = read == TStateRead::srDamaged;
+    Say(QStringLiteral("Listing the address book"));
+    TServerCards cards;
+    const QUrl collection = account_.Collection;
+    if (!ListCards(client_, collection, old_, cards, token_, result_.Error) || Stopped())
+      return QString();
+    const QStringList wanted = CardsToFetch(old_, cards);
+    if (!wanted.isEmpty()) {
+      Say(QStringLiteral("Fetching cards"), 0, wanted.size());
+      client_.SetProgress([this](qint64 done, qint64 total) {
+        Say(QStringLiteral("Fetching cards"), done, total);
+      });
+      const std::vector<TDavCard> fetched = client_.Fetch(collection, wanted, result_.Error);
+      client_.SetProgress({});
+      if (result_.Error || Stopped())
+        return QString();
+      for (const QString &href : wanted)
+        cards.remove(href); // gone since the listing, unless fetched
+      for (const TDavCard &card : fetched)
+        cards.insert(card.Href, TServerCard{card.ETag, card.Text, true});
+    }
+    plan_ = PlanSync(SyncEntries(book), old_, cards, FolderOf(collection));
+    plan_.State.SyncToken = token_;
+    result_.Fetched = plan_.Fetched;
+    result_.Sent = plan_.Sent;
+    result_.ChangedHere = plan_.ChangedHere;
+    result_.ChangedThere = plan_.ChangedThere;
+    result_.DeletedHere = plan_.DeletedHere;
+    result_.DeletedThere = plan_.DeletedThere;
+    result_.KeptTwice = plan_.KeptTwice;
+    result_.Unreadable = plan_.Unreadable;
+    planned_ = true;
+    if (!plan_.BookChanges())
+      return QString();
+    ApplyToBook(book, plan_);
+    return kStepName;
+  }
+
+  void WriteState(const TSyncState &state) {
+    if (written_ && state == last_)
+      return;
+    WriteSyncState(statePath_, state);
+    last_ = state;
+    written_ = true;
+    sinceWrite_.start();
+  }
+
+  void AfterSave() {
+    if (!planned_ || result_.Error)
+      return;
+    TSyncState &state = plan_.State;
+    // The token stays the old one until the server's changes are made: a sync cut off before
+    // then lists the changes since the old token again, its own puts among them.
+    const QByteArray newToken = state.SyncToken;
+    if (!plan_.Server.empty())
+      state.SyncToken = old_.SyncToken;
+    if (state != old_ || result_.StateRebuilt)
+      WriteState(state);
+    if (plan_.Server.empty())
+      return;
+    MakeServerChanges(state);
+    state.SyncToken = result_.Error ? newToken : TokenAfterOwnChanges(state, newToken);
+    DropDeleted(state);
+    WriteState(state);
+  }
+
+  void MakeServerChanges(TSyncState &state) {
+    std::vector<std::tuple<QString, QByteArray, QByteArray>> puts;
+    std::vector<size_t> putChanges;
+    for (size_t i = 0; i < plan_.Server.size(); ++i) {
+      const TServerChange &change = plan_.Server[i];
+      if (change.Kind == TServerChangeKind::sckDelete)
+        continue;
+      puts.emplace_back(change.Href, change.Card, change.IfMatch);
+      putChanges.push_back(i);
+    }
+    const qint64 total = static_cast<qint64>(plan_.Server.size());
+    qint64 done = 0;
+    Say(QStringLiteral("Sending changes"), 0, total);
+    client_.PutMany(puts, [&](size_t index, const QByteArray &etag, const TDavError &error) {
+      Settle(state, plan_.Server[putChanges[index]], etag, error);
+      Say(QStringLiteral("Sending changes"), ++done, total);
+    });
+    for (const TServerChange &change : plan_.Server) {
+      if (change.Kind != TServerChangeKind::sckDelete || result_.Error || Stopped())
+        continue;
+      TDavError error;
+      client_.Delete(change.Href, change.IfMatch, error);
+      Settle(state, change, {}, error);
+      Say(QStringLiteral("Sending changes"), ++done, total);
+    }
+  }
+
+  // One server change answered: confirmed in the state (written at least every second), or
+  // left as sent for the next sync.
+  void Settle(TSyncState &state, const TServerChange &change, const QByteArray &etag,
+              const TDavError &error) {
+    if (!error) {
+      ConfirmChange(state, change, etag);
+      confirmedEtags_.insert(change.Href, etag);
+    } else if (error.Failure == TDavFailure::dfPrecondition) {
+      ++result_.NotMade; // the card changed meanwhile: the next sync sees both sides
+    } else if (!result_.Error) {
+      result_.Error = error;
+    }
+    if (sinceWrite_.elapsed() >= kStateEveryMs)
+      WriteState(state);
+  }
+
+  // The collection's token after this sync's own changes, asked for once so that the next sync
+  // does not fetch them again; the token from before them when anybody else changed a card
+  // meanwhile, which the next sync then meets.
+  QByteArray TokenAfterOwnChanges(const TSyncState &state, const QByteArray &token) {
+    if (token.isEmpty())
+      return token;
+    std::vector<TDavItem> changed;
+    QStringList removed;
+    QByteArray after;
+    TDavError error;
+    if (!client_.Changes(account_.Collection, token, changed, removed, after, error))
+      return token;
+    QHash<QString, QByteArray> etags;
+    for (const TSyncPair &pair : state.Pairs)
+      etags.insert(pair.Href, pair.ETag);
+    for (const TDavItem &item : changed) {
+      const auto found = etags.constFind(item.Href);
+      if (found == etags.constEnd() || found->isEmpty() || *found != item.ETag)
+        return token;
+    }
+    for (const QString &href : removed) {
+      if (!confirmedEtags_.contains(href))
+        return token;
+    }
+    return after;
+  }
+
+  TBookSession &session_;
+  const TSyncAccount account_;
+  const TSyncCallbacks callbacks_;
+  TDavClient client_;
+  QString statePath_;
+  TSyncState old_, last_;
+  bool written_ = false;
+  QElapsedTimer sinceWrite_;
+  QByteArray token_;
+  TSyncPlan plan_;
+  bool planned_ = false;
+  QHash<QString, QByteArray> confirmedEtags_;
+  TSyncResult result_;
+};
+
+} // namespace
+
+TDavAccount DavAccountOf(const TSyncAccount &account, const QString &password) {
+  TDavAccount dav;
+  dav.Server = account.Server;
+  dav.User = account.User;
+  dav.Password = password;
+  dav.TrustedFingerprint = account.TrustedFingerprint;
+  dav.PlainHttpAccepted = account.PlainHttpAccepted;
+  return dav;
+}
+
+std::vector<TDavCollection> FindAddressBooks(const TDavAccount &account, TDavError &error,
+                                             const TSyncCallbacks &callbacks) {
+  TDavClient client(account);
+  if (callbacks.Cancelled)
+    client.SetCancel(callbacks.Cancelled);
+  return client.Discover(error);
+}
+
+QUrl PickCollection(const std::vector<TDavCollection> &found, const QString &named,
+                    QString &why) {
+  if (found.empty()) {
+    why = QStringLiteral("The server has no address book for this user");
+    return QUrl();
+  }
+  if (named.isEmpty()) {
+    if (found.size() == 1)
+      return found.front().Url;
+    QStringList names;
+    for (const TDavCollection &collection : found)
+      names << collection.Url.toString();
+    why = QStringLiteral("The server has %1 address books; name one of: %2")
+              .arg(found.size())
+              .arg(names.join(QStringLiteral(", ")));
+    return QUrl();
+  }
+  const auto trimmed = [](QString path) {
+    while (path.endsWith(QLatin1Char('/')))
+      path.chop(1);
+    return path;
+  };
+  const QString wanted = trimmed(named);
+  for (const TDavCollection &collection : found) {
+    const QString path = trimmed(collection.Url.path());
+    if (collection.DisplayName == named || trimmed(collection.Url.toString()) == wanted ||
+        path == wanted || path.section(QLatin1Char('/'), -1) == wanted)
+      return collection.Url;
+  }
+  why = QStringLiteral("The server has no address book named \"%1\"").arg(named);
+  return QUrl();
+}
+
+TSyncResult SyncBook(TBookSession &session, const TSyncAccount &account,
+                     const QString &password, const TSyncCallbacks &callbacks,
+                     std::function<TAnswer()> retry) {
+  TSyncRun run(session, account, password, callbacks);
+  TSyncResult result = run.Run(std::move(retry));
+  if (!result.Answer.Error.isEmpty())
+    result.Failure = result.Answer.Error;
+  return result;
+}
+
+QString TSyncResult::Summary() const {
+  QStringList lines;
+  const auto add = [&lines](int count, const char *one, const char *many) {
+    if (count > 0)
+      lines << QString::fromLatin1(count == 1 ? one : many).arg(count);
+  };
+  add(Fetched, "%1 card fetched from the server", "%1 cards fetched from the server");
+  add(Sent, "%1 record sent to the server", "%1 records sent to the server");
+  add(ChangedHere, "%1 record changed from its card", "%1 records changed from their cards");
+  add(ChangedThere, "%1 card changed from its record", "%1 cards changed from their records");
+  add(DeletedHere, "%1 record deleted (its card was deleted)",
+      "%1 records deleted (their cards were deleted)");
+  add(DeletedThere, "%1 card deleted (its record was deleted)",
+      "%1 cards deleted (their records were deleted)");
+  add(KeptTwice, "%1 record changed on both sides: both versions kept",
+      "%1 records changed on both sides: both versions kept");
+  add(NotMade, "%1 card changed on the server during the sync: left for the next sync",
+      "%1 cards changed on the server during the sync: left for the next sync");
+  add(static_cast<int>(Unreadable.size()), "%1 card could not be read and was left alone",
+      "%1 cards could not be read and were left alone");
+  if (StateRebuilt)
+    lines << QStringLiteral("Records and cards were paired by their content");
+  if (lines.isEmpty() || (lines.size() == 1 && StateRebuilt))
+    lines.prepend(QStringLiteral("The book and the server already agreed"));
+  return lines.join(QLatin1Char('\n'));
+}
+
+QString TSyncResult::Reason() const {
+  if (!Failure.isEmpty())
+    return Failure;
+  if (Error)
+    return Error.Message;
+  if (Answer.Question)
+    return QStringLiteral("The book is in use by another copy of the program");
+  return QString();
+}
+
+} // namespace kel

@@ -1,0 +1,67 @@
+#pragma once
+// A sync of the book's address entries with the CardDAV collection of the book's account, for
+// the window and the command line alike: the account set up by discovery, then syncs, each one
+// change cycle of the book under its lock and, when the book changes, one undo step.
+//
+// Order of work, so that a sync cut off anywhere loses and doubles nothing: the server's cards
+// are listed (sync-collection from the last token, else PROPFIND), the changed ones fetched by
+// multiget, the plan made (sync_rules.h), the book changed and saved, the state written with
+// every server change marked as sent, then the changes made on the server, the state written
+// again as they are confirmed (at least every second) and at the end.
+
+#include "book/answer.h"
+#include "sync/dav_client.h"
+#include "sync/sync_state.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace kel {
+
+class TBookSession;
+
+struct TSyncCallbacks {
+  std::function<bool()> Cancelled;                                   // polled; true stops
+  std::function<void(const QString &what, qint64 done, qint64 total)> Progress; // optional
+};
+
+// What a sync did, for the closing notice and the command line's exit code.
+struct TSyncResult {
+  TDavError Error;        // the sync stopped here (dfCancelled when the user stopped it)
+  QString Failure;        // a failure of the book or its files (a raised error), else empty
+  TAnswer Answer;         // the book's change cycle: a busy question, a notice of its save
+  int Fetched = 0, Sent = 0, ChangedHere = 0, ChangedThere = 0, DeletedHere = 0,
+      DeletedThere = 0, KeptTwice = 0;
+  int NotMade = 0;        // server changes refused because the card changed meanwhile
+  QStringList Unreadable; // cards left alone
+  bool StateRebuilt = false; // the state was missing or damaged: paired by content
+  bool Ok() const { return !Error && Failure.isEmpty() && Answer.Error.isEmpty() && !Answer.Question; }
+  // One line per kind of thing done, for the closing notice and the command line.
+  QString Summary() const;
+  // The one-line reason of a failed sync.
+  QString Reason() const;
+};
+
+// The account of the book, and the client's account with the password.
+TDavAccount DavAccountOf(const TSyncAccount &account, const QString &password);
+
+// Discovery for a first sync: the address books of the user at the URL.
+std::vector<TDavCollection> FindAddressBooks(const TDavAccount &account, TDavError &error,
+                                             const TSyncCallbacks &callbacks = {});
+
+// The collection among found that the user named: a display name or a URL (absolute, or a
+// path or last path segment of one); with none named, the only one. Empty when none matches or
+// several are left, with why set.
+QUrl PickCollection(const std::vector<TDavCollection> &found, const QString &named,
+                    QString &why);
+
+// Syncs the session's book with the account's collection. retry is the step behind "try again"
+// when another copy holds the book.
+TSyncResult SyncBook(TBookSession &session, const TSyncAccount &account,
+                     const QString &password, const TSyncCallbacks &callbacks,
+                     std::function<TAnswer()> retry = {});
+
+} // namespace kel

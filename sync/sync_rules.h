@@ -1,0 +1,96 @@
+#pragma once
+// The rules of a two-way sync between the book's address entries and the cards of a CardDAV
+// collection, as plain data in and out: no network, no files. The sync engine lists the
+// server's cards, asks CardsToFetch which texts it needs, fetches them, and PlanSync tells what
+// to change on each side and the state once that is done.
+//
+// A record has no identity of its own in the book; the state pairs each card with the record
+// line both sides last agreed on. A record still holding its agreed line is unchanged; a pair
+// whose line is gone is matched with a record the book has no pair for by name (or, failing
+// that, by most fields in common): that record is the pair's record, changed. Cards are told by
+// their href and ETag; a card whose ETag moved but whose fields are the agreed ones is no change.
+//
+//   book \ server   unchanged         changed                 deleted
+//   unchanged       -                 record updated          record deleted
+//   changed         card updated      both kept (conflict)    card made again from the record
+//   deleted         card deleted      record made again       pair dropped
+//
+// Records and cards without a pair are paired by content first (SameEntry), so that a lost or
+// damaged state, or a sync cut off before its state was written, never doubles nor deletes
+// anything; the rest are sent as new cards or filed as new records. Deletes happen only for
+// pairs the state knows. A change sent in a sync that was cut off (Sent* in the pair) counts as
+// made when the server's card holds its fields, and is made again otherwise.
+
+#include "book/record_line.h"
+#include "sync/sync_state.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace kel {
+
+// An address entry of the book: its line index, its line as it stands and its fields.
+struct TSyncEntry {
+  int Index = -1;
+  QByteArray Line;
+  TRecordFields Fields;
+};
+
+// A card of the server: its ETag, and its text once fetched.
+struct TServerCard {
+  QByteArray ETag;
+  QByteArray Text;
+  bool Fetched = false;
+};
+using TServerCards = QHash<QString, TServerCard>; // by href
+
+// A change to make on the server, for the pair State.Pairs[Pair] of the plan.
+enum class TServerChangeKind { sckCreate, sckUpdate, sckDelete };
+struct TServerChange {
+  TServerChangeKind Kind = TServerChangeKind::sckCreate;
+  size_t Pair = 0;
+  QString Href;
+  QByteArray Card;    // the card to put (create, update)
+  QByteArray IfMatch; // update, delete: the ETag the server must still have; create: none
+};
+
+struct TSyncPlan {
+  std::vector<int> Remove;          // book line indexes to delete
+  std::vector<TRecordFields> File;  // entries to file (as FiledFields gives them)
+  std::vector<TServerChange> Server; // in the order to make them
+  // The state once every change is made: pairs of server changes carry Sent* until the server
+  // confirms them (ConfirmChange / DropChange).
+  TSyncState State;
+  // For the closing notice.
+  int Fetched = 0;     // cards filed as new records
+  int Sent = 0;        // records sent as new cards
+  int ChangedHere = 0; // records updated from their cards
+  int ChangedThere = 0;
+  int DeletedHere = 0;
+  int DeletedThere = 0;
+  int KeptTwice = 0;         // conflicts: both versions kept
+  QStringList Unreadable;    // one reason per card that could not be read (left alone)
+  bool BookChanges() const { return !Remove.empty() || !File.empty(); }
+};
+
+// The hrefs whose texts PlanSync needs: cards the state has no agreed text for at their ETag.
+QStringList CardsToFetch(const TSyncState &state, const TServerCards &server);
+
+// The plan for the book's entries, the state of the last sync and the server's cards (every card
+// of the collection, with the texts CardsToFetch named). folder is the collection's path, ending
+// in "/", where new cards go.
+TSyncPlan PlanSync(const std::vector<TSyncEntry> &entries, const TSyncState &state,
+                   const TServerCards &server, const QString &folder);
+
+// The server made the change (a new ETag, empty when it gave none): the pair agrees on what
+// was sent, or is gone after a delete.
+void ConfirmChange(TSyncState &state, const TServerChange &change, const QByteArray &etag);
+
+// The states' pairs without the deleted ones (SentDelete confirmed) dropped by ConfirmChange.
+void DropDeleted(TSyncState &state);
+
+} // namespace kel
