@@ -19,8 +19,10 @@ kel_need_packages() {
 
 KEL_BUILD_PACKAGES=(g++ cmake make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core fonts-liberation2)
 # What scripts/test needs besides the build: the formatter, and man with groff for the man
-# page's warnings, python3 whose csv module reads the CSV exports back.
-KEL_TEST_PACKAGES=(clang-format man-db groff-base python3)
+# page's warnings, python3 whose csv module reads the CSV exports back, the Radicale CardDAV
+# server the sync client's tests run against (its htpasswd file in plain text needs nothing
+# more) and openssl, which makes a self-signed certificate for the certificate trust test.
+KEL_TEST_PACKAGES=(clang-format man-db groff-base python3 radicale openssl)
 # What building and checking the Debian package needs: dpkg-shlibdeps (dpkg-dev) and file for
 # the computed dependencies, the freedesktop validators for the install test.
 KEL_PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream)

@@ -13,6 +13,7 @@ declare -A allowed=(
   [book]="core"
   [exchange]="book core"
   [history]="book core"
+  [sync]="exchange book core"
   [calendar]="core"
   [game]=""
   [ui]="core"
@@ -21,7 +22,7 @@ declare -A allowed=(
   [organizer]="history exchange book calendar ui core"
   [app]="organizer game_window about history exchange book calendar game ui core"
 )
-logic="core book exchange calendar game"
+logic="core book exchange calendar game sync"
 status=0
 edges=$(mktemp)
 trap 'rm -f "$edges"' EXIT
