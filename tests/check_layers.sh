@@ -12,6 +12,7 @@ declare -A allowed=(
   [core]=""
   [book]="core"
   [exchange]="book core"
+  [sync]="exchange book core"
   [history]="book core"
   [calendar]="core"
   [game]=""
@@ -21,7 +22,7 @@ declare -A allowed=(
   [organizer]="history exchange book calendar ui core"
   [app]="organizer game_window about history exchange book calendar game ui core"
 )
-logic="core book exchange calendar game"
+logic="core book exchange sync calendar game"
 status=0
 edges=$(mktemp)
 trap 'rm -f "$edges"' EXIT
