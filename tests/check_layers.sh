@@ -20,7 +20,7 @@ declare -A allowed=(
   [about]="ui core"
   [game_window]="game ui core about"
   [organizer]="history exchange book calendar ui core"
-  [app]="organizer game_window about history exchange book calendar game ui core"
+  [app]="organizer game_window about history sync exchange book calendar game ui core"
 )
 logic="core book exchange calendar game sync"
 status=0

@@ -1,0 +1,73 @@
+#pragma once
+// What a sync keeps between runs, in files beside the book: the account of the book (one per
+// book; never a password, which stays in the system's secret store) and, per book and account,
+// the state of the last sync: the collection's sync token and, for each card paired with a
+// record, the card and the record line both sides last agreed on, and a change sent to the
+// server and not yet confirmed.
+//
+// Both files are compact JSON with a "format" key naming format and version. Byte fields (a
+// card, a record line, an ETag, a fingerprint) are stored as a string under their own key when
+// they are valid UTF-8, else as base64 under the key with "64" appended ("card" or "card64").
+// A file that is damaged in any way (cut off, not JSON, another format or version, a value of
+// the wrong type, bad base64, two pairs with one href) reads as srDamaged with a one-line reason
+// and leaves the state given as it was. Writes go through WriteWholeFile and raise
+// TRaisedError ("Cannot create file %s") when they fail, leaving the old file as it was.
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <vector>
+
+namespace kel {
+
+struct TSyncAccount {
+  QUrl Server;
+  QString User;
+  QUrl Collection;
+  QByteArray TrustedFingerprint; // a certificate the user accepted, SHA-256; empty: none
+  bool PlainHttpAccepted = false;
+  bool operator==(const TSyncAccount &) const = default;
+};
+
+struct TSyncPair {
+  QString Href;
+  QByteArray ETag;
+  QString Uid;
+  QByteArray Card; // the card text last agreed on
+  QByteArray Line; // the record line the book held when agreed, exactly
+  // A change sent to the server and not yet confirmed: the card text put (empty: none), the
+  // record line it was made from, or the card's deletion.
+  QByteArray SentCard;
+  QByteArray SentLine;
+  bool SentDelete = false;
+  bool operator==(const TSyncPair &) const = default;
+};
+
+struct TSyncState {
+  QByteArray SyncToken;
+  std::vector<TSyncPair> Pairs;
+  bool operator==(const TSyncState &) const = default;
+};
+
+enum class TStateRead { srMissing, srRead, srDamaged };
+
+// The account file of a book: bookPath + ".sync".
+QString AccountPath(const QString &bookPath);
+// The state file of a book and account: bookPath + ".sync-" + the first 12 hex digits of the
+// SHA-256 of the collection URL, a line feed and the user name, + ".state".
+QString StatePath(const QString &bookPath, const TSyncAccount &account);
+
+// Reads the file into account (untouched unless srRead); why gets the reason of srDamaged.
+TStateRead ReadAccount(const QString &path, TSyncAccount &account, QString *why = nullptr);
+void WriteAccount(const QString &path, const TSyncAccount &account);
+
+TStateRead ReadSyncState(const QString &path, TSyncState &state, QString *why = nullptr);
+void WriteSyncState(const QString &path, const TSyncState &state);
+
+// The state from a file's bytes, and the bytes of a state: what the file functions read and
+// write, for tests and the fuzzer.
+TStateRead ParseSyncState(const QByteArray &bytes, TSyncState &state, QString *why = nullptr);
+QByteArray SyncStateBytes(const TSyncState &state);
+
+} // namespace kel
