@@ -46,9 +46,8 @@ TCommandLine BookNamed(const QCommandLineParser &parser, const QCommandLineOptio
 }
 
 // A sync's command line: the book by --book alone, the server and user for a setup.
-TCommandLine SyncNamed(const QCommandLineParser &parser, bool setup,
-                       const QCommandLineOption &book, const QCommandLineOption &passwordStdin,
-                       const QCommandLineOption &trust) {
+TCommandLine SyncNamed(const QCommandLineParser &parser, bool setup, const QCommandLineOption &book,
+                       const QCommandLineOption &passwordStdin, const QCommandLineOption &trust) {
   if (parser.isSet(QStringLiteral("sync")) && parser.isSet(QStringLiteral("sync-setup")))
     return WrongUsage(QStringLiteral("--sync and --sync-setup cannot go together"));
   const QStringList books = parser.values(book);

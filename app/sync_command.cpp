@@ -58,8 +58,8 @@ int RunSyncCommand(const TCommandLine &line) {
         return Failed(QStringLiteral("the book has no sync account yet: set one up with "
                                      "--sync-setup URL USER"));
       if (read == TStateRead::srDamaged)
-        return Failed(QStringLiteral("the book's sync account %1 cannot be read: %2")
-                          .arg(accountPath, why));
+        return Failed(
+            QStringLiteral("the book's sync account %1 cannot be read: %2").arg(accountPath, why));
     }
     if (!line.TrustFingerprint.isEmpty())
       account.TrustedFingerprint = line.TrustFingerprint;
@@ -81,7 +81,10 @@ int RunSyncCommand(const TCommandLine &line) {
     const TSyncResult result = SyncBook(session, account, password, TSyncCallbacks());
     if (!result.Ok())
       return Failed(result.Error ? Advice(result.Error) : result.Reason());
-    QTextStream(stdout) << result.Summary() << '\n';
+    QTextStream out(stdout);
+    out << result.Summary() << '\n';
+    for (const QString &card : result.Unreadable)
+      out << "  " << card << '\n';
     if (!result.Answer.Notice.isEmpty())
       QTextStream(stdout) << result.Answer.Notice << '\n';
     return 0;

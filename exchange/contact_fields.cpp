@@ -49,8 +49,8 @@ public:
 
 void VisitAddressEntries(const TRecordBook &book,
                          const std::function<void(const TRecordFields &entry)> &visit) {
-  VisitAddressEntryLines(book,
-                         [&visit](const TScannedLine &, const TRecordFields &entry) { visit(entry); });
+  VisitAddressEntryLines(
+      book, [&visit](const TScannedLine &, const TRecordFields &entry) { visit(entry); });
 }
 
 void VisitAddressEntryLines(

@@ -80,8 +80,7 @@ void ReadProp(QXmlStreamReader &reader, TProps &props) {
   }
 }
 
-void ReadPropstat(QXmlStreamReader &reader, TDavResponse &response, int &firstStatus,
-                  bool &found) {
+void ReadPropstat(QXmlStreamReader &reader, TDavResponse &response, int &firstStatus, bool &found) {
   TProps props;
   int status = 0;
   bool hasStatus = false;
@@ -208,11 +207,12 @@ const QString D = kDavNamespace;
 const QString C = kCardDavNamespace;
 
 void WriteStatus(TWriter &writer, int status) {
-  writer.Text(D, "status", QStringLiteral("HTTP/1.1 %1 %2")
-                               .arg(status)
-                               .arg(status == 200   ? QStringLiteral("OK")
-                                    : status == 404 ? QStringLiteral("Not Found")
-                                                    : QStringLiteral("Status")));
+  writer.Text(D, "status",
+              QStringLiteral("HTTP/1.1 %1 %2")
+                  .arg(status)
+                  .arg(status == 200   ? QStringLiteral("OK")
+                       : status == 404 ? QStringLiteral("Not Found")
+                                       : QStringLiteral("Status")));
 }
 
 } // namespace

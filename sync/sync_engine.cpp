@@ -95,9 +95,9 @@ public:
 
   TSyncResult Run(std::function<TAnswer()> retry) {
     statePath_ = StatePath(session_.BookPath, account_);
-    result_.Answer = session_.ChangeBook(
-        [this](TRecordBook &book, TAnswer &) { return ChangeBook(book); }, std::move(retry),
-        [this](TAnswer &) { AfterSave(); });
+    result_.Answer =
+        session_.ChangeBook([this](TRecordBook &book, TAnswer &) { return ChangeBook(book); },
+                            std::move(retry), [this](TAnswer &) { AfterSave(); });
     return std::move(result_);
   }
 
@@ -290,8 +290,7 @@ std::vector<TDavCollection> FindAddressBooks(const TDavAccount &account, TDavErr
   return client.Discover(error);
 }
 
-QUrl PickCollection(const std::vector<TDavCollection> &found, const QString &named,
-                    QString &why) {
+QUrl PickCollection(const std::vector<TDavCollection> &found, const QString &named, QString &why) {
   if (found.empty()) {
     why = QStringLiteral("The server has no address book for this user");
     return QUrl();
@@ -323,9 +322,8 @@ QUrl PickCollection(const std::vector<TDavCollection> &found, const QString &nam
   return QUrl();
 }
 
-TSyncResult SyncBook(TBookSession &session, const TSyncAccount &account,
-                     const QString &password, const TSyncCallbacks &callbacks,
-                     std::function<TAnswer()> retry) {
+TSyncResult SyncBook(TBookSession &session, const TSyncAccount &account, const QString &password,
+                     const TSyncCallbacks &callbacks, std::function<TAnswer()> retry) {
   TSyncRun run(session, account, password, callbacks);
   TSyncResult result = run.Run(std::move(retry));
   if (!result.Answer.Error.isEmpty())

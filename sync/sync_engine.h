@@ -24,21 +24,23 @@ namespace kel {
 class TBookSession;
 
 struct TSyncCallbacks {
-  std::function<bool()> Cancelled;                                   // polled; true stops
+  std::function<bool()> Cancelled; // polled; true stops
   std::function<void(const QString &what, qint64 done, qint64 total)> Progress; // optional
 };
 
 // What a sync did, for the closing notice and the command line's exit code.
 struct TSyncResult {
-  TDavError Error;        // the sync stopped here (dfCancelled when the user stopped it)
-  QString Failure;        // a failure of the book or its files (a raised error), else empty
-  TAnswer Answer;         // the book's change cycle: a busy question, a notice of its save
-  int Fetched = 0, Sent = 0, ChangedHere = 0, ChangedThere = 0, DeletedHere = 0,
-      DeletedThere = 0, KeptTwice = 0;
-  int NotMade = 0;        // server changes refused because the card changed meanwhile
-  QStringList Unreadable; // cards left alone
+  TDavError Error; // the sync stopped here (dfCancelled when the user stopped it)
+  QString Failure; // a failure of the book or its files (a raised error), else empty
+  TAnswer Answer;  // the book's change cycle: a busy question, a notice of its save
+  int Fetched = 0, Sent = 0, ChangedHere = 0, ChangedThere = 0, DeletedHere = 0, DeletedThere = 0,
+      KeptTwice = 0;
+  int NotMade = 0;           // server changes refused because the card changed meanwhile
+  QStringList Unreadable;    // cards left alone
   bool StateRebuilt = false; // the state was missing or damaged: paired by content
-  bool Ok() const { return !Error && Failure.isEmpty() && Answer.Error.isEmpty() && !Answer.Question; }
+  bool Ok() const {
+    return !Error && Failure.isEmpty() && Answer.Error.isEmpty() && !Answer.Question;
+  }
   // One line per kind of thing done, for the closing notice and the command line.
   QString Summary() const;
   // The one-line reason of a failed sync.
@@ -55,13 +57,11 @@ std::vector<TDavCollection> FindAddressBooks(const TDavAccount &account, TDavErr
 // The collection among found that the user named: a display name or a URL (absolute, or a
 // path or last path segment of one); with none named, the only one. Empty when none matches or
 // several are left, with why set.
-QUrl PickCollection(const std::vector<TDavCollection> &found, const QString &named,
-                    QString &why);
+QUrl PickCollection(const std::vector<TDavCollection> &found, const QString &named, QString &why);
 
 // Syncs the session's book with the account's collection. retry is the step behind "try again"
 // when another copy holds the book.
-TSyncResult SyncBook(TBookSession &session, const TSyncAccount &account,
-                     const QString &password, const TSyncCallbacks &callbacks,
-                     std::function<TAnswer()> retry = {});
+TSyncResult SyncBook(TBookSession &session, const TSyncAccount &account, const QString &password,
+                     const TSyncCallbacks &callbacks, std::function<TAnswer()> retry = {});
 
 } // namespace kel

@@ -59,6 +59,8 @@ public:
     MatchByLine();
     MatchByName();
     MatchByFields();
+    for (const TWorkPair &work : pairs_)
+      paired_.insert(work.Pair.Href);
     for (TWorkPair &work : pairs_) {
       ReadServerSide(work);
       Decide(work);
@@ -260,10 +262,12 @@ private:
       Keep(std::move(pair));
       return;
     }
-    const TSyncEntry *entry = work.Entry >= 0 ? &entries_[static_cast<size_t>(work.Entry)] : nullptr;
+    const TSyncEntry *entry =
+        work.Entry >= 0 ? &entries_[static_cast<size_t>(work.Entry)] : nullptr;
     if (entry && work.BookChanged && work.Server != TSide::sGone &&
         SameEntry(filed_[static_cast<size_t>(work.Entry)],
-                  work.ServerFields ? *work.ServerFields : CardFields(pair.Card).value_or(TRecordFields{}))) {
+                  work.ServerFields ? *work.ServerFields
+                                    : CardFields(pair.Card).value_or(TRecordFields{}))) {
       // The record now holds what the card holds: agreed, nothing to send.
       if (work.ServerFields) {
         pair.Card = ServerCard(pair.Href)->Text;
@@ -314,12 +318,9 @@ private:
 
   // Cards without a pair: paired with a record of the same content that has none, or filed.
   void PairNewCards() {
-    QSet<QString> paired;
-    for (const TWorkPair &work : pairs_)
-      paired.insert(work.Pair.Href);
     QStringList hrefs;
     for (auto it = server_.constBegin(); it != server_.constEnd(); ++it) {
-      if (!paired.contains(it.key()))
+      if (!paired_.contains(it.key()))
         hrefs << it.key();
     }
     hrefs.sort();
@@ -378,6 +379,7 @@ private:
   std::vector<TRecordFields> filed_; // the entries' fields as the book would file them
   std::vector<bool> claimed_;
   std::vector<TWorkPair> pairs_;
+  QSet<QString> paired_; // the hrefs of the state's pairs
   // Records whose new card never reached the server: their href and UID, by record line.
   QMultiHash<QByteArray, std::pair<QString, QString>> retry_;
   TSyncPlan plan_;

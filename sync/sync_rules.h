@@ -59,8 +59,8 @@ struct TServerChange {
 };
 
 struct TSyncPlan {
-  std::vector<int> Remove;          // book line indexes to delete
-  std::vector<TRecordFields> File;  // entries to file (as FiledFields gives them)
+  std::vector<int> Remove;           // book line indexes to delete
+  std::vector<TRecordFields> File;   // entries to file (as FiledFields gives them)
   std::vector<TServerChange> Server; // in the order to make them
   // The state once every change is made: pairs of server changes carry Sent* until the server
   // confirms them (ConfirmChange / DropChange).
@@ -72,8 +72,8 @@ struct TSyncPlan {
   int ChangedThere = 0;
   int DeletedHere = 0;
   int DeletedThere = 0;
-  int KeptTwice = 0;         // conflicts: both versions kept
-  QStringList Unreadable;    // one reason per card that could not be read (left alone)
+  int KeptTwice = 0;      // conflicts: both versions kept
+  QStringList Unreadable; // one reason per card that could not be read (left alone)
   bool BookChanges() const { return !Remove.empty() || !File.empty(); }
 };
 

@@ -105,7 +105,8 @@ QJsonObject FormatObject(const QByteArray &bytes, const QString &format) {
   if (!found.isString())
     Damaged(QStringLiteral("the file names no format"));
   if (found.toString() != format)
-    Damaged(QStringLiteral("the file's format is \"%1\", not \"%2\"").arg(found.toString(), format));
+    Damaged(
+        QStringLiteral("the file's format is \"%1\", not \"%2\"").arg(found.toString(), format));
   return object;
 }
 
@@ -152,8 +153,8 @@ TStateRead ParseAccount(const QByteArray &bytes, TSyncAccount &account, QString 
 QString AccountPath(const QString &bookPath) { return bookPath + QStringLiteral(".sync"); }
 
 QString StatePath(const QString &bookPath, const TSyncAccount &account) {
-  const QByteArray key = account.Collection.toString(QUrl::FullyEncoded).toUtf8() + '\n' +
-                         account.User.toUtf8();
+  const QByteArray key =
+      account.Collection.toString(QUrl::FullyEncoded).toUtf8() + '\n' + account.User.toUtf8();
   const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex();
   return bookPath + QStringLiteral(".sync-") + QString::fromLatin1(hash.first(12)) +
          QStringLiteral(".state");
