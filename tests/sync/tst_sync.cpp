@@ -1,0 +1,418 @@
+// Two-way sync of a book with a real CardDAV server (Radicale, started on a free port in a
+// temporary folder): both ways, no change, edits and deletes on each side, conflicts, what only
+// the server keeps, a wrong password, a lost state, a server stopped in the middle of a first
+// sync, and the password in no file and no output.
+
+#include "book/book_session.h"
+#include "book/record_book.h"
+#include "book/record_line.h"
+#include "exchange/contact_fields.h"
+#include "sync/card_merge.h"
+#include "sync/dav_client.h"
+#include "sync/sync_engine.h"
+#include "sync/sync_state.h"
+#include "tests/support/files.h"
+#include "tests/support/radicale.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+using namespace kel;
+using namespace kel::test;
+
+namespace {
+
+// A card as a phone writes it, with what the book has no field for.
+QByteArray PhoneCard(const QByteArray &uid, const QByteArray &name, const QByteArray &tel) {
+  return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\nFN:" + name + "\r\nN:" + name +
+         ";;;;\r\nTEL;TYPE=CELL:" + tel +
+         "\r\nBDAY:1990-01-02\r\nORG:Acme\r\nNOTE:met at the fair\r\nEMAIL:first@example.com"
+         "\r\nEMAIL:second@example.com\r\nX-PHONETIC-FIRST-NAME:Zo\r\nPHOTO;ENCODING=b;TYPE=JPEG:"
+         "/9j/4AAQSkZJRgABAQAAAQABAAD\r\nEND:VCARD\r\n";
+}
+
+// Zoe's record line as her card files it.
+QByteArray ZoeLine(const QByteArray &tel) {
+  return "3*Zoe Server**" + tel + "*****first@example.com**#";
+}
+
+// The record lines of a book file, without the markers.
+QList<QByteArray> Records(const QString &path) {
+  QList<QByteArray> records;
+  for (const QByteArray &line : ReadBytes(path).split('\n')) {
+    const QByteArray text = line.endsWith('\r') ? line.chopped(1) : line;
+    if (text.startsWith("3*"))
+      records << text;
+  }
+  std::sort(records.begin(), records.end());
+  return records;
+}
+
+// The names of the book's address entries, sorted.
+QList<QByteArray> EntryNames(const QString &path) {
+  TRecordBook book;
+  book.LoadBook(path);
+  QList<QByteArray> names;
+  for (const TRecordFields &entry : AddressEntries(book))
+    names << entry[0];
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+} // namespace
+
+class TstSync : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TRadicale> server_;
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<TBookSession> session_;
+  TSyncAccount account_;
+  QString password_ = QString::fromLatin1(TRadicale::kPassword);
+
+  QString BookFile() const { return dir_->filePath(QStringLiteral("Test.txt")); }
+  QUrl Collection() const { return server_->AddressBookUrl(QStringLiteral("contacts")); }
+
+  TDavClient Client() const {
+    TDavAccount account;
+    account.Server = server_->Url();
+    account.User = QString::fromLatin1(TRadicale::kUser);
+    account.Password = password_;
+    return TDavClient(account);
+  }
+
+  // A fresh server with an empty address book, and a book of the given record lines filed
+  // under their sections of the starter book.
+  void Start(const QList<QByteArray> &records) {
+    if (!TRadicale::Installed())
+      QSKIP("Radicale is not installed (scripts/test installs it)");
+    server_ = std::make_unique<TRadicale>();
+    QVERIFY2(server_->Start(), qPrintable(server_->Error()));
+    QVERIFY2(server_->MakeAddressBook(QStringLiteral("contacts"), QStringLiteral("Contacts")),
+             qPrintable(server_->Error()));
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    QVERIFY(QFile::copy(QStringLiteral(KEL_RESOURCES "/Test.txt"), BookFile()));
+    QFile::setPermissions(BookFile(), QFile::ReadOwner | QFile::WriteOwner);
+    session_ = std::make_unique<TBookSession>();
+    session_->ResetBookPath(dir_->path() + QLatin1Char('/'));
+    session_->RecordKind = kAddressKind;
+    for (const QByteArray &line : records)
+      QCOMPARE(session_->AddRecord(ReadRecordLine(line)).Error, QString());
+    account_ = TSyncAccount();
+    account_.Server = server_->Url();
+    account_.User = QString::fromLatin1(TRadicale::kUser);
+    account_.Collection = Collection();
+  }
+
+  TSyncResult Sync(const TSyncCallbacks &callbacks = {}) {
+    return SyncBook(*session_, account_, password_, callbacks);
+  }
+
+  // The server's cards: href -> text.
+  QHash<QString, QByteArray> ServerCards() {
+    TDavClient client = Client();
+    TDavError error;
+    QByteArray token;
+    QStringList hrefs;
+    for (const TDavItem &item : client.List(Collection(), token, error))
+      hrefs << item.Href;
+    QHash<QString, QByteArray> cards;
+    if (error)
+      return cards;
+    for (const TDavCard &card : client.Fetch(Collection(), hrefs, error))
+      cards.insert(card.Href, card.Text);
+    return cards;
+  }
+  QList<QByteArray> ServerNames() {
+    QList<QByteArray> names;
+    for (const QByteArray &card : ServerCards())
+      names << FieldsOfCard(card).value_or(TRecordFields{})[0];
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The collection's sync token: it moves with every change of the collection.
+  QByteArray ServerToken() {
+    TDavClient client = Client();
+    TDavError error;
+    QByteArray token;
+    client.List(Collection(), token, error);
+    return token;
+  }
+  QString PutCard(const QByteArray &name, const QByteArray &card) {
+    TDavClient client = Client();
+    TDavError error;
+    const QString href = Collection().path() + QString::fromLatin1(name) + QStringLiteral(".vcf");
+    client.Put(href, card, {}, error);
+    return error ? QString() : href;
+  }
+  QString HrefOf(const QByteArray &name) {
+    const QHash<QString, QByteArray> cards = ServerCards();
+    for (auto it = cards.constBegin(); it != cards.constEnd(); ++it) {
+      if (FieldsOfCard(it.value()).value_or(TRecordFields{})[0] == name)
+        return it.key();
+    }
+    return QString();
+  }
+  void ReplaceServerCard(const QByteArray &name, const QByteArray &from, const QByteArray &to) {
+    const QString href = HrefOf(name);
+    QVERIFY(!href.isEmpty());
+    QByteArray card = ServerCards().value(href);
+    QVERIFY(card.contains(from));
+    card.replace(from, to);
+    TDavClient client = Client();
+    TDavError error;
+    client.Put(href, card, "*", error);
+    QVERIFY2(!error, qPrintable(error.Message));
+  }
+  void DeleteServerCard(const QByteArray &name) {
+    const QString href = HrefOf(name);
+    QVERIFY(!href.isEmpty());
+    TDavClient client = Client();
+    TDavError error;
+    QVERIFY(client.Delete(href, {}, error));
+  }
+  // Changes the book as another program would: the line bytes replaced, or removed.
+  void ReplaceInBook(const QByteArray &from, const QByteArray &to) {
+    QByteArray bytes = ReadBytes(BookFile());
+    QVERIFY(bytes.contains(from));
+    bytes.replace(from, to);
+    QVERIFY(WriteBytes(BookFile(), bytes));
+  }
+
+  // A first sync of a book and a server that each hold records the other has not.
+  void FirstSync() {
+    Start({"3*Ann Lee*+1 555 1000******ann@example.com**#",
+           "3*Kim Key**0170 222*Works***kim@example.com*Main St*#"});
+    QVERIFY(!PutCard("zoe", PhoneCard("zoe-1", "Zoe Server", "+1 555 0100")).isEmpty());
+    QVERIFY(!PutCard("ivan", PhoneCard("ivan-1", "Иван Петров", "+7 495 123")).isEmpty());
+    const TSyncResult result = Sync();
+    QVERIFY2(result.Ok(), qPrintable(result.Reason()));
+    QCOMPARE(result.Fetched, 2);
+    QCOMPARE(result.Sent, 2);
+  }
+
+private slots:
+  // Both ways: the server's cards filed by the filing rules, the book's records sent as new
+  // cards, and a second sync finds nothing to do: one listing, no put, no byte of the book or
+  // the state changed.
+  void firstSyncBothWaysThenNothing() {
+    FirstSync();
+    const QList<QByteArray> names{"Ann Lee", "Kim Key", "Zoe Server", "Иван Петров"};
+    QCOMPARE(EntryNames(BookFile()), names);
+    QCOMPARE(ServerNames(), names);
+    QVERIFY(ReadBytes(BookFile()).contains("\r\n1z\r\n" + ZoeLine("+1 555 0100") + "\r\n"));
+    QVERIFY(ReadBytes(BookFile()).startsWith("3*Иван Петров*"));
+
+    const QByteArray book = ReadBytes(BookFile());
+    const QFileInfo before(BookFile());
+    const QString state = StatePath(BookFile(), account_);
+    const QByteArray stateBytes = ReadBytes(state);
+    const QByteArray token = ServerToken();
+    const TSyncResult again = Sync();
+    QVERIFY2(again.Ok(), qPrintable(again.Reason()));
+    QCOMPARE(again.Summary(), QStringLiteral("The book and the server already agreed"));
+    QCOMPARE(ReadBytes(BookFile()), book);
+    QCOMPARE(QFileInfo(BookFile()).lastModified(), before.lastModified());
+    QCOMPARE(ReadBytes(state), stateBytes);
+    QCOMPARE(ServerToken(), token);
+  }
+
+  // Edits and deletes go both ways; what the book has no field for stays on the server.
+  void editsAndDeletesEachWay() {
+    FirstSync();
+    ReplaceServerCard("Zoe Server", "+1 555 0100", "+1 555 0199");
+    DeleteServerCard("Иван Петров");
+    ReplaceInBook("ann@example.com", "ann@new.example");
+    ReplaceInBook("3*Kim Key**0170 222*Works***kim@example.com*Main St*#\r\n", "");
+    const TSyncResult result = Sync();
+    QVERIFY2(result.Ok(), qPrintable(result.Reason()));
+    QCOMPARE(result.ChangedHere, 1);
+    QCOMPARE(result.ChangedThere, 1);
+    QCOMPARE(result.DeletedHere, 1);
+    QCOMPARE(result.DeletedThere, 1);
+    QCOMPARE(Records(BookFile()),
+             (QList<QByteArray>{"3*Ann Lee*+1 555 1000******ann@new.example**#",
+                                ZoeLine("+1 555 0199")}));
+    QCOMPARE(ServerNames(), (QList<QByteArray>{"Ann Lee", "Zoe Server"}));
+    QVERIFY(ServerCards().value(HrefOf("Ann Lee")).contains("EMAIL:ann@new.example"));
+
+    // A change made in the book to a card a phone wrote keeps all the book does not hold.
+    ReplaceInBook(ZoeLine("+1 555 0199"), ZoeLine("+1 555 0777"));
+    QVERIFY(Sync().Ok());
+    const QByteArray zoe = ServerCards().value(HrefOf("Zoe Server"));
+    for (const QByteArray &kept :
+         {"UID:zoe-1", "BDAY:1990-01-02", "ORG:Acme", "NOTE:met at the fair",
+          "EMAIL:second@example.com", "X-PHONETIC-FIRST-NAME:Zo", "PHOTO;", "+1 555 0777"})
+      QVERIFY2(zoe.contains(kept), kept);
+    QVERIFY(!zoe.contains("+1 555 0199"));
+  }
+
+  // The same record changed on both sides: both versions are kept, on both sides; a record
+  // deleted on one side and changed on the other is kept as changed.
+  void conflictsKeepBoth() {
+    FirstSync();
+    ReplaceServerCard("Zoe Server", "+1 555 0100", "+1 555 0111");
+    ReplaceInBook(ZoeLine("+1 555 0100"), ZoeLine("+1 555 0222"));
+    ReplaceServerCard("Ann Lee", "+1 555 1000", "+1 555 1001");
+    ReplaceInBook("3*Ann Lee*+1 555 1000******ann@example.com**#\r\n", "");
+    DeleteServerCard("Kim Key");
+    ReplaceInBook("0170 222", "0170 333");
+    const TSyncResult result = Sync();
+    QVERIFY2(result.Ok(), qPrintable(result.Reason()));
+    QCOMPARE(result.KeptTwice, 1);
+    const QList<QByteArray> records = Records(BookFile());
+    QVERIFY(records.contains(ZoeLine("+1 555 0111")));
+    QVERIFY(records.contains(ZoeLine("+1 555 0222")));
+    QVERIFY(records.contains("3*Ann Lee*+1 555 1001******ann@example.com**#"));
+    QVERIFY(records.contains("3*Kim Key**0170 333*Works***kim@example.com*Main St*#"));
+    QCOMPARE(ServerNames(), (QList<QByteArray>{"Ann Lee", "Kim Key", "Zoe Server", "Zoe Server",
+                                               "Иван Петров"}));
+    // And the next sync agrees.
+    const QByteArray book = ReadBytes(BookFile());
+    QCOMPARE(Sync().Summary(), QStringLiteral("The book and the server already agreed"));
+    QCOMPARE(ReadBytes(BookFile()), book);
+  }
+
+  // A wrong password: a one-line reason, nothing changed on either side, no state written.
+  void wrongPassword() {
+    Start({"3*Ann Lee*+1 555 1000******ann@example.com**#"});
+    const QByteArray book = ReadBytes(BookFile());
+    password_ = QStringLiteral("not the password");
+    const TSyncResult result = Sync();
+    QVERIFY(!result.Ok());
+    QCOMPARE(result.Error.Failure, TDavFailure::dfAuth);
+    QVERIFY(!result.Reason().isEmpty() && !result.Reason().contains(u'\n'));
+    QVERIFY(!result.Reason().contains(password_));
+    QCOMPARE(ReadBytes(BookFile()), book);
+    QVERIFY(!QFileInfo::exists(StatePath(BookFile(), account_)));
+    password_ = QString::fromLatin1(TRadicale::kPassword);
+    QCOMPARE(ServerNames(), QList<QByteArray>());
+  }
+
+  // A state removed or damaged never deletes or doubles anything: records and cards are paired
+  // by their content, and the unpaired ones sent or fetched.
+  void lostStatePairsByContent() {
+    for (const bool damaged : {false, true}) {
+      FirstSync();
+      const QString state = StatePath(BookFile(), account_);
+      if (damaged)
+        QVERIFY(WriteBytes(state, ReadBytes(state).left(100)));
+      else
+        QVERIFY(QFile::remove(state));
+      ReplaceInBook("3*Ann Lee*+1 555 1000******ann@example.com**#\r\n", "");
+      QVERIFY(!PutCard("new", PhoneCard("new-1", "Nia New", "+1 555 0300")).isEmpty());
+      const TSyncResult result = Sync();
+      QVERIFY2(result.Ok(), qPrintable(result.Reason()));
+      QCOMPARE(result.StateRebuilt, damaged);
+      QCOMPARE(result.DeletedHere + result.DeletedThere, 0);
+      const QList<QByteArray> names{"Ann Lee", "Kim Key", "Nia New", "Zoe Server", "Иван Петров"};
+      QCOMPARE(EntryNames(BookFile()), names);
+      QCOMPARE(ServerNames(), names);
+    }
+  }
+
+  // The server stopped in the middle of a first sync of 2 000 records and started again: the
+  // sync fails with a reason, the next one finishes the job with nothing lost or doubled.
+  void serverStoppedInFirstSync() {
+    QList<QByteArray> records;
+    for (int i = 0; i < 2000; ++i)
+      records << "3*Person " + QByteArray::number(i) + "*555 " + QByteArray::number(i) +
+                     "*******#";
+    Start({});
+    {
+      QByteArray bytes = ReadBytes(BookFile());
+      bytes.insert(bytes.indexOf("1p\r\n") + 4, records.join("\r\n") + "\r\n");
+      QVERIFY(WriteBytes(BookFile(), bytes));
+    }
+    TSyncCallbacks callbacks;
+    bool stopped = false;
+    callbacks.Progress = [&](const QString &what, qint64 done, qint64) {
+      if (!stopped && what.startsWith(QStringLiteral("Sending")) && done >= 700) {
+        stopped = true;
+        server_->Stop();
+      }
+    };
+    const TSyncResult cut = Sync(callbacks);
+    QVERIFY(stopped);
+    QVERIFY(!cut.Ok());
+    QCOMPARE(cut.Error.Failure, TDavFailure::dfNetwork);
+    QVERIFY2(server_->Start(), qPrintable(server_->Error()));
+    const TSyncResult again = Sync();
+    QVERIFY2(again.Ok(), qPrintable(again.Reason()));
+    QList<QByteArray> names;
+    for (const QByteArray &line : records)
+      names << ReadRecordLine(line)[0];
+    std::sort(names.begin(), names.end());
+    QCOMPARE(ServerNames(), names);
+    QCOMPARE(EntryNames(BookFile()), names);
+    QCOMPARE(Sync().Summary(), QStringLiteral("The book and the server already agreed"));
+  }
+
+  // The command line: setup and sync with the password on standard input; a wrong password is
+  // exit code 1 with one line on stderr; the password is in no file beside the book and in no
+  // output.
+  void commandLineAndNoPasswordAnywhere() {
+    Start({"3*Ann Lee*+1 555 1000******ann@example.com**#"});
+    QVERIFY(!PutCard("zoe", PhoneCard("zoe-1", "Zoe Server", "+1 555 0100")).isEmpty());
+    const auto run = [&](const QStringList &arguments, const QByteArray &input, QByteArray &out,
+                         QByteArray &err) {
+      QProcess program;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+      program.setProcessEnvironment(env);
+      program.start(QStringLiteral(KEL_PROGRAM), arguments);
+      program.write(input);
+      program.closeWriteChannel();
+      program.waitForFinished(120'000);
+      out = program.readAllStandardOutput();
+      err = program.readAllStandardError();
+      return program.exitCode();
+    };
+    QByteArray out, err, allOutput;
+    QCOMPARE(run({"--sync-setup", server_->Url().toString(), TRadicale::kUser, "--book",
+                  BookFile(), "--password-stdin"},
+                 QByteArray(TRadicale::kPassword) + "\n", out, err),
+             0);
+    QCOMPARE(err, QByteArray());
+    QVERIFY2(out.contains("1 card fetched from the server"), out);
+    allOutput += out + err;
+    QCOMPARE(EntryNames(BookFile()), (QList<QByteArray>{"Ann Lee", "Zoe Server"}));
+    QCOMPARE(run({"--sync", "--book", BookFile(), "--password-stdin"},
+                 QByteArray(TRadicale::kPassword) + "\n", out, err),
+             0);
+    QCOMPARE(out, QByteArray("The book and the server already agreed\n"));
+    allOutput += out + err;
+    QCOMPARE(run({"--sync", "--book", BookFile(), "--password-stdin"}, "wrong\n", out, err), 1);
+    QCOMPARE(out, QByteArray());
+    QVERIFY2(err.startsWith("kelvadore: sync failed: ") && err.count('\n') == 1, err);
+    QVERIFY(!err.contains("wrong"));
+    allOutput += out + err;
+    QCOMPARE(run({"--sync", "--book", BookFile()}, "", out, err), 1);
+    QCOMPARE(run({"--sync", "--book", BookFile(), "extra"}, "", out, err), 2);
+    QCOMPARE(run({"--sync-setup", server_->Url().toString(), "--book", BookFile()}, "", out, err),
+             2);
+    QCOMPARE(run({"--sync"}, "", out, err), 2);
+
+    QVERIFY(!allOutput.contains(TRadicale::kPassword));
+    int files = 0;
+    QDirIterator it(dir_->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      ++files;
+      QVERIFY2(!ReadBytes(path).contains(TRadicale::kPassword), qPrintable(path));
+    }
+    QVERIFY(files >= 3); // the book, its account and its state at least
+  }
+};
+
+QTEST_GUILESS_MAIN(TstSync)
+#include "tst_sync.moc"
