@@ -82,8 +82,8 @@ TDavError StatusError(int status, const QUrl &url) {
   const QString path = url.path().isEmpty() ? QStringLiteral("/") : url.path();
   switch (status) {
   case 401:
-    return Failure(TDavFailure::dfAuth, QStringLiteral("The server refused the user name or password"),
-                   status);
+    return Failure(TDavFailure::dfAuth,
+                   QStringLiteral("The server refused the user name or password"), status);
   case 403:
     return Failure(TDavFailure::dfAuth,
                    QStringLiteral("The server does not let this account reach %1").arg(path),
@@ -96,9 +96,10 @@ TDavError StatusError(int status, const QUrl &url) {
                    QStringLiteral("%1 was changed on the server meanwhile").arg(path), status);
   default:
     if (status >= 500)
-      return Failure(TDavFailure::dfServer,
-                     QStringLiteral("The server %1 failed (HTTP status %2)").arg(Host(url)).arg(status),
-                     status);
+      return Failure(
+          TDavFailure::dfServer,
+          QStringLiteral("The server %1 failed (HTTP status %2)").arg(Host(url)).arg(status),
+          status);
     return Failure(TDavFailure::dfServer,
                    QStringLiteral("The server %1 gave an unexpected answer (HTTP status %2)")
                        .arg(Host(url))
@@ -159,9 +160,8 @@ TDavError CheckTransport(const QUrl &url, bool plainAccepted) {
                                   "https:// or accept plain HTTP for this account")
                        .arg(Host(url)));
   }
-  return Failure(TDavFailure::dfNetwork,
-                 QStringLiteral("%1 is not an http:// or https:// address")
-                     .arg(url.toString(QUrl::RemoveUserInfo)));
+  return Failure(TDavFailure::dfNetwork, QStringLiteral("%1 is not an http:// or https:// address")
+                                             .arg(url.toString(QUrl::RemoveUserInfo)));
 }
 
 } // namespace
@@ -235,9 +235,9 @@ void TDavClient::Run(std::vector<TRequest> &requests, size_t inFlight,
       answer.Error = Failure(TDavFailure::dfNetwork,
                              QStringLiteral("The server did not answer (%1)").arg(Host(slot.Url)));
     } else if (slot.Untrusted) {
-      answer.Error = Failure(
-          TDavFailure::dfUntrustedCertificate,
-          QStringLiteral("The certificate of %1 is not trusted").arg(Host(slot.Url)));
+      answer.Error =
+          Failure(TDavFailure::dfUntrustedCertificate,
+                  QStringLiteral("The certificate of %1 is not trusted").arg(Host(slot.Url)));
       answer.Error.Fingerprint = slot.Fingerprint;
     } else if (!status.isValid()) {
       answer.Error = NetworkError(reply->error(), reply->errorString(), slot.Url);
@@ -246,7 +246,8 @@ void TDavClient::Run(std::vector<TRequest> &requests, size_t inFlight,
       answer.Body = reply->readAll();
       answer.ETag = reply->rawHeader("ETag").trimmed();
       if (IsRedirect(answer.Status) && reply->hasRawHeader("Location")) {
-        const QUrl target = slot.Url.resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
+        const QUrl target =
+            slot.Url.resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
         const bool sameSite = target.scheme() == slot.Url.scheme() &&
                               target.host().compare(slot.Url.host(), Qt::CaseInsensitive) == 0 &&
                               target.port() == slot.Url.port();
@@ -276,8 +277,7 @@ void TDavClient::Run(std::vector<TRequest> &requests, size_t inFlight,
     QNetworkRequest out(url);
     out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      QNetworkRequest::ManualRedirectPolicy);
-    out.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                     QNetworkRequest::AlwaysNetwork);
+    out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     for (const auto &[name, value] : request.Headers)
       out.setRawHeader(name, value);
@@ -400,11 +400,11 @@ std::vector<TDavCollection> TDavClient::Discover(TDavError &error) {
   error = {};
   const auto propfind = [&](const QUrl &url, const char *depth, QUrl &answeredUrl,
                             TDavError &failure) -> std::optional<TMultistatus> {
-    TAnswer answer = RunOne({"PROPFIND",
-                             url,
-                             DiscoveryPropfindBody(),
-                             {{"Depth", depth},
-                              {"Content-Type", "application/xml; charset=utf-8"}}});
+    TAnswer answer =
+        RunOne({"PROPFIND",
+                url,
+                DiscoveryPropfindBody(),
+                {{"Depth", depth}, {"Content-Type", "application/xml; charset=utf-8"}}});
     answeredUrl = answer.Url;
     if (answer.Error) {
       failure = answer.Error;
@@ -437,7 +437,8 @@ std::vector<TDavCollection> TDavClient::Discover(TDavError &error) {
     const std::optional<TMultistatus> read = propfind(url, "0", answered, failure);
     if (!read) {
       // Wrong credentials, a certificate or plain HTTP refused, cancelled: no point in trying on.
-      if (failure.Failure == TDavFailure::dfAuth ||
+      // (A 403 only says this path is not the account's: the next one may be.)
+      if ((failure.Failure == TDavFailure::dfAuth && failure.Status == 401) ||
           failure.Failure == TDavFailure::dfUntrustedCertificate ||
           failure.Failure == TDavFailure::dfPlainHttp ||
           failure.Failure == TDavFailure::dfCancelled) {
@@ -520,8 +521,8 @@ std::vector<TDavItem> TDavClient::List(const QUrl &collection, QByteArray &syncT
 }
 
 bool TDavClient::Changes(const QUrl &collection, const QByteArray &token,
-                         std::vector<TDavItem> &changed, QStringList &removed,
-                         QByteArray &newToken, TDavError &error) {
+                         std::vector<TDavItem> &changed, QStringList &removed, QByteArray &newToken,
+                         TDavError &error) {
   error = {};
   changed.clear();
   removed.clear();
@@ -536,8 +537,8 @@ bool TDavClient::Changes(const QUrl &collection, const QByteArray &token,
   }
   // The server no longer knows the token (403/409 with valid-sync-token, or another refusal).
   if (answer.Status >= 400 && answer.Status <= 499 && answer.Status != 401) {
-    error = Failure(TDavFailure::dfPrecondition, QStringLiteral("sync token expired"),
-                    answer.Status);
+    error =
+        Failure(TDavFailure::dfPrecondition, QStringLiteral("sync token expired"), answer.Status);
     return false;
   }
   const std::optional<TMultistatus> read =
@@ -647,8 +648,9 @@ bool TDavClient::Delete(const QString &href, const QByteArray &ifMatch, TDavErro
   if (!ifMatch.isEmpty())
     request.Headers.append(std::pair<QByteArray, QByteArray>("If-Match", ifMatch));
   const TAnswer answer = RunOne(request);
-  error = answer.Error ? answer.Error
-                       : (answer.Status == 404 ? TDavError() : StatusError(answer.Status, answer.Url));
+  error = answer.Error
+              ? answer.Error
+              : (answer.Status == 404 ? TDavError() : StatusError(answer.Status, answer.Url));
   return !error;
 }
 

@@ -80,8 +80,7 @@ void ReadProp(QXmlStreamReader &reader, TProps &props) {
   }
 }
 
-void ReadPropstat(QXmlStreamReader &reader, TDavResponse &response, int &firstStatus,
-                  bool &found) {
+void ReadPropstat(QXmlStreamReader &reader, TDavResponse &response, int &firstStatus, bool &found) {
   TProps props;
   int status = 0;
   bool hasStatus = false;
@@ -193,8 +192,18 @@ struct TWriter {
     Xml.writeStartElement(rootNamespace, root);
   }
   void Empty(const QString &ns, const QString &name) { Xml.writeEmptyElement(ns, name); }
+  // CRs written as references: a parser turns a raw CR LF into LF (and vCards end lines in
+  // CR LF).
   void Text(const QString &ns, const QString &name, const QString &text) {
-    Xml.writeTextElement(ns, name, text);
+    Xml.writeStartElement(ns, name);
+    const QStringList parts = text.split(u'\r');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+      if (i > 0)
+        Xml.writeEntityReference(QStringLiteral("#13"));
+      if (!parts[i].isEmpty())
+        Xml.writeCharacters(parts[i]);
+    }
+    Xml.writeEndElement();
   }
   void Start(const QString &ns, const QString &name) { Xml.writeStartElement(ns, name); }
   void End() { Xml.writeEndElement(); }
@@ -208,11 +217,12 @@ const QString D = kDavNamespace;
 const QString C = kCardDavNamespace;
 
 void WriteStatus(TWriter &writer, int status) {
-  writer.Text(D, "status", QStringLiteral("HTTP/1.1 %1 %2")
-                               .arg(status)
-                               .arg(status == 200   ? QStringLiteral("OK")
-                                    : status == 404 ? QStringLiteral("Not Found")
-                                                    : QStringLiteral("Status")));
+  writer.Text(D, "status",
+              QStringLiteral("HTTP/1.1 %1 %2")
+                  .arg(status)
+                  .arg(status == 200   ? QStringLiteral("OK")
+                       : status == 404 ? QStringLiteral("Not Found")
+                                       : QStringLiteral("Status")));
 }
 
 } // namespace
