@@ -437,7 +437,8 @@ std::vector<TDavCollection> TDavClient::Discover(TDavError &error) {
     const std::optional<TMultistatus> read = propfind(url, "0", answered, failure);
     if (!read) {
       // Wrong credentials, a certificate or plain HTTP refused, cancelled: no point in trying on.
-      if (failure.Failure == TDavFailure::dfAuth ||
+      // (A 403 only says this path is not the account's: the next one may be.)
+      if ((failure.Failure == TDavFailure::dfAuth && failure.Status == 401) ||
           failure.Failure == TDavFailure::dfUntrustedCertificate ||
           failure.Failure == TDavFailure::dfPlainHttp ||
           failure.Failure == TDavFailure::dfCancelled) {

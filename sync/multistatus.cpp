@@ -192,8 +192,18 @@ struct TWriter {
     Xml.writeStartElement(rootNamespace, root);
   }
   void Empty(const QString &ns, const QString &name) { Xml.writeEmptyElement(ns, name); }
+  // CRs written as references: a parser turns a raw CR LF into LF (and vCards end lines in
+  // CR LF).
   void Text(const QString &ns, const QString &name, const QString &text) {
-    Xml.writeTextElement(ns, name, text);
+    Xml.writeStartElement(ns, name);
+    const QStringList parts = text.split(u'\r');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+      if (i > 0)
+        Xml.writeEntityReference(QStringLiteral("#13"));
+      if (!parts[i].isEmpty())
+        Xml.writeCharacters(parts[i]);
+    }
+    Xml.writeEndElement();
   }
   void Start(const QString &ns, const QString &name) { Xml.writeStartElement(ns, name); }
   void End() { Xml.writeEndElement(); }
