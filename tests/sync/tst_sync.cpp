@@ -36,7 +36,7 @@ QByteArray PhoneCard(const QByteArray &uid, const QByteArray &name, const QByteA
          ";;;;\r\nTEL;TYPE=CELL:" + tel +
          "\r\nBDAY:1990-01-02\r\nORG:Acme\r\nNOTE:met at the fair\r\nEMAIL:first@example.com"
          "\r\nEMAIL:second@example.com\r\nX-PHONETIC-FIRST-NAME:Zo\r\nPHOTO;ENCODING=b;TYPE=JPEG:"
-         "/9j/4AAQSkZJRgABAQAAAQABAAD\r\nEND:VCARD\r\n";
+         "iVBORw0KGgoAAAANSUhEUg==\r\nEND:VCARD\r\n";
 }
 
 // Zoe's record line as her card files it.
@@ -170,7 +170,12 @@ class TstSync : public QObject {
     card.replace(from, to);
     TDavClient client = Client();
     TDavError error;
-    client.Put(href, card, "*", error);
+    QByteArray token, etag;
+    for (const TDavItem &item : client.List(Collection(), token, error)) {
+      if (item.Href == href)
+        etag = item.ETag;
+    }
+    client.Put(href, card, etag, error);
     QVERIFY2(!error, qPrintable(error.Message));
   }
   void DeleteServerCard(const QByteArray &name) {
@@ -183,7 +188,7 @@ class TstSync : public QObject {
   // Changes the book as another program would: the line bytes replaced, or removed.
   void ReplaceInBook(const QByteArray &from, const QByteArray &to) {
     QByteArray bytes = ReadBytes(BookFile());
-    QVERIFY(bytes.contains(from));
+    QVERIFY2(bytes.contains(from), bytes.constData());
     bytes.replace(from, to);
     QVERIFY(WriteBytes(BookFile(), bytes));
   }
@@ -191,7 +196,7 @@ class TstSync : public QObject {
   // A first sync of a book and a server that each hold records the other has not.
   void FirstSync() {
     Start({"3*Ann Lee*+1 555 1000******ann@example.com**#",
-           "3*Kim Key**0170 222*Works***kim@example.com*Main St*#"});
+           "3*Kim Key**0170 222*Works****kim@example.com*Main St*#"});
     QVERIFY(!PutCard("zoe", PhoneCard("zoe-1", "Zoe Server", "+1 555 0100")).isEmpty());
     QVERIFY(!PutCard("ivan", PhoneCard("ivan-1", "Иван Петров", "+7 495 123")).isEmpty());
     const TSyncResult result = Sync();
@@ -232,7 +237,7 @@ private slots:
     ReplaceServerCard("Zoe Server", "+1 555 0100", "+1 555 0199");
     DeleteServerCard("Иван Петров");
     ReplaceInBook("ann@example.com", "ann@new.example");
-    ReplaceInBook("3*Kim Key**0170 222*Works***kim@example.com*Main St*#\r\n", "");
+    ReplaceInBook("3*Kim Key**0170 222*Works****kim@example.com*Main St*#\r\n", "");
     const TSyncResult result = Sync();
     QVERIFY2(result.Ok(), qPrintable(result.Reason()));
     QCOMPARE(result.ChangedHere, 1);
@@ -273,7 +278,7 @@ private slots:
     QVERIFY(records.contains(ZoeLine("+1 555 0111")));
     QVERIFY(records.contains(ZoeLine("+1 555 0222")));
     QVERIFY(records.contains("3*Ann Lee*+1 555 1001******ann@example.com**#"));
-    QVERIFY(records.contains("3*Kim Key**0170 333*Works***kim@example.com*Main St*#"));
+    QVERIFY(records.contains("3*Kim Key**0170 333*Works****kim@example.com*Main St*#"));
     QCOMPARE(ServerNames(), (QList<QByteArray>{"Ann Lee", "Kim Key", "Zoe Server", "Zoe Server",
                                                "Иван Петров"}));
     // And the next sync agrees.
