@@ -47,6 +47,13 @@ template <class F> auto WithProgress(QWidget *form, const QString &first, F &&wo
   return work(callbacks);
 }
 
+// The fingerprint grouped, in two lines of 16 bytes, so that the box does not wrap it anywhere.
+QString FingerprintLines(const QByteArray &hex) {
+  const QString grouped = GroupedFingerprint(hex);
+  constexpr int kLine = 16 * 3; // "AB:" per byte
+  return grouped.size() > kLine ? grouped.left(kLine - 1) + u'\n' + grouped.mid(kLine) : grouped;
+}
+
 // The failures a password could not have caused: the server took it.
 bool PasswordTaken(const TDavError &error) {
   switch (error.Failure) {
@@ -175,7 +182,7 @@ private:
                                       "Its SHA-256 fingerprint is:\n%2\n\nCompare it with the "
                                       "one your server's administrator gives. Trust this "
                                       "certificate for this server?")
-                           .arg(host, GroupedFingerprint(error.Fingerprint)),
+                           .arg(host, FingerprintLines(error.Fingerprint)),
                        kCaption))
         return false;
       account_.TrustedFingerprint = error.Fingerprint;

@@ -246,7 +246,8 @@ private slots:
     Trigger();
     QCOMPARE(MessageSeam::Questions().size(), 1);
     const QString question = MessageSeam::Questions().value(0);
-    QVERIFY2(question.contains(grouped), qPrintable(question));
+    // Two lines of 16 bytes each.
+    QVERIFY2(question.contains(grouped.left(47) + u'\n' + grouped.mid(48)), qPrintable(question));
     QVERIFY2(question.contains(QStringLiteral("Trust this certificate for this server?")),
              qPrintable(question));
     QCOMPARE(MessageSeam::Errors(), QStringList());
