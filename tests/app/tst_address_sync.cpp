@@ -20,7 +20,6 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QSslKey>
@@ -86,29 +85,12 @@ private slots:
   }
   void cleanup() { window_.Close(); }
 
-  // The item after Export..., its key, and a mnemonic no other item of the File menu has.
+  // The item and its key (its place and its mnemonic among the File menu's: tst_main_window).
   void menuItem() {
     QAction *sync = window_.Control<QAction>("Sync1");
     QCOMPARE(sync->text(), QStringLiteral("S&ync Address Book..."));
     QCOMPARE(sync->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+Y")));
-    QMenu *file = nullptr;
-    for (QMenu *menu : window_.Form().findChildren<QMenu *>()) {
-      if (menu->actions().contains(sync))
-        file = menu;
-    }
-    QVERIFY(file);
-    const QList<QAction *> items = file->actions();
-    QCOMPARE(items.indexOf(sync), items.indexOf(window_.Control<QAction>("Export1")) + 1);
-    QSet<QChar> letters;
-    for (QAction *item : items) {
-      if (item->isSeparator())
-        continue;
-      const qsizetype amp = item->text().indexOf(u'&');
-      QVERIFY2(amp >= 0, qPrintable(item->text()));
-      const QChar letter = item->text().at(amp + 1).toLower();
-      QVERIFY2(!letters.contains(letter), qPrintable(item->text()));
-      letters.insert(letter);
-    }
+    QVERIFY(sync->isEnabled());
   }
 
   // The first-time dialog: its three fields with their labels, the password masked, no
