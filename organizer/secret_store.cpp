@@ -12,8 +12,8 @@ namespace kel {
 namespace {
 
 const QString kService = QStringLiteral("Kelvadore");
-// A store that has not answered by then counts as none.
-constexpr int kStoreWaitMs = 20000;
+// A store that has not answered by then (a keyring waiting long to be unlocked) counts as none.
+constexpr int kStoreWaitMs = 60000;
 
 // On Linux and the BSDs the stores are reached over the D-Bus session bus; with no bus to
 // connect to (a test run, a bare session) asking would only wait for a timeout.
