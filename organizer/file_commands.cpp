@@ -2,6 +2,7 @@
 
 #include "book/book_session.h"
 #include "exchange/exchange_commands.h"
+#include "organizer/address_sync.h"
 #include "organizer/command_view.h"
 #include "ui/controls.h"
 #include "ui/guard.h"
@@ -33,6 +34,8 @@ void TFileCommands::CreateMenu(QMenuBar *menuBar) {
   file->addSeparator();
   Import1 = MakeMenuItem(file, "Import1", QStringLiteral("&Import..."), QKeySequence());
   Export1 = MakeMenuItem(file, "Export1", QStringLiteral("&Export..."), QKeySequence());
+  Sync1 = MakeMenuItem(file, "Sync1", QStringLiteral("S&ync Address Book..."),
+                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Y));
   file->addSeparator();
   Exit2 = MakeMenuItem(file, "Exit2", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
@@ -45,6 +48,7 @@ void TFileCommands::ConnectHandlers() {
   ConnectHandler(Restore1, triggered, this, &TFileCommands::RestoreClick);
   ConnectHandler(Import1, triggered, this, &TFileCommands::Import1Click);
   ConnectHandler(Export1, triggered, this, &TFileCommands::Export1Click);
+  ConnectHandler(Sync1, triggered, this, &TFileCommands::Sync1Click);
   ConnectHandler(Exit2, triggered, this, &TFileCommands::Exit2Click);
 }
 
@@ -65,6 +69,9 @@ void TFileCommands::RestoreClick() {
 void TFileCommands::Import1Click() { view_.Follow(kel::ImportFile(session_)); }
 
 void TFileCommands::Export1Click() { view_.Follow(kel::ExportFile(session_)); }
+
+// The book that record operations use, synced with the CardDAV address book of its account.
+void TFileCommands::Sync1Click() { SyncAddressBook(session_, view_); }
 
 void TFileCommands::Exit2Click() { emit ExitRequested(); }
 

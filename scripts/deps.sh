@@ -17,7 +17,7 @@ kel_need_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" || return 1
 }
 
-KEL_BUILD_PACKAGES=(g++ cmake make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core fonts-liberation2)
+KEL_BUILD_PACKAGES=(g++ cmake make qt6-base-dev qt6-base-dev-tools qtkeychain-qt6-dev libgl-dev fonts-dejavu-core fonts-liberation2)
 # What scripts/test needs besides the build: the formatter, and man with groff for the man
 # page's warnings, python3 whose csv module reads the CSV exports back, the Radicale CardDAV
 # server the sync client's tests run against (its htpasswd file in plain text needs nothing

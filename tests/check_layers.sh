@@ -19,7 +19,7 @@ declare -A allowed=(
   [ui]="core"
   [about]="ui core"
   [game_window]="game ui core about"
-  [organizer]="history exchange book calendar ui core"
+  [organizer]="history sync exchange book calendar ui core"
   [app]="organizer game_window about history sync exchange book calendar game ui core"
 )
 logic="core book exchange calendar game sync"

@@ -263,6 +263,7 @@ std::optional<TColumnsAnswer> AskColumns(QWidget *parent, const TColumnsRequest 
 
 namespace MessageSeam {
 void Enable() { Seam().Enabled = true; }
+bool Enabled() { return Seam().Enabled; }
 void Reset() {
   TSeam kept;
   kept.Enabled = Seam().Enabled;

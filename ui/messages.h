@@ -82,7 +82,8 @@ std::optional<TColumnsAnswer> AskColumns(QWidget *parent, const TColumnsRequest 
 
 // Test seam.
 namespace MessageSeam {
-void Enable();                           // no modal loop opens from now on
+void Enable(); // no modal loop opens from now on
+bool Enabled();
 void Reset();                            // forget what was shown and queued
 void QueueAnswer(bool yes);              // answer to the next question
 void QueueFileName(const QString &path); // answer to the next file dialog ("" = cancel)
