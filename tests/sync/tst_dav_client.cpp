@@ -109,20 +109,19 @@ bool MakeCertificate(const QString &openssl, const QTemporaryDir &dir, const QSt
 
 } // namespace
 
+// A fresh Radicale for the test; the test is skipped only when Radicale is not installed.
+#define START_RADICALE()                                                                           \
+  do {                                                                                             \
+    if (!TRadicale::Installed())                                                                   \
+      QSKIP("radicale is not installed");                                                          \
+    Server = std::make_unique<TRadicale>();                                                        \
+    QVERIFY2(Server->Start(), qPrintable(Server->Error()));                                        \
+  } while (false)
+
 class TestDavClient : public QObject {
   Q_OBJECT
 
   std::unique_ptr<TRadicale> Server;
-
-  // A fresh server for each test that needs one.
-  bool StartServer() {
-    Server = std::make_unique<TRadicale>();
-    if (!TRadicale::Installed())
-      return false;
-    if (!Server->Start())
-      qFatal("Radicale did not start: %s", qPrintable(Server->Error()));
-    return true;
-  }
 
 private slots:
   void cleanup() { Server.reset(); }
@@ -469,8 +468,7 @@ void TestDavClient::cancelAndIdleTimeout() {
 }
 
 void TestDavClient::discovery() {
-  if (!StartServer())
-    QSKIP("radicale is not installed");
+  START_RADICALE();
   TDavClient client(Account(Server->Url()));
   TDavError error;
 
@@ -505,8 +503,7 @@ void TestDavClient::discovery() {
 }
 
 void TestDavClient::roundTrip() {
-  if (!StartServer())
-    QSKIP("radicale is not installed");
+  START_RADICALE();
   QVERIFY2(Server->MakeAddressBook("book"), qPrintable(Server->Error()));
   const QUrl book = Server->AddressBookUrl("book");
   TDavClient client(Account(Server->Url()));
@@ -552,8 +549,7 @@ void TestDavClient::roundTrip() {
 }
 
 void TestDavClient::changes() {
-  if (!StartServer())
-    QSKIP("radicale is not installed");
+  START_RADICALE();
   QVERIFY2(Server->MakeAddressBook("book"), qPrintable(Server->Error()));
   const QUrl book = Server->AddressBookUrl("book");
   TDavClient client(Account(Server->Url()));
@@ -599,8 +595,7 @@ void TestDavClient::changes() {
 }
 
 void TestDavClient::fetchInBatches() {
-  if (!StartServer())
-    QSKIP("radicale is not installed");
+  START_RADICALE();
   QVERIFY2(Server->MakeAddressBook("book"), qPrintable(Server->Error()));
   const QUrl book = Server->AddressBookUrl("book");
   TDavClient client(Account(Server->Url()));
@@ -654,8 +649,7 @@ void TestDavClient::fetchInBatches() {
 }
 
 void TestDavClient::wrongPassword() {
-  if (!StartServer())
-    QSKIP("radicale is not installed");
+  START_RADICALE();
   QVERIFY2(Server->MakeAddressBook("book"), qPrintable(Server->Error()));
   const QString wrong = "not the password";
   TDavClient client(Account(Server->Url(), wrong));
@@ -670,8 +664,7 @@ void TestDavClient::wrongPassword() {
 }
 
 void TestDavClient::serverStoppedAndBack() {
-  if (!StartServer())
-    QSKIP("radicale is not installed");
+  START_RADICALE();
   QVERIFY2(Server->MakeAddressBook("book"), qPrintable(Server->Error()));
   const QUrl book = Server->AddressBookUrl("book");
   TDavClient client(Account(Server->Url()));
