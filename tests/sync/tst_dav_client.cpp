@@ -133,6 +133,7 @@ private slots:
   void loopbackHosts_data();
   void loopbackHosts();
   void plainHttpRefusedBeforeSending();
+  void redirectToOtherHostOverHttpNotFollowed();
   void certificateTrust();
   void untrustedCertificateOverTls();
   void cancelAndIdleTimeout();
@@ -347,6 +348,34 @@ void TestDavClient::plainHttpRefusedBeforeSending() {
   inUrl.Discover(error);
   QCOMPARE(error.Failure, TDavFailure::dfPlainHttp);
   QVERIFY(!error.Message.contains("hidden"));
+}
+
+void TestDavClient::redirectToOtherHostOverHttpNotFollowed() {
+  // A local server that sends every request on to plain HTTP on another machine: redirects are
+  // followed to the same scheme and host, or to HTTPS, no further.
+  QTcpServer redirecting;
+  QVERIFY(redirecting.listen(QHostAddress::LocalHost, 0));
+  int requests = 0;
+  connect(&redirecting, &QTcpServer::newConnection, this, [&] {
+    while (QTcpSocket *socket = redirecting.nextPendingConnection()) {
+      connect(socket, &QTcpSocket::readyRead, socket, [&requests, socket] {
+        socket->readAll();
+        ++requests;
+        socket->write("HTTP/1.1 301 Moved Permanently\r\nLocation: http://192.0.2.1/dav/\r\n"
+                      "Content-Length: 0\r\n\r\n");
+      });
+      connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+  });
+  const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(redirecting.serverPort()));
+  TDavClient client(Account(url));
+  TDavError error;
+  QByteArray token;
+  QVERIFY(client.List(url, token, error).empty());
+  QCOMPARE(error.Failure, TDavFailure::dfServer);
+  QCOMPARE(error.Status, 301);
+  QVERIFY2(error.Message.contains("http://192.0.2.1/dav/"), qPrintable(error.Message));
+  QCOMPARE(requests, 1);
 }
 
 void TestDavClient::certificateTrust() {
