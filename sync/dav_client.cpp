@@ -254,8 +254,16 @@ void TDavClient::Run(std::vector<TRequest> &requests, size_t inFlight,
         if (slot.Redirects < kMaxRedirects && target.isValid() &&
             (sameSite || target.scheme() == QStringLiteral("https"))) {
           send(slot.Index, target, slot.Redirects + 1);
+          startMore();
+          if (active.empty() && next >= requests.size())
+            loop.quit();
           return;
         }
+        // Not to another host over plain HTTP, nor round in circles.
+        answer.Error = Failure(TDavFailure::dfServer,
+                               QStringLiteral("%1 sent the request on to %2; not followed")
+                                   .arg(Host(slot.Url), target.toString(QUrl::RemoveUserInfo)),
+                               answer.Status);
       }
     }
     finished(slot.Index, answer);

@@ -86,12 +86,19 @@ bool TRadicale::Start() {
     if (Server->state() != QProcess::Running) {
       Why = QStringLiteral("radicale ended: ") + QString::fromUtf8(Server->readAll());
       Server.reset();
+      // Another program took the free port first: a first start may take another one.
+      if (!Started && ++Retries < 3) {
+        Port = 0;
+        return Start();
+      }
       return false;
     }
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, Port);
-    if (socket.waitForConnected(200))
+    if (socket.waitForConnected(200)) {
+      Started = true;
       return true;
+    }
     QThread::msleep(50);
   }
   Why = QStringLiteral("radicale did not answer on port %1").arg(Port);

@@ -46,6 +46,8 @@ public:
 private:
   QTemporaryDir Dir;
   quint16 Port = 0;
+  bool Started = false; // once up, the port stays the server's
+  int Retries = 0;
   std::unique_ptr<QProcess> Server;
   QString Why;
 };

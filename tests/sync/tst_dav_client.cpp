@@ -6,7 +6,10 @@
 #include "sync/multistatus.h"
 #include "tests/support/radicale.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -53,22 +56,72 @@ std::set<QString> Hrefs(const std::vector<TDavItem> &items) {
   return hrefs;
 }
 
+// A one-answer HTTPS server in this thread: every request gets the same 207 answer, sent over
+// TLS with a certificate the system does not know.
+class TTlsServer : public QTcpServer {
+public:
+  QSslCertificate Certificate;
+  QSslKey Key;
+  QByteArray Answer;
+  int Requests = 0;
+
+protected:
+  void incomingConnection(qintptr descriptor) override {
+    auto *socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+      delete socket;
+      return;
+    }
+    socket->setLocalCertificate(Certificate);
+    socket->setPrivateKey(Key);
+    auto received = std::make_shared<QByteArray>();
+    connect(socket, &QSslSocket::readyRead, socket, [this, socket, received] {
+      received->append(socket->readAll());
+      const qsizetype end = received->indexOf("\r\n\r\n");
+      if (end < 0)
+        return;
+      qsizetype length = 0;
+      for (const QByteArray &line : received->left(end).split('\n')) {
+        if (line.toLower().startsWith("content-length:"))
+          length = line.mid(15).trimmed().toLongLong();
+      }
+      if (received->size() < end + 4 + length)
+        return;
+      received->remove(0, end + 4 + length);
+      ++Requests;
+      socket->write("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\n"
+                    "Content-Length: " +
+                    QByteArray::number(Answer.size()) + "\r\n\r\n" + Answer);
+    });
+    connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+    socket->startServerEncryption();
+  }
+};
+
+// A self-signed certificate and its key made by openssl in dir; false when openssl failed.
+bool MakeCertificate(const QString &openssl, const QTemporaryDir &dir, const QString &name) {
+  QProcess make;
+  make.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                       "/CN=" + name, "-addext", "subjectAltName=DNS:" + name + ",IP:127.0.0.1",
+                       "-keyout", dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
+  return make.waitForFinished(60000) && make.exitCode() == 0;
+}
+
 } // namespace
+
+// A fresh Radicale for the test; the test is skipped only when Radicale is not installed.
+#define START_RADICALE()                                                                           \
+  do {                                                                                             \
+    if (!TRadicale::Installed())                                                                   \
+      QSKIP("radicale is not installed");                                                          \
+    Server = std::make_unique<TRadicale>();                                                        \
+    QVERIFY2(Server->Start(), qPrintable(Server->Error()));                                        \
+  } while (false)
 
 class TestDavClient : public QObject {
   Q_OBJECT
 
   std::unique_ptr<TRadicale> Server;
-
-  // A fresh server for each test that needs one.
-  bool StartServer() {
-    Server = std::make_unique<TRadicale>();
-    if (!TRadicale::Installed())
-      return false;
-    if (!Server->Start())
-      qFatal("Radicale did not start: %s", qPrintable(Server->Error()));
-    return true;
-  }
 
 private slots:
   void cleanup() { Server.reset(); }
@@ -80,7 +133,9 @@ private slots:
   void loopbackHosts_data();
   void loopbackHosts();
   void plainHttpRefusedBeforeSending();
+  void redirectToOtherHostOverHttpNotFollowed();
   void certificateTrust();
+  void untrustedCertificateOverTls();
   void cancelAndIdleTimeout();
 
   void discovery();
@@ -295,18 +350,41 @@ void TestDavClient::plainHttpRefusedBeforeSending() {
   QVERIFY(!error.Message.contains("hidden"));
 }
 
+void TestDavClient::redirectToOtherHostOverHttpNotFollowed() {
+  // A local server that sends every request on to plain HTTP on another machine: redirects are
+  // followed to the same scheme and host, or to HTTPS, no further.
+  QTcpServer redirecting;
+  QVERIFY(redirecting.listen(QHostAddress::LocalHost, 0));
+  int requests = 0;
+  connect(&redirecting, &QTcpServer::newConnection, this, [&] {
+    while (QTcpSocket *socket = redirecting.nextPendingConnection()) {
+      connect(socket, &QTcpSocket::readyRead, socket, [&requests, socket] {
+        socket->readAll();
+        ++requests;
+        socket->write("HTTP/1.1 301 Moved Permanently\r\nLocation: http://192.0.2.1/dav/\r\n"
+                      "Content-Length: 0\r\n\r\n");
+      });
+      connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+  });
+  const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(redirecting.serverPort()));
+  TDavClient client(Account(url));
+  TDavError error;
+  QByteArray token;
+  QVERIFY(client.List(url, token, error).empty());
+  QCOMPARE(error.Failure, TDavFailure::dfServer);
+  QCOMPARE(error.Status, 301);
+  QVERIFY2(error.Message.contains("http://192.0.2.1/dav/"), qPrintable(error.Message));
+  QCOMPARE(requests, 1);
+}
+
 void TestDavClient::certificateTrust() {
   const QString openssl = QStandardPaths::findExecutable("openssl");
   if (openssl.isEmpty())
     QSKIP("openssl is not installed");
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
-  QProcess make;
-  make.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                       "/CN=dav.example.org", "-keyout", dir.filePath("key.pem"), "-out",
-                       dir.filePath("cert.pem")});
-  QVERIFY(make.waitForFinished(60000));
-  QCOMPARE(make.exitCode(), 0);
+  QVERIFY(MakeCertificate(openssl, dir, "dav.example.org"));
   const QList<QSslCertificate> certificates =
       QSslCertificate::fromPath(dir.filePath("cert.pem"), QSsl::Pem);
   QCOMPARE(certificates.size(), 1);
@@ -330,6 +408,61 @@ void TestDavClient::certificateTrust() {
   QVERIFY(!TrustsCertificate(leaf, {}));
   QVERIFY(!TrustsCertificate(leaf, hex.left(32)));
   QVERIFY(!TrustsCertificate(QSslCertificate(), hex));
+}
+
+void TestDavClient::untrustedCertificateOverTls() {
+  const QString openssl = QStandardPaths::findExecutable("openssl");
+  if (openssl.isEmpty())
+    QSKIP("openssl is not installed");
+  if (!QSslSocket::supportsSsl())
+    QSKIP("Qt has no TLS backend here");
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  QVERIFY(MakeCertificate(openssl, dir, "127.0.0.1"));
+  TTlsServer server;
+  server.Certificate = QSslCertificate::fromPath(dir.filePath("cert.pem")).value(0);
+  QFile keyFile(dir.filePath("key.pem"));
+  QVERIFY(keyFile.open(QIODevice::ReadOnly));
+  server.Key = QSslKey(keyFile.readAll(), QSsl::Rsa);
+  QVERIFY(!server.Certificate.isNull() && !server.Key.isNull());
+  TMultistatus answer;
+  TDavResponse card;
+  card.Href = "/book/a.vcf";
+  card.Status = 200;
+  card.ETag = "\"1\"";
+  answer.Responses = {card};
+  server.Answer = WriteMultistatus(answer);
+  QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+  const QUrl url(QStringLiteral("https://127.0.0.1:%1/book/").arg(server.serverPort()));
+  const QByteArray fingerprint = CertificateFingerprint(server.Certificate);
+
+  // Not trusted: the fingerprint comes back for the user to look at, and no request went out.
+  TDavClient client(Account(url));
+  TDavError error;
+  QByteArray token;
+  QVERIFY(client.List(url, token, error).empty());
+  QCOMPARE(error.Failure, TDavFailure::dfUntrustedCertificate);
+  QCOMPARE(error.Fingerprint, fingerprint);
+  QVERIFY2(error.Message.contains("127.0.0.1"), qPrintable(error.Message));
+  QCOMPARE(server.Requests, 0);
+
+  // Another certificate trusted: still refused.
+  TDavAccount other = Account(url);
+  other.TrustedFingerprint = QByteArray(64, 'a');
+  TDavClient otherClient(other);
+  otherClient.List(url, token, error);
+  QCOMPARE(error.Failure, TDavFailure::dfUntrustedCertificate);
+  QCOMPARE(server.Requests, 0);
+
+  // This one trusted: the request goes through.
+  TDavAccount trusted = Account(url);
+  trusted.TrustedFingerprint = fingerprint;
+  TDavClient trustedClient(trusted);
+  const std::vector<TDavItem> items = trustedClient.List(url, token, error);
+  QVERIFY2(!error, qPrintable(error.Message));
+  QCOMPARE(items.size(), size_t(1));
+  QCOMPARE(items[0].ETag, QByteArray("\"1\""));
+  QCOMPARE(server.Requests, 1);
 }
 
 void TestDavClient::cancelAndIdleTimeout() {
@@ -364,8 +497,7 @@ void TestDavClient::cancelAndIdleTimeout() {
 }
 
 void TestDavClient::discovery() {
-  if (!StartServer())
-    QSKIP("radicale is not installed");
+  START_RADICALE();
   TDavClient client(Account(Server->Url()));
   TDavError error;
 
@@ -400,8 +532,7 @@ void TestDavClient::discovery() {
 }
 
 void TestDavClient::roundTrip() {
-  if (!StartServer())
-    QSKIP("radicale is not installed");
+  START_RADICALE();
   QVERIFY2(Server->MakeAddressBook("book"), qPrintable(Server->Error()));
   const QUrl book = Server->AddressBookUrl("book");
   TDavClient client(Account(Server->Url()));
@@ -447,8 +578,7 @@ void TestDavClient::roundTrip() {
 }
 
 void TestDavClient::changes() {
-  if (!StartServer())
-    QSKIP("radicale is not installed");
+  START_RADICALE();
   QVERIFY2(Server->MakeAddressBook("book"), qPrintable(Server->Error()));
   const QUrl book = Server->AddressBookUrl("book");
   TDavClient client(Account(Server->Url()));
@@ -494,8 +624,7 @@ void TestDavClient::changes() {
 }
 
 void TestDavClient::fetchInBatches() {
-  if (!StartServer())
-    QSKIP("radicale is not installed");
+  START_RADICALE();
   QVERIFY2(Server->MakeAddressBook("book"), qPrintable(Server->Error()));
   const QUrl book = Server->AddressBookUrl("book");
   TDavClient client(Account(Server->Url()));
@@ -549,8 +678,7 @@ void TestDavClient::fetchInBatches() {
 }
 
 void TestDavClient::wrongPassword() {
-  if (!StartServer())
-    QSKIP("radicale is not installed");
+  START_RADICALE();
   QVERIFY2(Server->MakeAddressBook("book"), qPrintable(Server->Error()));
   const QString wrong = "not the password";
   TDavClient client(Account(Server->Url(), wrong));
@@ -565,8 +693,7 @@ void TestDavClient::wrongPassword() {
 }
 
 void TestDavClient::serverStoppedAndBack() {
-  if (!StartServer())
-    QSKIP("radicale is not installed");
+  START_RADICALE();
   QVERIFY2(Server->MakeAddressBook("book"), qPrintable(Server->Error()));
   const QUrl book = Server->AddressBookUrl("book");
   TDavClient client(Account(Server->Url()));
