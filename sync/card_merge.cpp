@@ -207,7 +207,7 @@ bool GivesValue(const TPropertyRow &row, const TProperty &property, bool version
 // reader places the properties of a card.
 struct TSources {
   std::array<int, kRowCount> Rows;
-  int N = -1; // the first N
+  int N = -1;   // the first N
   int End = -1; // the card's END line
 };
 
@@ -240,7 +240,8 @@ TSources FindSources(const QList<TContentLine> &lines) {
   for (const int i : others) {
     const TContentLine &line = lines[i];
     for (std::size_t row = 0; row < kRowCount; ++row) {
-      if (kRows[row].TakesOthers && sources.Rows[row] < 0 && line.Property->Name == kRows[row].Name) {
+      if (kRows[row].TakesOthers && sources.Rows[row] < 0 &&
+          line.Property->Name == kRows[row].Name) {
         if (GivesValue(kRows[row], *line.Property, line.Version21))
           sources.Rows[row] = i;
         break;
@@ -479,7 +480,9 @@ std::optional<QByteArray> MergeRound(const QByteArray &card, const TRecordFields
         continue;
       }
       QByteArray value = Escaped(target[static_cast<std::size_t>(row.Parts[0].Field)], false);
-      if (line.Property->UriValue && line.Property->Name == "TEL")
+      // The reader takes "tel:" off a URI value (of any property): a URI keeps its scheme.
+      if (line.Property->UriValue &&
+          (line.Property->Name == "TEL" || value.toLower().startsWith("tel:")))
         value.prepend("tel:");
       rewrite(source, value);
       continue;
@@ -490,8 +493,8 @@ std::optional<QByteArray> MergeRound(const QByteArray &card, const TRecordFields
     QStringList components = Components(*line.Property, highest);
     for (const TPart &part : row.Parts) {
       if (part.Field >= 0)
-        components[part.Component] = QString::fromUtf8(
-            Escaped(target[static_cast<std::size_t>(part.Field)], true));
+        components[part.Component] =
+            QString::fromUtf8(Escaped(target[static_cast<std::size_t>(part.Field)], true));
     }
     bool allEmpty = true;
     for (const QString &component : components) {
@@ -521,7 +524,9 @@ void ReplaceRefused(QByteArray &field) {
   }
 }
 
-bool IsPhoneField(std::size_t field) { return field == 1 || field == 2 || field == 3 || field == 6; }
+bool IsPhoneField(std::size_t field) {
+  return field == 1 || field == 2 || field == 3 || field == 6;
+}
 
 QByteArray PhoneKey(const QByteArray &phone) {
   const QByteArray trimmed = phone.trimmed();
@@ -605,8 +610,8 @@ QString HrefNameOfUid(const QString &uid) {
 
 bool SameEntry(const TRecordFields &a, const TRecordFields &b) {
   for (std::size_t k = 0; k < a.size(); ++k) {
-    const bool same = IsPhoneField(k) ? PhoneKey(a[k]) == PhoneKey(b[k])
-                                      : a[k].trimmed() == b[k].trimmed();
+    const bool same =
+        IsPhoneField(k) ? PhoneKey(a[k]) == PhoneKey(b[k]) : a[k].trimmed() == b[k].trimmed();
     if (!same)
       return false;
   }
