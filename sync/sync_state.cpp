@@ -77,6 +77,44 @@ bool IsPlain(QByteArrayView bytes) {
   return IsUtf8(bytes);
 }
 
+// Standard base64 with its padding, decoded straight from the text (no copy of it as bytes
+// first); none when anything else is in it.
+std::optional<QByteArray> FromBase64(QStringView text) {
+  if (text.size() % 4 != 0)
+    return std::nullopt;
+  const auto sextet = [](char16_t c) -> int {
+    if (c >= u'A' && c <= u'Z')
+      return c - u'A';
+    if (c >= u'a' && c <= u'z')
+      return c - u'a' + 26;
+    if (c >= u'0' && c <= u'9')
+      return c - u'0' + 52;
+    return c == u'+' ? 62 : c == u'/' ? 63 : -1;
+  };
+  QByteArray out(text.size() / 4 * 3, Qt::Uninitialized);
+  char *to = out.data();
+  const char16_t *from = text.utf16();
+  for (qsizetype i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    const int padding = last ? (from[i + 3] == u'=') + (from[i + 2] == u'=') : 0;
+    if (padding == 1 && from[i + 2] == u'=')
+      return std::nullopt; // "x=y="
+    int v[4];
+    for (int k = 0; k < 4 - padding; ++k) {
+      v[k] = sextet(from[i + k]);
+      if (v[k] < 0)
+        return std::nullopt;
+    }
+    *to++ = static_cast<char>(v[0] << 2 | v[1] >> 4);
+    if (padding < 2)
+      *to++ = static_cast<char>((v[1] & 0xF) << 4 | v[2] >> 2);
+    if (padding < 1)
+      *to++ = static_cast<char>((v[2] & 0x3) << 6 | v[3]);
+  }
+  out.truncate(to - out.data());
+  return out;
+}
+
 // Compact JSON written straight into bytes: the state's objects are flat and their strings
 // mostly ASCII, and building a QJsonDocument of ten thousand objects first costs more than the
 // file's whole write.
@@ -188,9 +226,7 @@ QByteArray TakeBytes(const QJsonObject &object, const QString &key, const QStrin
     return TakeString(object, key, what).toUtf8();
   if (!base64)
     return QByteArray();
-  const QByteArray text = TakeString(object, key64, what).toLatin1();
-  const auto decoded =
-      QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+  const std::optional<QByteArray> decoded = FromBase64(TakeString(object, key64, what));
   if (!decoded)
     Damaged(QStringLiteral("%1 \"%2\" is not base64").arg(what, key64));
   return *decoded;
@@ -294,8 +330,7 @@ TSyncPair ReadPair(const QJsonObject &object, qsizetype index) {
       if (plain) {
         pair.*kByteFields[f].Field = value.toString().toUtf8();
       } else {
-        auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(),
-                                                      QByteArray::AbortOnBase64DecodingErrors);
+        std::optional<QByteArray> decoded = FromBase64(value.toString());
         if (!decoded)
           Damaged(QStringLiteral("%1 \"%2\" is not base64").arg(what(), key));
         pair.*kByteFields[f].Field = std::move(*decoded);

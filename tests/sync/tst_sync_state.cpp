@@ -41,7 +41,14 @@ TSyncState SampleState() {
   deleted.Href = QStringLiteral("/dav/ann/contacts/gone.vcf");
   deleted.ETag = "W/\"\xFF\"";
   deleted.SentDelete = true;
-  state.Pairs = {plain, binary, deleted};
+  TSyncPair everyByte; // every byte value, and lengths giving each base64 padding
+  everyByte.Href = QStringLiteral("/dav/ann/contacts/all.vcf");
+  for (int b = 0; b < 256; ++b)
+    everyByte.Card += static_cast<char>(b);
+  everyByte.Line = everyByte.Card.first(254);
+  everyByte.SentCard = everyByte.Card.first(253);
+  everyByte.SentLine = "\xFF";
+  state.Pairs = {plain, binary, deleted, everyByte};
   return state;
 }
 
@@ -180,6 +187,13 @@ void TestSyncState::ReadsADamagedStateAsDamaged_data() {
                                   << "not a string";
   QTest::newRow("bad base64") << head + "\"pairs\":[{\"href\":\"a\",\"card64\":\"**\"}]}"
                               << "not base64";
+  QTest::newRow("base64 padding inside")
+      << head + "\"pairs\":[{\"href\":\"a\",\"line64\":\"eA=x\"}]}"
+      << "not base64";
+  QTest::newRow("base64 cut short") << head + "\"pairs\":[{\"href\":\"a\",\"etag64\":\"eHl6e\"}]}"
+                                    << "not base64";
+  QTest::newRow("token not base64") << head + "\"syncToken64\":\"a b=\"}"
+                                    << "not base64";
   QTest::newRow("card and card64")
       << head + "\"pairs\":[{\"href\":\"a\",\"card\":\"x\",\"card64\":\"eA==\"}]}"
       << "given twice";
