@@ -548,9 +548,9 @@ TRecordFields FiledFields(const TRecordFields &fields) {
       field.replace("\r\n", "\n");
       field.replace('\r', '\n');
     }
-    if (k == 0)
-      field = EncodeText(QString::fromUtf8(field).trimmed());
     ReplaceRefused(field);
+    if (k == 0) // trimmed as the reader trims it, after the refused characters became blanks
+      field = EncodeText(QString::fromUtf8(field).trimmed());
     filed[k] = std::move(field);
   }
   return filed;

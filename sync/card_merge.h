@@ -14,8 +14,9 @@
 
 namespace kel {
 
-// The fields as the book files an imported card: the name without the blanks around it, the
-// fields as UTF-8 (bytes that are not, read as Latin-1), "*", "#", CR, LF and NUL as blanks.
+// The fields as the book files an imported card: the fields as UTF-8 (bytes that are not, read
+// as Latin-1), "*", "#", CR, LF and NUL as blanks (a CR LF as one), the name without the blanks
+// around it. Filing filed fields changes nothing.
 TRecordFields FiledFields(const TRecordFields &fields);
 
 // The fields a server card gives, read as the import reads a card (the first card of the text)

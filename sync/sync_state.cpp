@@ -27,6 +27,18 @@ struct TDamage {
   QString Why;
 };
 
+// A text from the file as a reason shows it: on one line, control characters as "?", cut
+// after 60 characters.
+QString Shown(const QString &text) {
+  QString shown = text.left(60);
+  for (QChar &c : shown) {
+    if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+        c == QChar::ParagraphSeparator)
+      c = u'?';
+  }
+  return text.size() > 60 ? shown + QStringLiteral("...") : shown;
+}
+
 [[noreturn]] void Damaged(const QString &why) { throw TDamage{why}; }
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
@@ -264,8 +276,8 @@ QJsonObject FormatObject(const QByteArray &bytes, const QString &format) {
   if (!found.isString())
     Damaged(QStringLiteral("the file names no format"));
   if (found.toString() != format)
-    Damaged(
-        QStringLiteral("the file's format is \"%1\", not \"%2\"").arg(found.toString(), format));
+    Damaged(QStringLiteral("the file's format is \"%1\", not \"%2\"")
+                .arg(Shown(found.toString()), format));
   return object;
 }
 
@@ -418,7 +430,7 @@ TStateRead ParseSyncState(const QByteArray &bytes, TSyncState &state, QString *w
         Damaged(QStringLiteral("pair %1 is not an object").arg(i + 1));
       TSyncPair pair = ReadPair(item.toObject(), i);
       if (hrefs.contains(pair.Href))
-        Damaged(QStringLiteral("two pairs have the href %1").arg(pair.Href));
+        Damaged(QStringLiteral("two pairs have the href %1").arg(Shown(pair.Href)));
       hrefs.insert(pair.Href);
       read.Pairs.push_back(std::move(pair));
     }

@@ -111,15 +111,20 @@ const QByteArray kNoFn = Crlf("BEGIN:VCARD\n"
                               "TEL:444\n"
                               "END:VCARD\n");
 
+// A name from N that begins with a character the book refuses: filed as a blank, then trimmed.
+const QByteArray kRefusedInN = Crlf("BEGIN:VCARD\n"
+                                    "VERSION:3.0\n"
+                                    "N:Lee;#Ann;;;\n"
+                                    "EMAIL:a@b.c\n"
+                                    "END:VCARD\n");
+
 struct TNamedCard {
   const char *Name;
   const QByteArray *Card;
 };
-const TNamedCard kCards[] = {{"iphone", &kIphone},
-                             {"android", &kAndroid},
-                             {"nextcloud", &kNextcloud},
-                             {"radicale", &kRadicale},
-                             {"no-fn", &kNoFn}};
+const TNamedCard kCards[] = {{"iphone", &kIphone},       {"android", &kAndroid},
+                             {"nextcloud", &kNextcloud}, {"radicale", &kRadicale},
+                             {"no-fn", &kNoFn},          {"refused-in-n", &kRefusedInN}};
 
 TRecordFields Read(const QByteArray &card) {
   const std::optional<TRecordFields> fields = FieldsOfCard(card);
@@ -222,6 +227,8 @@ void TestCardMerge::ReadsTheFieldsOfServerCards_data() {
                             << PaddedFields({"Chidi Okafor", "", "+234 803 000 0000", "",
                                              "12 Allen Ave", "Ikeja", "", "chidi@example.ng"});
   QTest::newRow("no fn") << kNoFn << PaddedFields({"Yuki Tanaka", "111", "222", "333"});
+  QTest::newRow("refused character first in N")
+      << kRefusedInN << PaddedFields({"Ann Lee", "", "", "", "", "", "", "a@b.c"});
   QTest::newRow("refused characters become blanks")
       << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:  A*B#C  \r\nNOTE:x\r\nEMAIL:a\\nb\r\n"
                     "END:VCARD\r\n")
