@@ -118,13 +118,27 @@ const QByteArray kRefusedInN = Crlf("BEGIN:VCARD\n"
                                     "EMAIL:a@b.c\n"
                                     "END:VCARD\n");
 
+// A card cut off by the next BEGIN:VCARD: the reader skips it and reads the one after.
+const QByteArray kCutOffFirst = Crlf("BEGIN:VCARD\n"
+                                     "FN:Cut\n"
+                                     "TEL:999\n"
+                                     "BEGIN:VCARD\n"
+                                     "VERSION:3.0\n"
+                                     "FN:Ann\n"
+                                     "NOTE:kept\n"
+                                     "END:VCARD\n");
+
 struct TNamedCard {
   const char *Name;
   const QByteArray *Card;
 };
-const TNamedCard kCards[] = {{"iphone", &kIphone},       {"android", &kAndroid},
-                             {"nextcloud", &kNextcloud}, {"radicale", &kRadicale},
-                             {"no-fn", &kNoFn},          {"refused-in-n", &kRefusedInN}};
+const TNamedCard kCards[] = {{"iphone", &kIphone},
+                             {"android", &kAndroid},
+                             {"nextcloud", &kNextcloud},
+                             {"radicale", &kRadicale},
+                             {"no-fn", &kNoFn},
+                             {"refused-in-n", &kRefusedInN},
+                             {"cut-off-first", &kCutOffFirst}};
 
 TRecordFields Read(const QByteArray &card) {
   const std::optional<TRecordFields> fields = FieldsOfCard(card);
@@ -227,6 +241,7 @@ void TestCardMerge::ReadsTheFieldsOfServerCards_data() {
                             << PaddedFields({"Chidi Okafor", "", "+234 803 000 0000", "",
                                              "12 Allen Ave", "Ikeja", "", "chidi@example.ng"});
   QTest::newRow("no fn") << kNoFn << PaddedFields({"Yuki Tanaka", "111", "222", "333"});
+  QTest::newRow("the card after a cut-off one") << kCutOffFirst << PaddedFields({"Ann"});
   QTest::newRow("refused character first in N")
       << kRefusedInN << PaddedFields({"Ann Lee", "", "", "", "", "", "", "a@b.c"});
   QTest::newRow("refused characters become blanks")
@@ -252,6 +267,9 @@ void TestCardMerge::RefusesTextWithoutAReadableCard_data() {
   QTest::newRow("cut off") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\n") << "cut off";
   QTest::newRow("no name") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nTEL:1\r\nEND:VCARD\r\n")
                            << "no name";
+  QTest::newRow("first card without a name")
+      << QByteArray("BEGIN:VCARD\r\nTEL:1\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Ann\r\nEND:VCARD\r\n")
+      << "no name";
   QTest::newRow("name of refused characters")
       << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:*#\r\nEND:VCARD\r\n") << "only blanks";
 }
