@@ -35,6 +35,7 @@ struct TContentLine {
   std::optional<TProperty> Property; // none for a blank line or one without a colon
   bool InCard = false;               // a line of the first card, not of a card nested in it
   bool Version21 = false;            // the card's VERSION so far is 2.1
+  bool CardBegin = false;            // the BEGIN:VCARD of the first card
   bool CardEnd = false;              // the END:VCARD of the first card
 };
 
@@ -78,6 +79,7 @@ QList<TContentLine> ContentLines(const QByteArray &text) {
   int state = 0; // 0 before the card, 1 in it, 2 after it
   int nested = 0;
   QByteArray lastName;
+  qsizetype cardBegin = 0;
   for (qsizetype p = 0; p < physical.size();) {
     TContentLine line;
     line.Raw = physical[p].toByteArray();
@@ -124,7 +126,15 @@ QList<TContentLine> ContentLines(const QByteArray &text) {
           state = 2;
           line.CardEnd = true;
         } else if (begin) {
-          state = 2; // the first card is cut off: it has no lines of its own to take
+          // The card so far is cut off: the reader skips it and starts again here.
+          for (qsizetype j = cardBegin; j < lines.size(); ++j) {
+            lines[j].InCard = false;
+            lines[j].CardBegin = false;
+          }
+          cardBegin = lines.size();
+          line.CardBegin = true;
+          version21 = false;
+          lastName.clear();
         } else {
           line.InCard = true;
           lastName = property.Name;
@@ -133,6 +143,8 @@ QList<TContentLine> ContentLines(const QByteArray &text) {
         }
       } else if (state == 0 && begin) {
         state = 1;
+        cardBegin = lines.size();
+        line.CardBegin = true;
         version21 = false;
       }
     }
@@ -365,13 +377,27 @@ QStringList Components(const TProperty &property, int count) {
   return components;
 }
 
-// The record fields as the reader reads them from the card text: the first card's.
+// The record fields as the reader reads them from the first complete card of the text (the
+// card whose lines the merge works on); none when there is none or it gives no name.
 std::optional<TRecordFields> ReadFields(const QByteArray &card, QString *why) {
+  const QList<TContentLine> lines = ContentLines(card);
+  QByteArray firstCard;
+  bool complete = false;
+  for (const TContentLine &line : lines) {
+    if (line.CardBegin || !firstCard.isEmpty())
+      firstCard += line.Raw;
+    if (line.CardEnd) {
+      complete = true;
+      break;
+    }
+  }
   std::optional<TRecordFields> first;
-  const TVCardRead read = ReadVCards(card, [&first](TRecordFields &fields) {
+  const TVCardRead read = ReadVCards(complete ? firstCard : card, [&](TRecordFields &fields) {
     if (!first)
       first = std::move(fields);
   });
+  if (!complete)
+    first.reset();
   if (!first && why) {
     if (read.Empty)
       *why = QStringLiteral("the card is empty");
@@ -480,7 +506,9 @@ std::optional<QByteArray> MergeRound(const QByteArray &card, const TRecordFields
         continue;
       }
       QByteArray value = Escaped(target[static_cast<std::size_t>(row.Parts[0].Field)], false);
-      if (line.Property->UriValue && line.Property->Name == "TEL")
+      // The reader takes "tel:" off a URI value (of any property): a URI keeps its scheme.
+      if (line.Property->UriValue &&
+          (line.Property->Name == "TEL" || value.toLower().startsWith("tel:")))
         value.prepend("tel:");
       rewrite(source, value);
       continue;
@@ -546,9 +574,9 @@ TRecordFields FiledFields(const TRecordFields &fields) {
       field.replace("\r\n", "\n");
       field.replace('\r', '\n');
     }
-    if (k == 0)
-      field = EncodeText(QString::fromUtf8(field).trimmed());
     ReplaceRefused(field);
+    if (k == 0) // trimmed as the reader trims it, after the refused characters became blanks
+      field = EncodeText(QString::fromUtf8(field).trimmed());
     filed[k] = std::move(field);
   }
   return filed;

@@ -13,7 +13,6 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <optional>
 
@@ -28,23 +27,197 @@ struct TDamage {
   QString Why;
 };
 
+// A text from the file as a reason shows it: on one line, control characters as "?", cut
+// after 60 characters.
+QString Shown(const QString &text) {
+  QString shown = text.left(60);
+  for (QChar &c : shown) {
+    if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+        c == QChar::ParagraphSeparator)
+      c = u'?';
+  }
+  return text.size() > 60 ? shown + QStringLiteral("...") : shown;
+}
+
 [[noreturn]] void Damaged(const QString &why) { throw TDamage{why}; }
 
-bool IsUtf8(const QByteArray &bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  (void)QString(decoder.decode(bytes));
-  return !decoder.hasError();
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF), checked on the bytes: states are mostly ASCII.
+bool IsUtf8(QByteArrayView bytes) {
+  const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+  const auto *end = p + bytes.size();
+  while (p < end) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    qsizetype length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      low = c == 0xE0 ? 0xA0 : 0x80;
+      high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      low = c == 0xF0 ? 0x90 : 0x80;
+      high = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+      return false;
+    }
+    if (end - p < length || p[1] < low || p[1] > high)
+      return false;
+    for (qsizetype k = 2; k < length; ++k) {
+      if ((p[k] & 0xC0) != 0x80)
+        return false;
+    }
+    p += length;
+  }
+  return true;
 }
 
-// A byte field: a string under key when valid UTF-8 (and not empty), else base64 under key+"64".
-void PutBytes(QJsonObject &object, const QString &key, const QByteArray &bytes) {
-  if (bytes.isEmpty())
-    return;
-  if (IsUtf8(bytes))
-    object.insert(key, QString::fromUtf8(bytes));
-  else
-    object.insert(key + QStringLiteral("64"), QString::fromLatin1(bytes.toBase64()));
+// Whether the bytes go into the file as a JSON string as they are: UTF-8 with nothing to
+// escape. Qt's JSON reader reads a string with escapes character by character, several times
+// slower than base64 of the same bytes, so a card with its CR LFs is stored as base64.
+bool IsPlain(QByteArrayView bytes) {
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\')
+      return false;
+  }
+  return IsUtf8(bytes);
 }
+
+// Standard base64 with its padding, decoded straight from the text (no copy of it as bytes
+// first); none when anything else is in it.
+std::optional<QByteArray> FromBase64(QStringView text) {
+  if (text.size() % 4 != 0)
+    return std::nullopt;
+  const auto sextet = [](char16_t c) -> int {
+    if (c >= u'A' && c <= u'Z')
+      return c - u'A';
+    if (c >= u'a' && c <= u'z')
+      return c - u'a' + 26;
+    if (c >= u'0' && c <= u'9')
+      return c - u'0' + 52;
+    return c == u'+' ? 62 : c == u'/' ? 63 : -1;
+  };
+  QByteArray out(text.size() / 4 * 3, Qt::Uninitialized);
+  char *to = out.data();
+  const char16_t *from = text.utf16();
+  for (qsizetype i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    const int padding = last ? (from[i + 3] == u'=') + (from[i + 2] == u'=') : 0;
+    if (padding == 1 && from[i + 2] == u'=')
+      return std::nullopt; // "x=y="
+    int v[4];
+    for (int k = 0; k < 4 - padding; ++k) {
+      v[k] = sextet(from[i + k]);
+      if (v[k] < 0)
+        return std::nullopt;
+    }
+    *to++ = static_cast<char>(v[0] << 2 | v[1] >> 4);
+    if (padding < 2)
+      *to++ = static_cast<char>((v[1] & 0xF) << 4 | v[2] >> 2);
+    if (padding < 1)
+      *to++ = static_cast<char>((v[2] & 0x3) << 6 | v[3]);
+  }
+  out.truncate(to - out.data());
+  return out;
+}
+
+// Compact JSON written straight into bytes: the state's objects are flat and their strings
+// mostly ASCII, and building a QJsonDocument of ten thousand objects first costs more than the
+// file's whole write.
+class TJsonWriter {
+public:
+  explicit TJsonWriter(qsizetype reserve) { out_.reserve(reserve); }
+
+  void Open(char bracket) {
+    Separate();
+    out_ += bracket;
+    first_ = true;
+  }
+  void Close(char bracket) {
+    out_ += bracket;
+    first_ = false;
+  }
+  void Key(QByteArrayView key) {
+    Separate();
+    String(key);
+    out_ += ':';
+    first_ = true; // the value follows the colon with no comma
+  }
+  // A string value; bytes must be UTF-8.
+  void Value(QByteArrayView text) {
+    Separate();
+    String(text);
+  }
+  void Flag(bool value) {
+    Separate();
+    out_ += value ? "true" : "false";
+  }
+  // A byte field: a string under key when valid UTF-8 (and not empty), else base64 under
+  // key+"64".
+  void Bytes(QByteArrayView key, const QByteArray &bytes) {
+    if (bytes.isEmpty())
+      return;
+    if (IsPlain(bytes)) {
+      Key(key);
+      Value(bytes);
+    } else {
+      Key(key.toByteArray() + "64");
+      Value(bytes.toBase64());
+    }
+  }
+  QByteArray Take() { return std::move(out_); }
+
+private:
+  void Separate() {
+    if (!first_)
+      out_ += ',';
+    first_ = false;
+  }
+  void String(QByteArrayView text) {
+    static const char hex[] = "0123456789abcdef";
+    out_ += '"';
+    qsizetype plain = 0; // the start of the run of bytes that need no escape
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c >= 0x20 && c != '"' && c != '\\')
+        continue;
+      out_.append(text.data() + plain, i - plain);
+      plain = i + 1;
+      switch (c) {
+      case '"':
+        out_ += "\\\"";
+        break;
+      case '\\':
+        out_ += "\\\\";
+        break;
+      case '\n':
+        out_ += "\\n";
+        break;
+      case '\r':
+        out_ += "\\r";
+        break;
+      case '\t':
+        out_ += "\\t";
+        break;
+      default:
+        out_ += "\\u00";
+        out_ += hex[c >> 4];
+        out_ += hex[c & 0xF];
+      }
+    }
+    out_.append(text.data() + plain, text.size() - plain);
+    out_ += '"';
+  }
+
+  QByteArray out_;
+  bool first_ = true;
+};
 
 QString TakeString(const QJsonObject &object, const QString &key, const QString &what) {
   const QJsonValue value = object.value(key);
@@ -65,9 +238,7 @@ QByteArray TakeBytes(const QJsonObject &object, const QString &key, const QStrin
     return TakeString(object, key, what).toUtf8();
   if (!base64)
     return QByteArray();
-  const QByteArray text = TakeString(object, key64, what).toLatin1();
-  const auto decoded =
-      QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+  const std::optional<QByteArray> decoded = FromBase64(TakeString(object, key64, what));
   if (!decoded)
     Damaged(QStringLiteral("%1 \"%2\" is not base64").arg(what, key64));
   return *decoded;
@@ -105,8 +276,13 @@ QJsonObject FormatObject(const QByteArray &bytes, const QString &format) {
   if (!found.isString())
     Damaged(QStringLiteral("the file names no format"));
   if (found.toString() != format)
+<<<<<<< HEAD
     Damaged(
         QStringLiteral("the file's format is \"%1\", not \"%2\"").arg(found.toString(), format));
+=======
+    Damaged(QStringLiteral("the file's format is \"%1\", not \"%2\"")
+                .arg(Shown(found.toString()), format));
+>>>>>>> cardstate
   return object;
 }
 
@@ -126,6 +302,62 @@ std::optional<QByteArray> FileBytes(const QString &path) {
 
 void WriteBytes(const QString &path, const QByteArray &bytes) {
   WriteWholeFile(path, [&bytes](QIODevice *device) { return WriteAll(device, bytes); });
+}
+
+// One pair from its object, each key looked at once (a state holds thousands of pairs); keys it
+// does not know are passed over.
+TSyncPair ReadPair(const QJsonObject &object, qsizetype index) {
+  const auto what = [index] { return QStringLiteral("pair %1's").arg(index + 1); };
+  struct TByteField {
+    const char16_t *Key;
+    QByteArray TSyncPair::*Field;
+  };
+  static const TByteField kByteFields[] = {{u"etag", &TSyncPair::ETag},
+                                           {u"card", &TSyncPair::Card},
+                                           {u"line", &TSyncPair::Line},
+                                           {u"sentCard", &TSyncPair::SentCard},
+                                           {u"sentLine", &TSyncPair::SentLine}};
+  TSyncPair pair;
+  unsigned seen = 0; // the byte fields read so far, one bit each
+  for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+    const QString key = it.key();
+    const QJsonValue value = it.value();
+    if (key == u"href" || key == u"uid") {
+      if (!value.isString())
+        Damaged(QStringLiteral("%1 \"%2\" is not a string").arg(what(), key));
+      (key == u"href" ? pair.Href : pair.Uid) = value.toString();
+      continue;
+    }
+    if (key == u"sentDelete") {
+      if (!value.isBool())
+        Damaged(QStringLiteral("%1 \"%2\" is not true or false").arg(what(), key));
+      pair.SentDelete = value.toBool();
+      continue;
+    }
+    for (std::size_t f = 0; f < std::size(kByteFields); ++f) {
+      const QStringView name(kByteFields[f].Key);
+      const bool plain = key == name;
+      if (!plain && !(key.size() == name.size() + 2 && key.startsWith(name) && key.endsWith(u"64")))
+        continue;
+      if (seen & (1u << f))
+        Damaged(QStringLiteral("%1 \"%2\" is given twice").arg(what(), name));
+      seen |= 1u << f;
+      if (!value.isString())
+        Damaged(QStringLiteral("%1 \"%2\" is not a string").arg(what(), key));
+      if (plain) {
+        pair.*kByteFields[f].Field = value.toString().toUtf8();
+      } else {
+        std::optional<QByteArray> decoded = FromBase64(value.toString());
+        if (!decoded)
+          Damaged(QStringLiteral("%1 \"%2\" is not base64").arg(what(), key));
+        pair.*kByteFields[f].Field = std::move(*decoded);
+      }
+      break;
+    }
+  }
+  if (pair.Href.isEmpty())
+    Damaged(QStringLiteral("pair %1 has no href").arg(index + 1));
+  return pair;
 }
 
 TStateRead ParseAccount(const QByteArray &bytes, TSyncAccount &account, QString *why) {
@@ -168,14 +400,21 @@ TStateRead ReadAccount(const QString &path, TSyncAccount &account, QString *why)
 }
 
 void WriteAccount(const QString &path, const TSyncAccount &account) {
-  QJsonObject object;
-  object.insert(QStringLiteral("format"), kAccountFormat);
-  object.insert(QStringLiteral("server"), account.Server.toString(QUrl::FullyEncoded));
-  object.insert(QStringLiteral("user"), account.User);
-  object.insert(QStringLiteral("collection"), account.Collection.toString(QUrl::FullyEncoded));
-  PutBytes(object, QStringLiteral("fingerprint"), account.TrustedFingerprint);
-  object.insert(QStringLiteral("plainHttp"), account.PlainHttpAccepted);
-  WriteBytes(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
+  TJsonWriter json(256);
+  json.Open('{');
+  json.Key("format");
+  json.Value(kAccountFormat.toUtf8());
+  json.Key("server");
+  json.Value(account.Server.toString(QUrl::FullyEncoded).toUtf8());
+  json.Key("user");
+  json.Value(account.User.toUtf8());
+  json.Key("collection");
+  json.Value(account.Collection.toString(QUrl::FullyEncoded).toUtf8());
+  json.Bytes("fingerprint", account.TrustedFingerprint);
+  json.Key("plainHttp");
+  json.Flag(account.PlainHttpAccepted);
+  json.Close('}');
+  WriteBytes(path, json.Take());
 }
 
 TStateRead ParseSyncState(const QByteArray &bytes, TSyncState &state, QString *why) {
@@ -194,22 +433,10 @@ TStateRead ParseSyncState(const QByteArray &bytes, TSyncState &state, QString *w
       const QJsonValue item = array.at(i);
       if (!item.isObject())
         Damaged(QStringLiteral("pair %1 is not an object").arg(i + 1));
-      const QJsonObject pairObject = item.toObject();
-      const QString what = QStringLiteral("pair %1's").arg(i + 1);
-      TSyncPair pair;
-      pair.Href = TakeString(pairObject, QStringLiteral("href"), what);
-      if (pair.Href.isEmpty())
-        Damaged(QStringLiteral("pair %1 has no href").arg(i + 1));
+      TSyncPair pair = ReadPair(item.toObject(), i);
       if (hrefs.contains(pair.Href))
-        Damaged(QStringLiteral("two pairs have the href %1").arg(pair.Href));
+        Damaged(QStringLiteral("two pairs have the href %1").arg(Shown(pair.Href)));
       hrefs.insert(pair.Href);
-      pair.ETag = TakeBytes(pairObject, QStringLiteral("etag"), what);
-      pair.Uid = TakeString(pairObject, QStringLiteral("uid"), what);
-      pair.Card = TakeBytes(pairObject, QStringLiteral("card"), what);
-      pair.Line = TakeBytes(pairObject, QStringLiteral("line"), what);
-      pair.SentCard = TakeBytes(pairObject, QStringLiteral("sentCard"), what);
-      pair.SentLine = TakeBytes(pairObject, QStringLiteral("sentLine"), what);
-      pair.SentDelete = TakeBool(pairObject, QStringLiteral("sentDelete"), what);
       read.Pairs.push_back(std::move(pair));
     }
     state = std::move(read);
@@ -222,26 +449,41 @@ TStateRead ParseSyncState(const QByteArray &bytes, TSyncState &state, QString *w
 }
 
 QByteArray SyncStateBytes(const TSyncState &state) {
-  QJsonArray pairs;
+  qsizetype size = 256 + state.SyncToken.size() * 2;
   for (const TSyncPair &pair : state.Pairs) {
-    QJsonObject object;
-    object.insert(QStringLiteral("href"), pair.Href);
-    PutBytes(object, QStringLiteral("etag"), pair.ETag);
-    if (!pair.Uid.isEmpty())
-      object.insert(QStringLiteral("uid"), pair.Uid);
-    PutBytes(object, QStringLiteral("card"), pair.Card);
-    PutBytes(object, QStringLiteral("line"), pair.Line);
-    PutBytes(object, QStringLiteral("sentCard"), pair.SentCard);
-    PutBytes(object, QStringLiteral("sentLine"), pair.SentLine);
-    if (pair.SentDelete)
-      object.insert(QStringLiteral("sentDelete"), true);
-    pairs.append(object);
+    size +=
+        128 + (pair.Href.size() + pair.Uid.size()) * 2 + pair.ETag.size() +
+        (pair.Card.size() + pair.Line.size() + pair.SentCard.size() + pair.SentLine.size()) * 5 / 4;
   }
-  QJsonObject object;
-  object.insert(QStringLiteral("format"), kStateFormat);
-  PutBytes(object, QStringLiteral("syncToken"), state.SyncToken);
-  object.insert(QStringLiteral("pairs"), pairs);
-  return QJsonDocument(object).toJson(QJsonDocument::Compact);
+  TJsonWriter json(size);
+  json.Open('{');
+  json.Key("format");
+  json.Value(kStateFormat.toUtf8());
+  json.Bytes("syncToken", state.SyncToken);
+  json.Key("pairs");
+  json.Open('[');
+  for (const TSyncPair &pair : state.Pairs) {
+    json.Open('{');
+    json.Key("href");
+    json.Value(pair.Href.toUtf8());
+    json.Bytes("etag", pair.ETag);
+    if (!pair.Uid.isEmpty()) {
+      json.Key("uid");
+      json.Value(pair.Uid.toUtf8());
+    }
+    json.Bytes("card", pair.Card);
+    json.Bytes("line", pair.Line);
+    json.Bytes("sentCard", pair.SentCard);
+    json.Bytes("sentLine", pair.SentLine);
+    if (pair.SentDelete) {
+      json.Key("sentDelete");
+      json.Flag(true);
+    }
+    json.Close('}');
+  }
+  json.Close(']');
+  json.Close('}');
+  return json.Take();
 }
 
 TStateRead ReadSyncState(const QString &path, TSyncState &state, QString *why) {

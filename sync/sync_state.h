@@ -5,9 +5,13 @@
 // record, the card and the record line both sides last agreed on, and a change sent to the
 // server and not yet confirmed.
 //
-// Both files are compact JSON with a "format" key naming format and version. Byte fields (a
-// card, a record line, an ETag, a fingerprint) are stored as a string under their own key when
-// they are valid UTF-8, else as base64 under the key with "64" appended ("card" or "card64").
+// Both files are compact JSON (written straight as bytes, read with QJsonDocument) with a
+// "format" key naming format and version. Byte fields (a card, a record line, an ETag, a
+// fingerprint, the sync token) are stored as a string under their own key when they are UTF-8
+// with nothing JSON must escape (no control character, quote or backslash), else as base64
+// under the key with "64" appended ("line" or "card64"): a card, with its CR LFs, is base64,
+// which Qt's JSON reader reads several times faster than a string full of escapes. Empty
+// byte fields are left out, as are an empty uid and a false sentDelete.
 // A file that is damaged in any way (cut off, not JSON, another format or version, a value of
 // the wrong type, bad base64, two pairs with one href) reads as srDamaged with a one-line reason
 // and leaves the state given as it was. Writes go through WriteWholeFile and raise

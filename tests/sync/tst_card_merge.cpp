@@ -26,65 +26,66 @@ QByteArray Crlf(QByteArray text) { return text.replace("\n", "\r\n"); }
 
 // An iPhone's card as it reaches a CardDAV server: 3.0, item groups with labels, a folded
 // base64 photo, parameters in lower case, escaped commas.
-const QByteArray kIphone = Crlf(
-    "BEGIN:VCARD\n"
-    "VERSION:3.0\n"
-    "PRODID:-//Apple Inc.//iPhone OS 17.1//EN\n"
-    "N:Lee;Ann;;;\n"
-    "FN:Ann Lee\n"
-    "ORG:Acme;\n"
-    "item1.EMAIL;type=INTERNET;type=pref:ann@example.com\n"
-    "item1.X-ABLabel:_$!<Other>!$_\n"
-    "EMAIL;type=INTERNET;type=WORK:ann.lee@acme.example\n"
-    "TEL;type=CELL;type=VOICE;type=pref:+1 (555) 010-0001\n"
-    "TEL;type=HOME;type=VOICE:555-0002\n"
-    "item2.ADR;type=HOME;type=pref:;;1 Main St;Springfield;IL;62701;USA\n"
-    "item2.X-ABADR:us\n"
-    "item3.URL;type=pref:https://ann.example\n"
-    "item3.X-ABLabel:_$!<HomePage>!$_\n"
-    "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAgGBgcGBQgHBwcJCQgKDBQNDAsLDBkSEw8U\n"
-    " HBwgJC4nICIsIxwcKDcpLDAxNDQ0Hyc5PTgyPC4zNDL/2wBDAQkJCQwLDBgNDRgyIRwhMjIyMjIy\n"
-    " MjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjL/wAARCAABAAEDASIA\n"
-    "BDAY;value=date:1980-04-01\n"
-    "NOTE:Met at the fair\\, 2019\n"
-    "X-SOCIALPROFILE;type=twitter:x-apple:annlee\n"
-    "UID:8A4F1C2E-1111-2222-3333-444455556666\n"
-    "END:VCARD\n");
+const QByteArray kIphone =
+    Crlf("BEGIN:VCARD\n"
+         "VERSION:3.0\n"
+         "PRODID:-//Apple Inc.//iPhone OS 17.1//EN\n"
+         "N:Lee;Ann;;;\n"
+         "FN:Ann Lee\n"
+         "ORG:Acme;\n"
+         "item1.EMAIL;type=INTERNET;type=pref:ann@example.com\n"
+         "item1.X-ABLabel:_$!<Other>!$_\n"
+         "EMAIL;type=INTERNET;type=WORK:ann.lee@acme.example\n"
+         "TEL;type=CELL;type=VOICE;type=pref:+1 (555) 010-0001\n"
+         "TEL;type=HOME;type=VOICE:555-0002\n"
+         "item2.ADR;type=HOME;type=pref:;;1 Main St;Springfield;IL;62701;USA\n"
+         "item2.X-ABADR:us\n"
+         "item3.URL;type=pref:https://ann.example\n"
+         "item3.X-ABLabel:_$!<HomePage>!$_\n"
+         "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD/"
+         "2wBDAAgGBgcGBQgHBwcJCQgKDBQNDAsLDBkSEw8U\n"
+         " HBwgJC4nICIsIxwcKDcpLDAxNDQ0Hyc5PTgyPC4zNDL/2wBDAQkJCQwLDBgNDRgyIRwhMjIyMjIy\n"
+         " MjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjIyMjL/wAARCAABAAEDASIA\n"
+         "BDAY;value=date:1980-04-01\n"
+         "NOTE:Met at the fair\\, 2019\n"
+         "X-SOCIALPROFILE;type=twitter:x-apple:annlee\n"
+         "UID:8A4F1C2E-1111-2222-3333-444455556666\n"
+         "END:VCARD\n");
 
 // An Android phone's export: 2.1, bare types, quoted-printable UTF-8 with a soft line break,
 // a second mobile number.
-const QByteArray kAndroid = Crlf(
-    "BEGIN:VCARD\n"
-    "VERSION:2.1\n"
-    "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C3=96lund;J=C3=B6rg;;;\n"
-    "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=B6rg =C3=96lund\n"
-    "TEL;CELL:+49 170 1234567\n"
-    "TEL;HOME:030 1234567\n"
-    "TEL;WORK:030 7654321\n"
-    "TEL;CELL:+49 171 9999\n"
-    "EMAIL;HOME:joerg@example.de\n"
-    "ADR;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;;Hauptstra=C3=9Fe 1;Berlin;;10115;Deutschland\n"
-    "NOTE;ENCODING=QUOTED-PRINTABLE:Line one=0D=0A=\n"
-    "Line two\n"
-    "X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Jo;1;;;;;;;;;;;;;\n"
-    "END:VCARD\n");
+const QByteArray kAndroid =
+    Crlf("BEGIN:VCARD\n"
+         "VERSION:2.1\n"
+         "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C3=96lund;J=C3=B6rg;;;\n"
+         "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=B6rg =C3=96lund\n"
+         "TEL;CELL:+49 170 1234567\n"
+         "TEL;HOME:030 1234567\n"
+         "TEL;WORK:030 7654321\n"
+         "TEL;CELL:+49 171 9999\n"
+         "EMAIL;HOME:joerg@example.de\n"
+         "ADR;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;;Hauptstra=C3=9Fe "
+         "1;Berlin;;10115;Deutschland\n"
+         "NOTE;ENCODING=QUOTED-PRINTABLE:Line one=0D=0A=\n"
+         "Line two\n"
+         "X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Jo;1;;;;;;;;;;;;;\n"
+         "END:VCARD\n");
 
 // A card Nextcloud serves: 4.0, a quoted TYPE list, a tel: URI, two e-mails.
-const QByteArray kNextcloud = Crlf(
-    "BEGIN:VCARD\n"
-    "VERSION:4.0\n"
-    "PRODID:-//Sabre//Sabre VObject 4.4.2//EN\n"
-    "UID:3f1c2b4a-5d6e-7f80-9a1b-2c3d4e5f6071\n"
-    "FN:Maria de la Cruz\n"
-    "N:de la Cruz;Maria;;;\n"
-    "TEL;TYPE=\"work,voice\";VALUE=uri:tel:+34-91-555-0100\n"
-    "TEL;TYPE=fax:+34 91 555 0101\n"
-    "EMAIL;TYPE=work:maria@example.es\n"
-    "EMAIL;TYPE=home:mcruz@example.org\n"
-    "URL;VALUE=uri:https://example.es/maria\n"
-    "CATEGORIES:Work,Spain\n"
-    "REV:20240102T030405Z\n"
-    "END:VCARD\n");
+const QByteArray kNextcloud = Crlf("BEGIN:VCARD\n"
+                                   "VERSION:4.0\n"
+                                   "PRODID:-//Sabre//Sabre VObject 4.4.2//EN\n"
+                                   "UID:3f1c2b4a-5d6e-7f80-9a1b-2c3d4e5f6071\n"
+                                   "FN:Maria de la Cruz\n"
+                                   "N:de la Cruz;Maria;;;\n"
+                                   "TEL;TYPE=\"work,voice\";VALUE=uri:tel:+34-91-555-0100\n"
+                                   "TEL;TYPE=fax:+34 91 555 0101\n"
+                                   "EMAIL;TYPE=work:maria@example.es\n"
+                                   "EMAIL;TYPE=home:mcruz@example.org\n"
+                                   "URL;VALUE=uri:https://example.es/maria\n"
+                                   "CATEGORIES:Work,Spain\n"
+                                   "REV:20240102T030405Z\n"
+                                   "END:VCARD\n");
 
 // A card as Radicale keeps it: 3.0 with LF line ends, a work and a home address.
 const QByteArray kRadicale = "BEGIN:VCARD\n"
@@ -110,6 +111,23 @@ const QByteArray kNoFn = Crlf("BEGIN:VCARD\n"
                               "TEL:444\n"
                               "END:VCARD\n");
 
+// A name from N that begins with a character the book refuses: filed as a blank, then trimmed.
+const QByteArray kRefusedInN = Crlf("BEGIN:VCARD\n"
+                                    "VERSION:3.0\n"
+                                    "N:Lee;#Ann;;;\n"
+                                    "EMAIL:a@b.c\n"
+                                    "END:VCARD\n");
+
+// A card cut off by the next BEGIN:VCARD: the reader skips it and reads the one after.
+const QByteArray kCutOffFirst = Crlf("BEGIN:VCARD\n"
+                                     "FN:Cut\n"
+                                     "TEL:999\n"
+                                     "BEGIN:VCARD\n"
+                                     "VERSION:3.0\n"
+                                     "FN:Ann\n"
+                                     "NOTE:kept\n"
+                                     "END:VCARD\n");
+
 struct TNamedCard {
   const char *Name;
   const QByteArray *Card;
@@ -118,7 +136,9 @@ const TNamedCard kCards[] = {{"iphone", &kIphone},
                              {"android", &kAndroid},
                              {"nextcloud", &kNextcloud},
                              {"radicale", &kRadicale},
-                             {"no-fn", &kNoFn}};
+                             {"no-fn", &kNoFn},
+                             {"refused-in-n", &kRefusedInN},
+                             {"cut-off-first", &kCutOffFirst}};
 
 TRecordFields Read(const QByteArray &card) {
   const std::optional<TRecordFields> fields = FieldsOfCard(card);
@@ -214,13 +234,16 @@ void TestCardMerge::ReadsTheFieldsOfServerCards_data() {
                                             "e 1",
                                             "Berlin", "", "joerg@example.de"});
   QTest::newRow("nextcloud") << kNextcloud
-                             << PaddedFields({"Maria de la Cruz", "", "", "+34-91-555-0100", "",
-                                              "", "+34 91 555 0101", "maria@example.es",
+                             << PaddedFields({"Maria de la Cruz", "", "", "+34-91-555-0100", "", "",
+                                              "+34 91 555 0101", "maria@example.es",
                                               "https://example.es/maria"});
   QTest::newRow("radicale") << kRadicale
                             << PaddedFields({"Chidi Okafor", "", "+234 803 000 0000", "",
                                              "12 Allen Ave", "Ikeja", "", "chidi@example.ng"});
   QTest::newRow("no fn") << kNoFn << PaddedFields({"Yuki Tanaka", "111", "222", "333"});
+  QTest::newRow("the card after a cut-off one") << kCutOffFirst << PaddedFields({"Ann"});
+  QTest::newRow("refused character first in N")
+      << kRefusedInN << PaddedFields({"Ann Lee", "", "", "", "", "", "", "a@b.c"});
   QTest::newRow("refused characters become blanks")
       << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:  A*B#C  \r\nNOTE:x\r\nEMAIL:a\\nb\r\n"
                     "END:VCARD\r\n")
@@ -244,6 +267,9 @@ void TestCardMerge::RefusesTextWithoutAReadableCard_data() {
   QTest::newRow("cut off") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\n") << "cut off";
   QTest::newRow("no name") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nTEL:1\r\nEND:VCARD\r\n")
                            << "no name";
+  QTest::newRow("first card without a name")
+      << QByteArray("BEGIN:VCARD\r\nTEL:1\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Ann\r\nEND:VCARD\r\n")
+      << "no name";
   QTest::newRow("name of refused characters")
       << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:*#\r\nEND:VCARD\r\n") << "only blanks";
 }
@@ -279,8 +305,7 @@ void TestCardMerge::RewritesOnlyTheChangedLines_data() {
   QTest::addColumn<QByteArrayList>("present"); // lines (or line parts) now in it
 
   QTest::newRow("grouped e-mail replaced, the second kept")
-      << kIphone << 7 << QByteArray("new@example.com")
-      << QByteArrayList{"ann@example.com"}
+      << kIphone << 7 << QByteArray("new@example.com") << QByteArrayList{"ann@example.com"}
       << QByteArrayList{"\r\nitem1.EMAIL;type=INTERNET;type=pref:new@example.com\r\n"
                         "item1.X-ABLabel:_$!<Other>!$_\r\n",
                         "\r\nEMAIL;type=INTERNET;type=WORK:ann.lee@acme.example\r\n"};
@@ -292,22 +317,21 @@ void TestCardMerge::RewritesOnlyTheChangedLines_data() {
       << QByteArrayList{"\r\nUID:8A4F1C2E-1111-2222-3333-444455556666\r\nTEL;TYPE=fax:+1 555 "
                         "0199\r\nEND:VCARD\r\n"};
   QTest::newRow("street: only its component")
-      << kIphone << 4 << QByteArray("2 Elm St; Apt 3")
-      << QByteArrayList{"1 Main St"}
+      << kIphone << 4 << QByteArray("2 Elm St; Apt 3") << QByteArrayList{"1 Main St"}
       << QByteArrayList{"\r\nitem2.ADR;type=HOME;type=pref:;;2 Elm St\\; Apt 3;Springfield;IL;"
                         "62701;USA\r\nitem2.X-ABADR:us\r\n"};
   QTest::newRow("name rewrites N as a new card's N")
       << kIphone << 0 << QByteArray("Ann Marie Lee") << QByteArrayList{"N:Lee;Ann;;;"}
       << QByteArrayList{"\r\nN:Ann Marie Lee;;;;\r\nFN:Ann Marie Lee\r\nORG:Acme;\r\n"};
   QTest::newRow("2.1 quoted-printable rewritten as UTF-8")
-      << kAndroid << 4 << QByteArray("Hauptstra\xC3\x9F"
-                                     "e 2")
+      << kAndroid << 4
+      << QByteArray("Hauptstra\xC3\x9F"
+                    "e 2")
       << QByteArrayList{"Hauptstra=C3=9Fe 1"}
       << QByteArrayList{"\r\nADR;HOME;CHARSET=UTF-8:;;Hauptstra\xC3\x9F"
                         "e 2;Berlin;;10115;Deutschland\r\n"};
   QTest::newRow("2.1 name, N split in two")
-      << kAndroid << 0 << QByteArray("J\xC3\xB6rg Berg")
-      << QByteArrayList{}
+      << kAndroid << 0 << QByteArray("J\xC3\xB6rg Berg") << QByteArrayList{}
       << QByteArrayList{"\r\nN;CHARSET=UTF-8:Berg;J\xC3\xB6rg;;;\r\n",
                         "\r\nFN;CHARSET=UTF-8:J\xC3\xB6rg Berg\r\n"};
   QTest::newRow("2.1 second mobile kept")
@@ -400,8 +424,17 @@ void TestCardMerge::RoundTripsRandomChanges_data() {
 
 void TestCardMerge::RoundTripsRandomChanges() {
   QFETCH(QByteArray, card);
-  const QByteArray pieces[] = {"", "a", "Ann", "+1 555", "x; y", "\xC3\xA9", " ", ",", "\\",
-                               "www.example.com", QByteArray(50, 'z')};
+  const QByteArray pieces[] = {"",
+                               "a",
+                               "Ann",
+                               "+1 555",
+                               "x; y",
+                               "\xC3\xA9",
+                               " ",
+                               ",",
+                               "\\",
+                               "www.example.com",
+                               QByteArray(50, 'z')};
   std::mt19937 random(20241217);
   QByteArray agreed = card;
   for (int step = 0; step < 300; ++step) {
@@ -465,8 +498,8 @@ void TestCardMerge::PairsEntriesByContent_data() {
   QTest::addColumn<QByteArrayList>("a");
   QTest::addColumn<QByteArrayList>("b");
   QTest::addColumn<bool>("same");
-  const QByteArrayList ann{"Ann Lee", "+1 (555) 010", "", "555-0002", "Main St", "Town", "",
-                           "a@b.c", "https://x"};
+  const QByteArrayList ann{"Ann Lee", "+1 (555) 010", "",         "555-0002", "Main St", "Town",
+                           "",        "a@b.c",        "https://x"};
   QTest::newRow("identical") << ann << ann << true;
   QTest::newRow("both empty") << QByteArrayList{} << QByteArrayList{} << true;
   QByteArrayList blanks = ann;

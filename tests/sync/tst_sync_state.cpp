@@ -29,10 +29,10 @@ TSyncState SampleState() {
   plain.ETag = "\"e-1\"";
   plain.Uid = QStringLiteral("8a4f");
   plain.Card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xC3\x96lund\r\nEND:VCARD\r\n";
-  plain.Line = "3*\xC3\x96lund*1*2*3*4*5*6*7*8*#";
+  plain.Line = QByteArray("3*\xC3\x96lund*1\0\x01\t*\"q\"\\*3*4*5*6*7*8*#", 32);
   TSyncPair binary;
   binary.Href = QStringLiteral("/dav/ann/contacts/b%20c.vcf");
-  binary.Uid = QStringLiteral("b c");
+  binary.Uid = QStringLiteral("b \"c\"\\\t\u00e9");             // escaped in the file
   binary.Card = "BEGIN:VCARD\r\nFN:\xE9t\xE9\r\nEND:VCARD\r\n"; // Latin-1: not UTF-8
   binary.Line = QByteArray("3*\xE9t\xE9*\0*#", 10);
   binary.SentCard = "BEGIN:VCARD\r\nFN:new\r\nEND:VCARD\r\n";
@@ -41,7 +41,14 @@ TSyncState SampleState() {
   deleted.Href = QStringLiteral("/dav/ann/contacts/gone.vcf");
   deleted.ETag = "W/\"\xFF\"";
   deleted.SentDelete = true;
-  state.Pairs = {plain, binary, deleted};
+  TSyncPair everyByte; // every byte value, and lengths giving each base64 padding
+  everyByte.Href = QStringLiteral("/dav/ann/contacts/all.vcf");
+  for (int b = 0; b < 256; ++b)
+    everyByte.Card += static_cast<char>(b);
+  everyByte.Line = everyByte.Card.first(254);
+  everyByte.SentCard = everyByte.Card.first(253);
+  everyByte.SentLine = "\xFF";
+  state.Pairs = {plain, binary, deleted, everyByte};
   return state;
 }
 
@@ -166,19 +173,33 @@ void TestSyncState::ReadsADamagedStateAsDamaged_data() {
   QTest::newRow("an account file")
       << QByteArray("{\"format\":\"kelvadore-sync-account 1\"}") << "sync-account 1";
   const QByteArray head = "{\"format\":\"kelvadore-sync-state 1\",";
-  QTest::newRow("pairs not a list") << head + "\"pairs\":{}}" << "not a list";
-  QTest::newRow("pair not an object") << head + "\"pairs\":[\"a\"]}" << "pair 1 is not";
-  QTest::newRow("no href") << head + "\"pairs\":[{\"card\":\"x\"}]}" << "no href";
-  QTest::newRow("href a number") << head + "\"pairs\":[{\"href\":5}]}" << "not a string";
+  QTest::newRow("pairs not a list") << head + "\"pairs\":{}}"
+                                    << "not a list";
+  QTest::newRow("pair not an object") << head + "\"pairs\":[\"a\"]}"
+                                      << "pair 1 is not";
+  QTest::newRow("no href") << head + "\"pairs\":[{\"card\":\"x\"}]}"
+                           << "no href";
+  QTest::newRow("href a number") << head + "\"pairs\":[{\"href\":5}]}"
+                                 << "not a string";
   QTest::newRow("card a list") << head + "\"pairs\":[{\"href\":\"a\",\"card\":[]}]}"
                                << "not a string";
-  QTest::newRow("token a number") << head + "\"syncToken\":3}" << "not a string";
+  QTest::newRow("token a number") << head + "\"syncToken\":3}"
+                                  << "not a string";
   QTest::newRow("bad base64") << head + "\"pairs\":[{\"href\":\"a\",\"card64\":\"**\"}]}"
                               << "not base64";
+  QTest::newRow("base64 padding inside")
+      << head + "\"pairs\":[{\"href\":\"a\",\"line64\":\"eA=x\"}]}"
+      << "not base64";
+  QTest::newRow("base64 cut short") << head + "\"pairs\":[{\"href\":\"a\",\"etag64\":\"eHl6e\"}]}"
+                                    << "not base64";
+  QTest::newRow("token not base64") << head + "\"syncToken64\":\"a b=\"}"
+                                    << "not base64";
   QTest::newRow("card and card64")
-      << head + "\"pairs\":[{\"href\":\"a\",\"card\":\"x\",\"card64\":\"eA==\"}]}" << "both";
+      << head + "\"pairs\":[{\"href\":\"a\",\"card\":\"x\",\"card64\":\"eA==\"}]}"
+      << "given twice";
   QTest::newRow("sentDelete a string")
-      << head + "\"pairs\":[{\"href\":\"a\",\"sentDelete\":\"yes\"}]}" << "true or false";
+      << head + "\"pairs\":[{\"href\":\"a\",\"sentDelete\":\"yes\"}]}"
+      << "true or false";
   QTest::newRow("two pairs, one href")
       << head + "\"pairs\":[{\"href\":\"/a.vcf\"},{\"href\":\"/b.vcf\"},{\"href\":\"/a.vcf\"}]}"
       << "two pairs have the href /a.vcf";
@@ -209,9 +230,12 @@ void TestSyncState::ReadsADamagedAccountAsDamaged_data() {
   QTest::newRow("a state file") << QByteArray("{\"format\":\"kelvadore-sync-state 1\"}")
                                 << "sync-state 1";
   const QByteArray head = "{\"format\":\"kelvadore-sync-account 1\",";
-  QTest::newRow("user a number") << head + "\"user\":1}" << "not a string";
-  QTest::newRow("not a URL") << head + "\"collection\":\"http://[::1\"}" << "not a URL";
-  QTest::newRow("plainHttp a number") << head + "\"plainHttp\":1}" << "true or false";
+  QTest::newRow("user a number") << head + "\"user\":1}"
+                                 << "not a string";
+  QTest::newRow("not a URL") << head + "\"collection\":\"http://[::1\"}"
+                             << "not a URL";
+  QTest::newRow("plainHttp a number") << head + "\"plainHttp\":1}"
+                                      << "true or false";
 }
 
 void TestSyncState::ReadsADamagedAccountAsDamaged() {
@@ -230,10 +254,12 @@ void TestSyncState::ReadsADamagedAccountAsDamaged() {
 void TestSyncState::RaisesWhenTheFileCannotBeWritten() {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("no-folder/b.sync-0.state"));
-  QVERIFY(RaisedText([&] { kel::WriteSyncState(path, SampleState()); })
-              .startsWith(QStringLiteral("Cannot create file")));
-  QVERIFY(RaisedText([&] { kel::WriteAccount(path, SampleAccount()); })
-              .startsWith(QStringLiteral("Cannot create file")));
+  QVERIFY(RaisedText([&] {
+            kel::WriteSyncState(path, SampleState());
+          }).startsWith(QStringLiteral("Cannot create file")));
+  QVERIFY(RaisedText([&] {
+            kel::WriteAccount(path, SampleAccount());
+          }).startsWith(QStringLiteral("Cannot create file")));
   QVERIFY(Entries(dir.path()).isEmpty());
   QVERIFY(!QDir(dir.filePath(QStringLiteral("no-folder"))).exists());
 }
