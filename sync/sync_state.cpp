@@ -276,13 +276,8 @@ QJsonObject FormatObject(const QByteArray &bytes, const QString &format) {
   if (!found.isString())
     Damaged(QStringLiteral("the file names no format"));
   if (found.toString() != format)
-<<<<<<< HEAD
-    Damaged(
-        QStringLiteral("the file's format is \"%1\", not \"%2\"").arg(found.toString(), format));
-=======
     Damaged(QStringLiteral("the file's format is \"%1\", not \"%2\"")
                 .arg(Shown(found.toString()), format));
->>>>>>> cardstate
   return object;
 }
 

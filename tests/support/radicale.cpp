@@ -125,6 +125,11 @@ QUrl TRadicale::AddressBookUrl(const QString &name) const {
   return Url().resolved(QUrl(QStringLiteral("/%1/%2/").arg(QLatin1String(kUser), name)));
 }
 
+QString TRadicale::StorageFolder(const QString &name) const {
+  return Dir.filePath(
+      QStringLiteral("collections/collection-root/%1/%2/").arg(QLatin1String(kUser), name));
+}
+
 bool TRadicale::MakeAddressBook(const QString &name, const QString &displayName) {
   QNetworkAccessManager manager;
   QNetworkRequest request(AddressBookUrl(name));

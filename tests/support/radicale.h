@@ -42,6 +42,9 @@ public:
   // Makes an address book collection NAME of the user (extended MKCOL); false when the server
   // refused it.
   bool MakeAddressBook(const QString &name, const QString &displayName = {});
+  // Where the server keeps the cards of the user's address book NAME, one file each: cards
+  // written there while the server is stopped are the collection's when it starts again.
+  QString StorageFolder(const QString &name) const;
 
 private:
   QTemporaryDir Dir;

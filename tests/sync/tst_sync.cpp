@@ -279,8 +279,8 @@ private slots:
     QVERIFY(records.contains(ZoeLine("+1 555 0222")));
     QVERIFY(records.contains("3*Ann Lee*+1 555 1001******ann@example.com**#"));
     QVERIFY(records.contains("3*Kim Key**0170 333*Works****kim@example.com*Main St*#"));
-    QCOMPARE(ServerNames(), (QList<QByteArray>{"Ann Lee", "Kim Key", "Zoe Server", "Zoe Server",
-                                               "Иван Петров"}));
+    QCOMPARE(ServerNames(),
+             (QList<QByteArray>{"Ann Lee", "Kim Key", "Zoe Server", "Zoe Server", "Иван Петров"}));
     // And the next sync agrees.
     const QByteArray book = ReadBytes(BookFile());
     QCOMPARE(Sync().Summary(), QStringLiteral("The book and the server already agreed"));
@@ -325,13 +325,53 @@ private slots:
     }
   }
 
-  // The server stopped in the middle of a first sync of 2 000 records and started again: the
-  // sync fails with a reason, the next one finishes the job with nothing lost or doubled.
-  void serverStoppedInFirstSync() {
+  // The server stopped in the middle of a first sync of 2 000 cards (while they are fetched)
+  // and started again: the sync fails with a reason and leaves the book as it was; the next one
+  // files every card once.
+  void serverStoppedInFirstSyncFetching() {
+    Start({});
+    const QByteArray book = ReadBytes(BookFile());
+    // The cards go straight into the server's storage: 2 000 puts would take Radicale minutes.
+    server_->Stop();
+    QList<QByteArray> names;
+    for (int i = 0; i < 2000; ++i) {
+      const QByteArray name = "Person " + QByteArray::number(i);
+      names << name;
+      QVERIFY(WriteBytes(
+          server_->StorageFolder(QStringLiteral("contacts")) + QStringLiteral("p%1.vcf").arg(i),
+          PhoneCard("p" + QByteArray::number(i), name, "555 " + QByteArray::number(i))));
+    }
+    std::sort(names.begin(), names.end());
+    QVERIFY2(server_->Start(), qPrintable(server_->Error()));
+    TSyncCallbacks callbacks;
+    bool stopped = false;
+    callbacks.Progress = [&](const QString &what, qint64 done, qint64) {
+      if (!stopped && what.startsWith(QStringLiteral("Fetching")) && done >= 250) {
+        stopped = true;
+        server_->Stop();
+      }
+    };
+    const TSyncResult cut = Sync(callbacks);
+    QVERIFY(stopped);
+    QVERIFY(!cut.Ok());
+    QCOMPARE(cut.Error.Failure, TDavFailure::dfNetwork);
+    QVERIFY(!cut.Reason().isEmpty());
+    QCOMPARE(ReadBytes(BookFile()), book);
+    QVERIFY2(server_->Start(), qPrintable(server_->Error()));
+    const TSyncResult again = Sync();
+    QVERIFY2(again.Ok(), qPrintable(again.Reason()));
+    QCOMPARE(again.Fetched, 2000);
+    QCOMPARE(EntryNames(BookFile()), names);
+    QCOMPARE(Sync().Summary(), QStringLiteral("The book and the server already agreed"));
+  }
+
+  // The server stopped while a first sync sends the book's records, and started again: the
+  // next sync sends the rest, and a put the server took but did not answer is not doubled.
+  void serverStoppedInFirstSyncSending() {
     QList<QByteArray> records;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 300; ++i)
       records << "3*Person " + QByteArray::number(i) + "*555 " + QByteArray::number(i) +
-                     "*******#";
+                     "********#";
     Start({});
     {
       QByteArray bytes = ReadBytes(BookFile());
@@ -341,7 +381,7 @@ private slots:
     TSyncCallbacks callbacks;
     bool stopped = false;
     callbacks.Progress = [&](const QString &what, qint64 done, qint64) {
-      if (!stopped && what.startsWith(QStringLiteral("Sending")) && done >= 700) {
+      if (!stopped && what.startsWith(QStringLiteral("Sending")) && done >= 100) {
         stopped = true;
         server_->Stop();
       }
@@ -383,8 +423,8 @@ private slots:
       return program.exitCode();
     };
     QByteArray out, err, allOutput;
-    QCOMPARE(run({"--sync-setup", server_->Url().toString(), TRadicale::kUser, "--book",
-                  BookFile(), "--password-stdin"},
+    QCOMPARE(run({"--sync-setup", server_->Url().toString(), TRadicale::kUser, "--book", BookFile(),
+                  "--password-stdin"},
                  QByteArray(TRadicale::kPassword) + "\n", out, err),
              0);
     QCOMPARE(err, QByteArray());

@@ -62,24 +62,28 @@ private slots:
     QTest::addColumn<int>("left");
     QTest::addColumn<TExpected>("expected");
     // remove, file, creates, updates, deletes, kept twice, pairs after
-    QTest::newRow("nothing changed") << +bSame << +sSame << +lNothing << TExpected{0, 0, 0, 0, 0, 0, 1};
+    QTest::newRow("nothing changed")
+        << +bSame << +sSame << +lNothing << TExpected{0, 0, 0, 0, 0, 0, 1};
     QTest::newRow("server rewrote its text only")
         << +bSame << +sTouched << +lNothing << TExpected{0, 0, 0, 0, 0, 0, 1};
-    QTest::newRow("changed in the book") << +bChanged << +sSame << +lNothing << TExpected{0, 0, 0, 1, 0, 0, 1};
+    QTest::newRow("changed in the book")
+        << +bChanged << +sSame << +lNothing << TExpected{0, 0, 0, 1, 0, 0, 1};
     QTest::newRow("renamed in the book")
         << +bRenamed << +sSame << +lNothing << TExpected{0, 0, 0, 1, 0, 0, 1};
     QTest::newRow("changed on the server")
         << +bSame << +sChanged << +lNothing << TExpected{1, 1, 0, 0, 0, 0, 1};
     QTest::newRow("changed on both sides")
         << +bChanged << +sChanged << +lNothing << TExpected{0, 1, 1, 0, 0, 1, 2};
-    QTest::newRow("deleted in the book") << +bGone << +sSame << +lNothing << TExpected{0, 0, 0, 0, 1, 0, 1};
+    QTest::newRow("deleted in the book")
+        << +bGone << +sSame << +lNothing << TExpected{0, 0, 0, 0, 1, 0, 1};
     QTest::newRow("deleted on the server")
         << +bSame << +sGone << +lNothing << TExpected{1, 0, 0, 0, 0, 0, 0};
     QTest::newRow("deleted in the book, changed on the server")
         << +bGone << +sChanged << +lNothing << TExpected{0, 1, 0, 0, 0, 0, 1};
     QTest::newRow("changed in the book, deleted on the server")
         << +bChanged << +sGone << +lNothing << TExpected{0, 0, 1, 0, 0, 0, 1};
-    QTest::newRow("deleted on both sides") << +bGone << +sGone << +lNothing << TExpected{0, 0, 0, 0, 0, 0, 0};
+    QTest::newRow("deleted on both sides")
+        << +bGone << +sGone << +lNothing << TExpected{0, 0, 0, 0, 0, 0, 0};
     QTest::newRow("touched on the server, changed in the book")
         << +bChanged << +sTouched << +lNothing << TExpected{0, 0, 0, 1, 0, 0, 1};
     // No state: paired by content, else sent and fetched; never a delete.
@@ -94,7 +98,8 @@ private slots:
         << +bChanged << +sSame << +lSentUpdate << TExpected{0, 0, 0, 1, 0, 0, 1};
     QTest::newRow("sent update arrived")
         << +bChanged << +sChanged << +lSentUpdate << TExpected{0, 0, 0, 0, 0, 0, 1};
-    QTest::newRow("sent delete arrived") << +bGone << +sGone << +lSentDelete << TExpected{0, 0, 0, 0, 0, 0, 0};
+    QTest::newRow("sent delete arrived")
+        << +bGone << +sGone << +lSentDelete << TExpected{0, 0, 0, 0, 0, 0, 0};
     QTest::newRow("sent delete never arrived")
         << +bGone << +sSame << +lSentDelete << TExpected{0, 0, 0, 0, 1, 0, 1};
   }
@@ -127,7 +132,9 @@ private slots:
     if (server == sSame)
       cards.insert(kHref, {"\"e1\"", agreedCard, true});
     else if (server == sTouched)
-      cards.insert(kHref, {"\"e2\"", QByteArray(agreedCard).replace("VERSION:4.0", "VERSION:4.0\r\nPRODID:x"), true});
+      cards.insert(kHref, {"\"e2\"",
+                           QByteArray(agreedCard).replace("VERSION:4.0", "VERSION:4.0\r\nPRODID:x"),
+                           true});
     else if (server == sChanged && (left == lSentCreate || left == lSentUpdate))
       cards.insert(kHref, {"\"e2\"", NewCard(changedHere, QStringLiteral("ann")), true});
     else if (server == sChanged)
