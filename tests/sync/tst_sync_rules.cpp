@@ -142,9 +142,15 @@ private slots:
 
     TSyncState state;
     if (!noState) {
-      state.Pairs.push_back({kFolder + QStringLiteral("kim.vcf"), "\"k\"", QStringLiteral("kim"),
-                             cards[kFolder + QStringLiteral("kim.vcf")].Text, entries[0].Line});
-      TSyncPair ann{kHref, "\"e1\"", QStringLiteral("ann"), agreedCard, agreedLine};
+      state.Pairs.push_back({kFolder + QStringLiteral("kim.vcf"),
+                             "\"k\"",
+                             QStringLiteral("kim"),
+                             cards[kFolder + QStringLiteral("kim.vcf")].Text,
+                             entries[0].Line,
+                             {},
+                             {},
+                             false});
+      TSyncPair ann{kHref, "\"e1\"", QStringLiteral("ann"), agreedCard, agreedLine, {}, {}, false};
       if (left == lSentCreate) {
         ann.ETag.clear();
         ann.Card.clear();
