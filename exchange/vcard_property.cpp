@@ -1,6 +1,7 @@
 #include "exchange/vcard_property.h"
 
 #include "core/text.h"
+#include "exchange/vcard_table.h"
 
 #include <QStringDecoder>
 
@@ -225,6 +226,44 @@ QList<QStringView> SplitEscaped(QStringView text, QChar separator) {
   }
   pieces.append(text.sliced(start));
   return pieces;
+}
+
+namespace {
+
+bool HasType(const TProperty &property, QByteArrayView readTypes) {
+  for (const QByteArray &type : property.Types) {
+    for (QByteArrayView rest = readTypes; !rest.isEmpty();) {
+      const qsizetype comma = rest.indexOf(',');
+      if (rest.first(comma < 0 ? rest.size() : comma) == type)
+        return true;
+      rest = comma < 0 ? QByteArrayView() : rest.sliced(comma + 1);
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+int RowByType(const TProperty &property) {
+  int best = -1;
+  for (std::size_t r = 0; r < kRowCount; ++r) {
+    const TPropertyRow &row = kRows[r];
+    if (property.Name != row.Name)
+      continue;
+    if (*row.ReadTypes != '\0' && !HasType(property, row.ReadTypes))
+      continue;
+    if (best < 0 || row.Rank < kRows[static_cast<std::size_t>(best)].Rank)
+      best = static_cast<int>(r);
+  }
+  return best;
+}
+
+bool HasRow(QByteArrayView name) {
+  for (const TPropertyRow &row : kRows) {
+    if (name == row.Name)
+      return true;
+  }
+  return false;
 }
 
 } // namespace kel::vcard

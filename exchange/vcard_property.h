@@ -45,4 +45,10 @@ void UnescapeInPlace(QByteArray &text, bool version21);
 // The pieces between separators that no backslash escapes; the pieces keep their escapes.
 QList<QStringView> SplitEscaped(QStringView text, QChar separator);
 
+// The row of the field table (vcard_table.h) a property goes to by its types, as the reader
+// sends it: the matching row of lowest rank; -1 when no row of its name matches.
+int RowByType(const TProperty &property);
+// Whether some row of the field table takes properties of this name.
+bool HasRow(QByteArrayView name);
+
 } // namespace kel::vcard

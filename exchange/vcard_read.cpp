@@ -43,42 +43,6 @@ QString NameFromN(const TProperty &property, bool version21) {
   return words.join(u' ');
 }
 
-bool HasType(const TProperty &property, QByteArrayView readTypes) {
-  for (const QByteArray &type : property.Types) {
-    for (QByteArrayView rest = readTypes; !rest.isEmpty();) {
-      const qsizetype comma = rest.indexOf(',');
-      if (rest.first(comma < 0 ? rest.size() : comma) == type)
-        return true;
-      rest = comma < 0 ? QByteArrayView() : rest.sliced(comma + 1);
-    }
-  }
-  return false;
-}
-
-// The row a property goes to by its types: the matching row of lowest rank; -1 when no row of
-// its name matches.
-int RowByType(const TProperty &property) {
-  int best = -1;
-  for (std::size_t r = 0; r < kRowCount; ++r) {
-    const TPropertyRow &row = kRows[r];
-    if (property.Name != row.Name)
-      continue;
-    if (*row.ReadTypes != '\0' && !HasType(property, row.ReadTypes))
-      continue;
-    if (best < 0 || row.Rank < kRows[static_cast<std::size_t>(best)].Rank)
-      best = static_cast<int>(r);
-  }
-  return best;
-}
-
-bool HasRow(const QByteArray &name) {
-  for (const TPropertyRow &row : kRows) {
-    if (name == row.Name)
-      return true;
-  }
-  return false;
-}
-
 // Line breaks as LF.
 void WithLineFeeds(QByteArray &bytes) {
   if (bytes.contains('\r')) {

@@ -154,42 +154,6 @@ QList<TContentLine> ContentLines(const QByteArray &text) {
   return lines;
 }
 
-bool HasType(const TProperty &property, QByteArrayView readTypes) {
-  for (const QByteArray &type : property.Types) {
-    for (QByteArrayView rest = readTypes; !rest.isEmpty();) {
-      const qsizetype comma = rest.indexOf(',');
-      if (rest.first(comma < 0 ? rest.size() : comma) == type)
-        return true;
-      rest = comma < 0 ? QByteArrayView() : rest.sliced(comma + 1);
-    }
-  }
-  return false;
-}
-
-// The row a property goes to by its types, as the reader sends it: the matching row of lowest
-// rank; -1 when no row of its name matches.
-int RowByType(const TProperty &property) {
-  int best = -1;
-  for (std::size_t r = 0; r < kRowCount; ++r) {
-    const TPropertyRow &row = kRows[r];
-    if (property.Name != row.Name)
-      continue;
-    if (*row.ReadTypes != '\0' && !HasType(property, row.ReadTypes))
-      continue;
-    if (best < 0 || row.Rank < kRows[static_cast<std::size_t>(best)].Rank)
-      best = static_cast<int>(r);
-  }
-  return best;
-}
-
-bool HasRow(const QByteArray &name) {
-  for (const TPropertyRow &row : kRows) {
-    if (name == row.Name)
-      return true;
-  }
-  return false;
-}
-
 // Whether the property gives a value to a field of the row, as the reader's filling of a row
 // decides it.
 bool GivesValue(const TPropertyRow &row, const TProperty &property, bool version21) {

@@ -5,9 +5,11 @@
 
 #include "core/checked_writer.h"
 #include "core/file_errors.h"
+#include "exchange/vcard_exchange.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -284,15 +286,9 @@ QJsonObject FormatObject(const QByteArray &bytes, const QString &format) {
 // The file's bytes; none when there is no file. Raises "Cannot open file" when it is there but
 // cannot be read.
 std::optional<QByteArray> FileBytes(const QString &path) {
-  QFile file(path);
-  if (!file.exists())
+  if (!QFileInfo::exists(path))
     return std::nullopt;
-  if (!file.open(QIODevice::ReadOnly))
-    RaiseOpenError(path);
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    RaiseOpenError(path);
-  return bytes;
+  return ReadExchangeFile(path);
 }
 
 void WriteBytes(const QString &path, const QByteArray &bytes) {
