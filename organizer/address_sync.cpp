@@ -136,11 +136,14 @@ private:
     storeAvailable_ = read != TSecretRead::srNoStore;
     if (read == TSecretRead::srFound)
       return true;
-    const std::optional<TPasswordAnswer> asked =
-        AskPassword(view_.Form(),
-                    QStringLiteral("The password of %1 at %2:")
-                        .arg(account_.User, account_.Server.toDisplayString()),
-                    storeAvailable_);
+    return AskForPassword(QStringLiteral("The password of %1 at %2:")
+                              .arg(account_.User, account_.Server.toDisplayString()));
+  }
+
+  // Plain HTTP to another machine only when the user accepts it; kept with the account.
+  // The password typed by the user, and whether to keep it; false when cancelled.
+  bool AskForPassword(const QString &prompt) {
+    const std::optional<TPasswordAnswer> asked = AskPassword(view_.Form(), prompt, storeAvailable_);
     if (!asked)
       return false;
     password_ = asked->Password;
@@ -148,7 +151,6 @@ private:
     return true;
   }
 
-  // Plain HTTP to another machine only when the user accepts it; kept with the account.
   bool AcceptPlainHttp(const QUrl &url) {
     if (url.scheme().toLower() != u"http" || IsLoopbackHost(url.host()) ||
         account_.PlainHttpAccepted)
@@ -204,16 +206,8 @@ private:
         return false;
       passwordAskedAgain_ = true;
       asked_ = true;
-      const std::optional<TPasswordAnswer> asked =
-          AskPassword(view_.Form(),
-                      QStringLiteral("The server refused the password of %1. Type it again:")
-                          .arg(account_.User),
-                      storeAvailable_);
-      if (!asked)
-        return false;
-      password_ = asked->Password;
-      remember_ = asked->Remember;
-      return true;
+      return AskForPassword(QStringLiteral("The server refused the password of %1. Type it again:")
+                                .arg(account_.User));
     }
     default:
       return false;

@@ -117,6 +117,19 @@ class TstSync : public QObject {
     return SyncBook(*session_, account_, password_, callbacks);
   }
 
+  // A sync during which the server stops once the step named what (its progress text) has
+  // done count cards.
+  TSyncResult SyncStoppedAt(const QString &what, qint64 count, bool &stopped) {
+    TSyncCallbacks callbacks;
+    callbacks.Progress = [&](const QString &step, qint64 done, qint64) {
+      if (!stopped && step.startsWith(what) && done >= count) {
+        stopped = true;
+        server_->Stop();
+      }
+    };
+    return Sync(callbacks);
+  }
+
   // The server's cards: href -> text.
   QHash<QString, QByteArray> ServerCards() {
     TDavClient client = Client();
@@ -254,7 +267,7 @@ private slots:
     ReplaceInBook(ZoeLine("+1 555 0199"), ZoeLine("+1 555 0777"));
     QVERIFY(Sync().Ok());
     const QByteArray zoe = ServerCards().value(HrefOf("Zoe Server"));
-    for (const QByteArray &kept :
+    for (const char *kept :
          {"UID:zoe-1", "BDAY:1990-01-02", "ORG:Acme", "NOTE:met at the fair",
           "EMAIL:second@example.com", "X-PHONETIC-FIRST-NAME:Zo", "PHOTO;", "+1 555 0777"})
       QVERIFY2(zoe.contains(kept), kept);
@@ -343,15 +356,8 @@ private slots:
     }
     std::sort(names.begin(), names.end());
     QVERIFY2(server_->Start(), qPrintable(server_->Error()));
-    TSyncCallbacks callbacks;
     bool stopped = false;
-    callbacks.Progress = [&](const QString &what, qint64 done, qint64) {
-      if (!stopped && what.startsWith(QStringLiteral("Fetching")) && done >= 250) {
-        stopped = true;
-        server_->Stop();
-      }
-    };
-    const TSyncResult cut = Sync(callbacks);
+    const TSyncResult cut = SyncStoppedAt(QStringLiteral("Fetching"), 250, stopped);
     QVERIFY(stopped);
     QVERIFY(!cut.Ok());
     QCOMPARE(cut.Error.Failure, TDavFailure::dfNetwork);
@@ -378,15 +384,8 @@ private slots:
       bytes.insert(bytes.indexOf("1p\r\n") + 4, records.join("\r\n") + "\r\n");
       QVERIFY(WriteBytes(BookFile(), bytes));
     }
-    TSyncCallbacks callbacks;
     bool stopped = false;
-    callbacks.Progress = [&](const QString &what, qint64 done, qint64) {
-      if (!stopped && what.startsWith(QStringLiteral("Sending")) && done >= 100) {
-        stopped = true;
-        server_->Stop();
-      }
-    };
-    const TSyncResult cut = Sync(callbacks);
+    const TSyncResult cut = SyncStoppedAt(QStringLiteral("Sending"), 100, stopped);
     QVERIFY(stopped);
     QVERIFY(!cut.Ok());
     QCOMPARE(cut.Error.Failure, TDavFailure::dfNetwork);
