@@ -79,6 +79,10 @@ TCommandLine SyncNamed(const QCommandLineParser &parser, bool setup, const QComm
                             .arg(parser.value(trust)));
     line.TrustFingerprint = hex;
   }
+  const QString reason = UnreadableBookReason(books.first());
+  if (!reason.isEmpty())
+    return Ended(kUsageExitCode, QString(),
+                 QStringLiteral("kelvadore: cannot open book %1: %2\n").arg(books.first(), reason));
   line.BookFile = QFileInfo(books.first()).absoluteFilePath();
   return line;
 }

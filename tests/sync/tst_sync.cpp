@@ -445,6 +445,10 @@ private slots:
     QCOMPARE(run({"--sync-setup", server_->Url().toString(), "--book", BookFile()}, "", out, err),
              2);
     QCOMPARE(run({"--sync"}, "", out, err), 2);
+    QCOMPARE(
+        run({"--sync", "--book", BookFile() + "-missing", "--password-stdin"}, "x\n", out, err), 2);
+    QVERIFY2(err.startsWith("kelvadore: cannot open book "), err);
+    QVERIFY(!QFileInfo::exists(BookFile() + "-missing.sync"));
 
     QVERIFY(!allOutput.contains(TRadicale::kPassword));
     int files = 0;
