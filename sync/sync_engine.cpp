@@ -3,11 +3,14 @@
 #include "book/book_find.h"
 #include "book/book_session.h"
 #include "book/record_book.h"
+#include "core/checked_writer.h"
 #include "core/raised_error.h"
 #include "exchange/contact_fields.h"
 #include "sync/sync_rules.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -74,6 +77,49 @@ bool ListCards(TDavClient &client, const QUrl &collection, const TSyncState &sta
   return true;
 }
 
+// The state a sync started from, kept beside the state when the sync changed the book, with the
+// book's size and SHA-256 from before: a book put back to exactly that (the sync's step undone,
+// or its backup restored) syncs from this state again, so that what the undone sync brought in
+// is fetched again instead of deleted on the server. The file: one line "kelvadore-sync-undo 1
+// SIZE HASH", then the state as the state file holds it.
+struct TSyncUndo {
+  qint64 BookSize = -1;
+  QByteArray BookHash;
+  TSyncState State;
+};
+const QByteArray kUndoFormat = "kelvadore-sync-undo 1";
+
+QString UndoPath(const QString &statePath) { return statePath + QStringLiteral(".undo"); }
+
+QByteArray HashOfFile(const QString &path) {
+  QFile file(path);
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+    return QByteArray();
+  return hash.result().toHex();
+}
+
+bool ReadUndo(const QString &path, TSyncUndo &undo) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  const QByteArray bytes = file.readAll();
+  const qsizetype end = bytes.indexOf('\n');
+  const QList<QByteArray> head = bytes.left(end).split(' ');
+  if (end < 0 || head.size() != 4 || head[0] + ' ' + head[1] != kUndoFormat)
+    return false;
+  bool number = false;
+  undo.BookSize = head[2].toLongLong(&number);
+  undo.BookHash = head[3];
+  return number && ParseSyncState(bytes.mid(end + 1), undo.State) == TStateRead::srRead;
+}
+
+void WriteUndo(const QString &path, const TSyncUndo &undo) {
+  const QByteArray bytes = kUndoFormat + ' ' + QByteArray::number(undo.BookSize) + ' ' +
+                           undo.BookHash + '\n' + SyncStateBytes(undo.State);
+  WriteWholeFile(path, [&bytes](QIODevice *device) { return WriteAll(device, bytes); });
+}
+
 // The book's edits of a plan: removals from the last line up, then the filing.
 void ApplyToBook(TRecordBook &book, TSyncPlan &plan) {
   std::sort(plan.Remove.begin(), plan.Remove.end(), std::greater<int>());
@@ -120,6 +166,13 @@ private:
     if (read != TStateRead::srRead)
       old_ = TSyncState();
     result_.StateRebuilt = read == TStateRead::srDamaged;
+    bookSize_ = QFileInfo(session_.BookPath).size();
+    TSyncUndo undo;
+    if (ReadUndo(UndoPath(statePath_), undo) && undo.BookSize == bookSize_ &&
+        undo.BookHash == BookHash()) {
+      old_ = std::move(undo.State);
+      result_.SyncUndone = true;
+    }
     Say(QStringLiteral("Listing the address book"));
     TServerCards cards;
     const QUrl collection = account_.Collection;
@@ -153,8 +206,16 @@ private:
     planned_ = true;
     if (!plan_.BookChanges())
       return QString();
+    BookHash(); // of the book as it is before the change
     ApplyToBook(book, plan_);
     return kStepName;
+  }
+
+  // The SHA-256 of the book file before the sync, worked out once.
+  const QByteArray &BookHash() {
+    if (bookHash_.isEmpty())
+      bookHash_ = HashOfFile(session_.BookPath);
+    return bookHash_;
   }
 
   void WriteState(const TSyncState &state) {
@@ -175,6 +236,8 @@ private:
     const QByteArray newToken = state.SyncToken;
     if (!plan_.Server.empty())
       state.SyncToken = old_.SyncToken;
+    if (plan_.BookChanges())
+      WriteUndo(UndoPath(statePath_), TSyncUndo{bookSize_, bookHash_, old_});
     if (state != old_ || result_.StateRebuilt)
       WriteState(state);
     if (plan_.Server.empty())
@@ -264,6 +327,8 @@ private:
   bool written_ = false;
   QElapsedTimer sinceWrite_;
   QByteArray token_;
+  qint64 bookSize_ = -1;
+  QByteArray bookHash_;
   TSyncPlan plan_;
   bool planned_ = false;
   QHash<QString, QByteArray> confirmedEtags_;
@@ -351,9 +416,12 @@ QString TSyncResult::Summary() const {
       "%1 cards changed on the server during the sync: left for the next sync");
   add(static_cast<int>(Unreadable.size()), "%1 card could not be read and was left alone",
       "%1 cards could not be read and were left alone");
+  const bool nothingDone = lines.isEmpty();
   if (StateRebuilt)
     lines << QStringLiteral("Records and cards were paired by their content");
-  if (lines.isEmpty() || (lines.size() == 1 && StateRebuilt))
+  if (SyncUndone)
+    lines << QStringLiteral("The last sync was undone in the book: the server kept its cards");
+  if (nothingDone)
     lines.prepend(QStringLiteral("The book and the server already agreed"));
   return lines.join(QLatin1Char('\n'));
 }

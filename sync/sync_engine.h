@@ -37,7 +37,9 @@ struct TSyncResult {
       KeptTwice = 0;
   int NotMade = 0;           // server changes refused because the card changed meanwhile
   QStringList Unreadable;    // cards left alone
-  bool StateRebuilt = false; // the state was missing or damaged: paired by content
+  bool StateRebuilt = false; // the state was damaged: paired by content
+  bool SyncUndone = false;   // the book was put back to before the last sync: synced from the
+                             // state before it
   bool Ok() const {
     return !Error && Failure.isEmpty() && Answer.Error.isEmpty() && !Answer.Question;
   }

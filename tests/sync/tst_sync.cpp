@@ -3,6 +3,7 @@
 // the server keeps, a wrong password, a lost state, a server stopped in the middle of a first
 // sync, and the password in no file and no output.
 
+#include "book/backups.h"
 #include "book/book_session.h"
 #include "book/record_book.h"
 #include "book/record_line.h"
@@ -298,6 +299,28 @@ private slots:
     const QByteArray book = ReadBytes(BookFile());
     QCOMPARE(Sync().Summary(), QStringLiteral("The book and the server already agreed"));
     QCOMPARE(ReadBytes(BookFile()), book);
+  }
+
+  // The sync's step undone in the book (its backup put back): the next sync does not take the
+  // records it brought in for deleted ones, and fetches them again; the server keeps every card.
+  void undoneSyncDeletesNothing() {
+    FirstSync();
+    const QList<QByteArray> names = ServerNames();
+    const std::vector<TBackup> backups = ListBackups(BookFile());
+    QVERIFY(!backups.empty());
+    const QByteArray before = ReadBytes(backups.front().Path);
+    QCOMPARE(EntryNames(backups.front().Path), (QList<QByteArray>{"Ann Lee", "Kim Key"}));
+    QCOMPARE(session_->RestoreFrom(backups.front().Path).Error, QString());
+    QCOMPARE(ReadBytes(BookFile()), before);
+    const TSyncResult result = Sync();
+    QVERIFY2(result.Ok(), qPrintable(result.Reason()));
+    QVERIFY(result.SyncUndone);
+    QCOMPARE(result.DeletedThere, 0);
+    QCOMPARE(result.Fetched, 2);
+    QCOMPARE(result.Sent, 0);
+    QCOMPARE(ServerNames(), names);
+    QCOMPARE(EntryNames(BookFile()), names);
+    QCOMPARE(Sync().Summary(), QStringLiteral("The book and the server already agreed"));
   }
 
   // A wrong password: a one-line reason, nothing changed on either side, no state written.
