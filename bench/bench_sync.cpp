@@ -1,0 +1,373 @@
+// Benchmark of the CardDAV sync against vdirsyncer, side by side in one run, with one Radicale
+// (started on a free port in a temporary folder) holding the same 10 000 cards for both.
+//
+// The cards are vCard 3.0 and 4.0 as phones and other clients write them: a name, one to three
+// phones, an e-mail, an address, some with a note or an organisation; put on the server with
+// TDavClient::PutMany before any timing. Then, in turns (fresh book, fresh local folder and
+// status each run):
+//   first sync    SyncBook into an empty book (the template) against `vdirsyncer sync` into
+//                 an empty filesystem storage (".vcf" files), its `discover` done beforehand;
+//   no change     the same sync once more right after, on each side;
+//   upload        (once; --no-upload skips it) the book of 10 000 entries synced to an empty
+//                 collection, against vdirsyncer uploading its 10 000 .vcf files to another.
+// Printed: each time in ms (median of the runs), the ratio ours / vdirsyncer, vdirsyncer's own
+// start-up time (`vdirsyncer --version`) for scale, and this process's peak memory in KiB.
+// Options: --cards N (default 10 000), --runs N (default 3), --no-upload.
+
+#include "bench/bench_support.h"
+#include "book/book_session.h"
+#include "book/record_book.h"
+#include "book/record_line.h"
+#include "exchange/contact_fields.h"
+#include "sync/card_merge.h"
+#include "sync/dav_client.h"
+#include "sync/sync_engine.h"
+#include "sync/sync_state.h"
+#include "tests/support/book_maker.h"
+#include "tests/support/radicale.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <tuple>
+#include <vector>
+
+using namespace kel;
+using namespace kel::bench;
+using namespace kel::test;
+
+namespace {
+
+const QString kPassword = QString::fromLatin1(TRadicale::kPassword);
+
+// Seeded cards: the same seed gives the same cards.
+class TCardMaker {
+public:
+  explicit TCardMaker(unsigned seed) : random_(seed) {}
+
+  QByteArray Card(int number) {
+    const QByteArray given = Pick(kFirstNames);
+    const QByteArray family = Pick(kSurnames);
+    const QByteArray uid = "bench-" + QByteArray::number(number) + "-" +
+                           QByteArray::number(random_(), 16) + "@example.org";
+    const bool four = Below(2) == 0;
+    QByteArray card = "BEGIN:VCARD\r\nVERSION:" + QByteArray(four ? "4.0" : "3.0") + "\r\n";
+    card += "UID:" + uid + "\r\n";
+    card += "FN:" + given + " " + family + "\r\n";
+    card += "N:" + family + ";" + given + ";;;\r\n";
+    const char *const types[] = {"CELL", "HOME", "WORK"};
+    const int phones = 1 + Below(3);
+    for (int p = 0; p < phones; ++p) {
+      card += four ? "TEL;TYPE=" + QByteArray(types[p]).toLower() + ";VALUE=uri:tel:" + Phone()
+                   : "TEL;TYPE=" + QByteArray(types[p]) + ",VOICE:" + Phone();
+      card += "\r\n";
+    }
+    card += "EMAIL;TYPE=" + QByteArray(four ? "home" : "INTERNET,HOME") + ":" +
+            given.toLower() + "." + family.toLower() + QByteArray::number(number) +
+            "@mail.example.org\r\n";
+    card += "ADR;TYPE=" + QByteArray(four ? "home" : "HOME") + ":;;" +
+            QByteArray::number(Below(200) + 1) + " " + Pick(kStreets) + ";" + Pick(kCities) +
+            ";;" + QByteArray::number(10000 + Below(89999)) + ";\r\n";
+    if (Below(3) == 0)
+      card += "ORG:" + Pick(kSurnames) + " & Sons\r\n";
+    if (Below(4) == 0)
+      card += "NOTE:met at the " + Pick(kNoteTopics) + "\r\n";
+    card += "END:VCARD\r\n";
+    return card;
+  }
+
+private:
+  int Below(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
+  template <size_t N> QByteArray Pick(const char *const (&list)[N]) {
+    return QByteArray(list[random_() % N]);
+  }
+  QByteArray Phone() {
+    return "+1-555-" + QByteArray::number(100 + Below(900)) + "-" +
+           QByteArray::number(1000 + Below(9000));
+  }
+  std::mt19937 random_;
+};
+
+void WriteFile(const QString &path, const QByteArray &bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    Fail("cannot write a file");
+}
+
+int CountFiles(const QString &dir, const QString &pattern) {
+  return static_cast<int>(QDir(dir).entryList({pattern}, QDir::Files).size());
+}
+
+// Runs a program to its end; fails the bench unless it ends with 0.
+void RunProgram(const QString &program, const QStringList &args) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.start(program, args);
+  if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+      process.exitCode() != 0) {
+    std::fprintf(stderr, "%s %s:\n%s\n", qPrintable(program), qPrintable(args.join(' ')),
+                 process.readAll().constData());
+    Fail("a program failed");
+  }
+}
+
+// A vdirsyncer set-up in its own folder: the config, the status folder, the local storage.
+class TVdirsyncer {
+public:
+  TVdirsyncer(const QString &program, const QUrl &collection, const QString &local)
+      : program_(program) {
+    if (!dir_.isValid())
+      Fail("cannot make a temporary folder");
+    config_ = dir_.filePath(QStringLiteral("config"));
+    QDir().mkpath(local);
+    const QByteArray text = QStringLiteral("[general]\n"
+                                           "status_path = \"%1\"\n\n"
+                                           "[pair bench]\n"
+                                           "a = \"bench_local\"\n"
+                                           "b = \"bench_remote\"\n"
+                                           "collections = null\n"
+                                           "conflict_resolution = \"b wins\"\n\n"
+                                           "[storage bench_local]\n"
+                                           "type = \"filesystem\"\n"
+                                           "path = \"%2\"\n"
+                                           "fileext = \".vcf\"\n\n"
+                                           "[storage bench_remote]\n"
+                                           "type = \"carddav\"\n"
+                                           "url = \"%3\"\n"
+                                           "username = \"%4\"\n"
+                                           "password = \"%5\"\n")
+                                .arg(dir_.filePath(QStringLiteral("status")), local,
+                                     collection.toString(), QString::fromLatin1(TRadicale::kUser),
+                                     kPassword)
+                                .toUtf8();
+    WriteFile(config_, text);
+    RunProgram(program_, {QStringLiteral("-c"), config_, QStringLiteral("discover")});
+  }
+  void Sync() { RunProgram(program_, {QStringLiteral("-c"), config_, QStringLiteral("sync")}); }
+
+private:
+  QString program_;
+  QTemporaryDir dir_;
+  QString config_;
+};
+
+// A book session over a fresh folder whose book is the template (no entries), or a copy of
+// from.
+class TBook {
+public:
+  explicit TBook(const QString &from = {}) {
+    if (!dir_.isValid())
+      Fail("cannot make a temporary folder");
+    session_.ResetBookPath(dir_.path() + QLatin1Char('/'));
+    session_.RecordKind = kAddressKind;
+    if (from.isEmpty()) {
+      TRecordBook book;
+      book.AppendTemplate();
+      WriteFile(session_.BookPath, Serialize(book.Lines()));
+    } else if (!QFile::copy(from, session_.BookPath)) {
+      Fail("cannot copy the book");
+    }
+    QFile::setPermissions(session_.BookPath, QFile::ReadOwner | QFile::WriteOwner);
+  }
+  TSyncResult Sync(const TSyncAccount &account) { return SyncBook(session_, account, kPassword, {}); }
+  const QString &Path() const { return session_.BookPath; }
+  int Entries() {
+    TRecordBook book;
+    book.LoadBook(session_.BookPath);
+    return static_cast<int>(AddressEntries(book).size());
+  }
+
+private:
+  QTemporaryDir dir_;
+  TBookSession session_;
+};
+
+TSyncAccount AccountOf(const TRadicale &server, const QUrl &collection) {
+  TSyncAccount account;
+  account.Server = server.Url();
+  account.User = QString::fromLatin1(TRadicale::kUser);
+  account.Collection = collection;
+  return account;
+}
+
+void CheckOk(const TSyncResult &result, const char *what) {
+  if (!result.Ok()) {
+    std::fprintf(stderr, "%s: %s\n", what, qPrintable(result.Reason()));
+    Fail("a sync failed");
+  }
+}
+
+void PrintRow(const char *what, double ours, double theirs) {
+  std::printf("%-28s %10.0f %12.0f %8.2fx\n", what, ours, theirs, ours / theirs);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  BenchName = "bench_sync";
+  QCoreApplication app(argc, argv);
+  int cards = 10000;
+  int runs = 3;
+  bool upload = true;
+  const QStringList args = app.arguments();
+  for (int i = 1; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--cards") && i + 1 < args.size())
+      cards = args[++i].toInt();
+    else if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+      runs = args[++i].toInt();
+    else if (args[i] == QLatin1String("--no-upload"))
+      upload = false;
+    else
+      Fail("usage: bench_sync [--cards N] [--runs N] [--no-upload]");
+  }
+  if (cards < 1 || runs < 1)
+    Fail("--cards and --runs take a number above 0");
+  if (!TRadicale::Installed())
+    Fail("Radicale is not installed (scripts/bench installs it)");
+  const QString vdirsyncer = QStandardPaths::findExecutable(QStringLiteral("vdirsyncer"));
+  if (vdirsyncer.isEmpty())
+    Fail("vdirsyncer is not installed (scripts/bench installs it)");
+
+  TRadicale server;
+  if (!server.Start()) {
+    std::fprintf(stderr, "%s\n", qPrintable(server.Error()));
+    Fail("Radicale did not start");
+  }
+  const QString name = QStringLiteral("contacts");
+  if (!server.MakeAddressBook(name, QStringLiteral("Contacts")))
+    Fail("cannot make the address book");
+  const QUrl collection = server.AddressBookUrl(name);
+
+  // The cards, put before any timing.
+  TDavAccount dav;
+  dav.Server = server.Url();
+  dav.User = QString::fromLatin1(TRadicale::kUser);
+  dav.Password = kPassword;
+  double putMs = 0;
+  {
+    TCardMaker maker(2024u);
+    std::vector<std::tuple<QString, QByteArray, QByteArray>> puts;
+    puts.reserve(static_cast<size_t>(cards));
+    for (int c = 0; c < cards; ++c)
+      puts.emplace_back(collection.path() + QStringLiteral("card-%1.vcf").arg(c), maker.Card(c),
+                        QByteArray());
+    TDavClient client(dav);
+    int failed = 0;
+    putMs = Time([&] {
+      client.PutMany(puts, [&](size_t, const QByteArray &, const TDavError &error) {
+        if (error)
+          ++failed;
+      });
+    });
+    if (failed > 0)
+      Fail("the server refused cards");
+  }
+  std::printf("Sync of %d cards with Radicale on 127.0.0.1: ours (SyncBook) against vdirsyncer "
+              "(median of %d runs)\n",
+              cards, runs);
+  std::printf("putting the cards first (PutMany, not timed below): %.0f ms, %.2f ms per card\n\n",
+              putMs, putMs / cards);
+  // The peak from here on: the sync, not the making of the cards.
+  std::ofstream("/proc/self/clear_refs") << "5";
+
+  const TSyncAccount account = AccountOf(server, collection);
+  std::vector<double> oursFirst, oursAgain, theirsFirst, theirsAgain;
+  std::unique_ptr<TBook> lastBook;
+  std::unique_ptr<QTemporaryDir> lastLocal;
+  RunInterleaved(runs,
+                 {[&] {
+                    auto book = std::make_unique<TBook>();
+                    TSyncResult first, again;
+                    oursFirst.push_back(Time([&] { first = book->Sync(account); }));
+                    CheckOk(first, "first sync");
+                    oursAgain.push_back(Time([&] { again = book->Sync(account); }));
+                    CheckOk(again, "no-change sync");
+                    if (first.Fetched != cards || book->Entries() != cards)
+                      Fail("the first sync did not file every card");
+                    if (again.Fetched != 0 || again.Sent != 0 || again.ChangedHere != 0)
+                      Fail("the no-change sync changed something");
+                    lastBook = std::move(book);
+                  },
+                  [&] {
+                    auto local = std::make_unique<QTemporaryDir>();
+                    if (!local->isValid())
+                      Fail("cannot make a temporary folder");
+                    const QString folder = local->filePath(QStringLiteral("contacts"));
+                    TVdirsyncer sync(vdirsyncer, collection, folder);
+                    theirsFirst.push_back(Time([&] { sync.Sync(); }));
+                    if (CountFiles(folder, QStringLiteral("*.vcf")) != cards)
+                      Fail("vdirsyncer did not write every card");
+                    theirsAgain.push_back(Time([&] { sync.Sync(); }));
+                    lastLocal = std::move(local);
+                  }});
+
+  // Python's and vdirsyncer's start, part of each of its figures.
+  std::vector<double> starts;
+  for (int r = 0; r < 3; ++r)
+    starts.push_back(Time([&] { RunProgram(vdirsyncer, {QStringLiteral("--version")}); }));
+
+  double oursUp = 0, theirsUp = 0;
+  if (upload) {
+    if (!server.MakeAddressBook(QStringLiteral("up-ours")) ||
+        !server.MakeAddressBook(QStringLiteral("up-theirs")))
+      Fail("cannot make the address books to upload to");
+    const QUrl oursTo = server.AddressBookUrl(QStringLiteral("up-ours"));
+    const QUrl theirsTo = server.AddressBookUrl(QStringLiteral("up-theirs"));
+    TBook book(lastBook->Path());
+    TSyncResult sent;
+    oursUp = Time([&] { sent = book.Sync(AccountOf(server, oursTo)); });
+    CheckOk(sent, "upload");
+    if (sent.Sent != cards)
+      Fail("the upload did not send every record");
+    QTemporaryDir local;
+    const QString folder = local.filePath(QStringLiteral("up"));
+    QDir().mkpath(folder);
+    QDirIterator files(lastLocal->filePath(QStringLiteral("contacts")), {QStringLiteral("*.vcf")},
+                       QDir::Files);
+    while (files.hasNext()) {
+      const QString from = files.next();
+      if (!QFile::copy(from, folder + QLatin1Char('/') + QFileInfo(from).fileName()))
+        Fail("cannot copy the .vcf files");
+    }
+    TVdirsyncer sync(vdirsyncer, theirsTo, folder);
+    theirsUp = Time([&] { sync.Sync(); });
+    TDavClient client(dav);
+    TDavError error;
+    QByteArray token;
+    if (static_cast<int>(client.List(theirsTo, token, error).size()) != cards || error)
+      Fail("vdirsyncer did not upload every card");
+  }
+
+  std::printf("%-28s %10s %12s %9s\n", "ms", "ours", "vdirsyncer", "ratio");
+  PrintRow("first sync, server -> empty", Median(oursFirst), Median(theirsFirst));
+  PrintRow("no-change sync right after", Median(oursAgain), Median(theirsAgain));
+  if (upload)
+    PrintRow("upload to an empty one (1x)", oursUp, theirsUp);
+  std::printf("\nper run, ms: ours first");
+  for (double ms : oursFirst)
+    std::printf(" %.0f", ms);
+  std::printf(", vdirsyncer first");
+  for (double ms : theirsFirst)
+    std::printf(" %.0f", ms);
+  std::printf("\n             ours again");
+  for (double ms : oursAgain)
+    std::printf(" %.0f", ms);
+  std::printf(", vdirsyncer again");
+  for (double ms : theirsAgain)
+    std::printf(" %.0f", ms);
+  std::printf("\nvdirsyncer's start alone (--version): %.0f ms, in each of its figures\n",
+              Median(starts));
+  std::printf("our peak memory during the syncs (whole process, KiB): ");
+  PrintPeakKiB();
+  return 0;
+}
