@@ -2,17 +2,24 @@
 // (started on a free port in a temporary folder) holding the same 10 000 cards for both.
 //
 // The cards are vCard 3.0 and 4.0 as phones and other clients write them: a name, one to three
-// phones, an e-mail, an address, some with a note or an organisation; put on the server with
-// TDavClient::PutMany before any timing. Then, in turns (fresh book, fresh local folder and
-// status each run):
+// phones, an e-mail, an address, some with a note or an organisation; put on the server before
+// any timing in one PUT of the whole address book (TDavClient::Put to the collection's URL,
+// which Radicale takes as the collection's new content): Radicale scans its whole cache and
+// history folders on every single PUT, so 10 000 PUTs one by one would take over an hour. The
+// server's item cache is then warmed by one untimed listing and multiget. Then, in turns
+// (fresh book, fresh local folder and status each run):
 //   first sync    SyncBook into an empty book (the template) against `vdirsyncer sync` into
 //                 an empty filesystem storage (".vcf" files), its `discover` done beforehand;
 //   no change     the same sync once more right after, on each side;
-//   upload        (once; --no-upload skips it) the book of 10 000 entries synced to an empty
-//                 collection, against vdirsyncer uploading its 10 000 .vcf files to another.
+//   upload        (once; --no-upload skips it) a book of the first 1 000 entries (--upload N)
+//                 synced to an empty collection, against vdirsyncer uploading the same
+//                 cards' .vcf files to another: fewer, because here Radicale's time per PUT
+//                 grows with the collection (about 0.1 ms per card already in it), which both
+//                 sides pay alike.
 // Printed: each time in ms (median of the runs), the ratio ours / vdirsyncer, vdirsyncer's own
 // start-up time (`vdirsyncer --version`) for scale, and this process's peak memory in KiB.
-// Options: --cards N (default 10 000), --runs N (default 3), --no-upload.
+// Options: --cards N (default 10 000), --runs N (default 3), --upload N (default 1 000),
+// --no-upload.
 
 #include "bench/bench_support.h"
 #include "book/book_session.h"
@@ -219,19 +226,23 @@ int main(int argc, char **argv) {
   int cards = 10000;
   int runs = 3;
   bool upload = true;
+  int uploadCards = 1000;
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--cards") && i + 1 < args.size())
       cards = args[++i].toInt();
     else if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
       runs = args[++i].toInt();
+    else if (args[i] == QLatin1String("--upload") && i + 1 < args.size())
+      uploadCards = args[++i].toInt();
     else if (args[i] == QLatin1String("--no-upload"))
       upload = false;
     else
-      Fail("usage: bench_sync [--cards N] [--runs N] [--no-upload]");
+      Fail("usage: bench_sync [--cards N] [--runs N] [--upload N] [--no-upload]");
   }
-  if (cards < 1 || runs < 1)
-    Fail("--cards and --runs take a number above 0");
+  if (cards < 1 || runs < 1 || uploadCards < 1)
+    Fail("--cards, --runs and --upload take a number above 0");
+  uploadCards = std::min(uploadCards, cards);
   if (!TRadicale::Installed())
     Fail("Radicale is not installed (scripts/bench installs it)");
   const QString vdirsyncer = QStandardPaths::findExecutable(QStringLiteral("vdirsyncer"));
@@ -243,47 +254,48 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "%s\n", qPrintable(server.Error()));
     Fail("Radicale did not start");
   }
-  const QString name = QStringLiteral("contacts");
-  if (!server.MakeAddressBook(name, QStringLiteral("Contacts")))
-    Fail("cannot make the address book");
-  const QUrl collection = server.AddressBookUrl(name);
+  const QUrl collection = server.AddressBookUrl(QStringLiteral("contacts"));
 
   // The cards, put before any timing.
   TDavAccount dav;
   dav.Server = server.Url();
   dav.User = QString::fromLatin1(TRadicale::kUser);
   dav.Password = kPassword;
-  double putMs = 0;
+  double putMs = 0, warmMs = 0;
   {
     TCardMaker maker(2024u);
-    std::vector<std::tuple<QString, QByteArray, QByteArray>> puts;
-    puts.reserve(static_cast<size_t>(cards));
+    QByteArray book;
     for (int c = 0; c < cards; ++c)
-      puts.emplace_back(collection.path() + QStringLiteral("card-%1.vcf").arg(c), maker.Card(c),
-                        QByteArray());
+      book += maker.Card(c);
     TDavClient client(dav);
-    int failed = 0;
-    putMs = Time([&] {
-      client.PutMany(puts, [&](size_t, const QByteArray &, const TDavError &error) {
-        if (error)
-          ++failed;
-      });
+    TDavError error;
+    putMs = Time([&] { client.Put(collection.path(), book, {}, error); });
+    if (error) {
+      std::fprintf(stderr, "%s\n", qPrintable(error.Message));
+      Fail("the server refused the address book");
+    }
+    QStringList hrefs;
+    warmMs = Time([&] {
+      QByteArray token;
+      for (const TDavItem &item : client.List(collection, token, error))
+        hrefs << item.Href;
+      if (!error)
+        client.Fetch(collection, hrefs, error);
     });
-    if (failed > 0)
-      Fail("the server refused cards");
+    if (error || hrefs.size() != cards)
+      Fail("the server does not list every card");
   }
   std::printf("Sync of %d cards with Radicale on 127.0.0.1: ours (SyncBook) against vdirsyncer "
               "(median of %d runs)\n",
               cards, runs);
-  std::printf("putting the cards first (PutMany, not timed below): %.0f ms, %.2f ms per card\n\n",
-              putMs, putMs / cards);
+  std::printf("not in the figures below: the cards put in one PUT %.0f ms, the warming listing "
+              "and multiget %.0f ms\n\n",
+              putMs, warmMs);
   // The peak from here on: the sync, not the making of the cards.
   std::ofstream("/proc/self/clear_refs") << "5";
 
   const TSyncAccount account = AccountOf(server, collection);
   std::vector<double> oursFirst, oursAgain, theirsFirst, theirsAgain;
-  std::unique_ptr<TBook> lastBook;
-  std::unique_ptr<QTemporaryDir> lastLocal;
   RunInterleaved(runs,
                  {[&] {
                     auto book = std::make_unique<TBook>();
@@ -296,7 +308,6 @@ int main(int argc, char **argv) {
                       Fail("the first sync did not file every card");
                     if (again.Fetched != 0 || again.Sent != 0 || again.ChangedHere != 0)
                       Fail("the no-change sync changed something");
-                    lastBook = std::move(book);
                   },
                   [&] {
                     auto local = std::make_unique<QTemporaryDir>();
@@ -308,7 +319,6 @@ int main(int argc, char **argv) {
                     if (CountFiles(folder, QStringLiteral("*.vcf")) != cards)
                       Fail("vdirsyncer did not write every card");
                     theirsAgain.push_back(Time([&] { sync.Sync(); }));
-                    lastLocal = std::move(local);
                   }});
 
   // Python's and vdirsyncer's start, part of each of its figures.
@@ -323,28 +333,38 @@ int main(int argc, char **argv) {
       Fail("cannot make the address books to upload to");
     const QUrl oursTo = server.AddressBookUrl(QStringLiteral("up-ours"));
     const QUrl theirsTo = server.AddressBookUrl(QStringLiteral("up-theirs"));
-    TBook book(lastBook->Path());
-    TSyncResult sent;
-    oursUp = Time([&] { sent = book.Sync(AccountOf(server, oursTo)); });
-    CheckOk(sent, "upload");
-    if (sent.Sent != cards)
-      Fail("the upload did not send every record");
+    // The same first cards on both sides: filed in a book, and as .vcf files.
+    TBook book;
     QTemporaryDir local;
     const QString folder = local.filePath(QStringLiteral("up"));
     QDir().mkpath(folder);
-    QDirIterator files(lastLocal->filePath(QStringLiteral("contacts")), {QStringLiteral("*.vcf")},
-                       QDir::Files);
-    while (files.hasNext()) {
-      const QString from = files.next();
-      if (!QFile::copy(from, folder + QLatin1Char('/') + QFileInfo(from).fileName()))
-        Fail("cannot copy the .vcf files");
+    {
+      TCardMaker maker(2024u);
+      QList<TRecordFields> entries;
+      for (int c = 0; c < uploadCards; ++c) {
+        const QByteArray card = maker.Card(c);
+        entries.append(FieldsOfCard(card).value());
+        WriteFile(folder + QStringLiteral("/card-%1.vcf").arg(c), card);
+      }
+      TRecordBook records;
+      records.LoadBook(book.Path());
+      QStringList skipped;
+      FileAddressEntries(records, entries, skipped);
+      records.SaveBook(book.Path());
+      if (book.Entries() != uploadCards)
+        Fail("cannot make the book to upload");
     }
+    TSyncResult sent;
+    oursUp = Time([&] { sent = book.Sync(AccountOf(server, oursTo)); });
+    CheckOk(sent, "upload");
+    if (sent.Sent != uploadCards)
+      Fail("the upload did not send every record");
     TVdirsyncer sync(vdirsyncer, theirsTo, folder);
     theirsUp = Time([&] { sync.Sync(); });
     TDavClient client(dav);
     TDavError error;
     QByteArray token;
-    if (static_cast<int>(client.List(theirsTo, token, error).size()) != cards || error)
+    if (static_cast<int>(client.List(theirsTo, token, error).size()) != uploadCards || error)
       Fail("vdirsyncer did not upload every card");
   }
 
@@ -352,7 +372,8 @@ int main(int argc, char **argv) {
   PrintRow("first sync, server -> empty", Median(oursFirst), Median(theirsFirst));
   PrintRow("no-change sync right after", Median(oursAgain), Median(theirsAgain));
   if (upload)
-    PrintRow("upload to an empty one (1x)", oursUp, theirsUp);
+    PrintRow(qPrintable(QStringLiteral("upload %1 to an empty one").arg(uploadCards)), oursUp,
+             theirsUp);
   std::printf("\nper run, ms: ours first");
   for (double ms : oursFirst)
     std::printf(" %.0f", ms);
