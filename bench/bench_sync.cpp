@@ -42,6 +42,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -249,7 +250,9 @@ int main(int argc, char **argv) {
   if (vdirsyncer.isEmpty())
     Fail("vdirsyncer is not installed (scripts/bench installs it)");
 
-  TRadicale server;
+  static TRadicale server;
+  // Fail() ends the process with std::exit: the server goes with it.
+  std::atexit([] { server.Stop(); });
   if (!server.Start()) {
     std::fprintf(stderr, "%s\n", qPrintable(server.Error()));
     Fail("Radicale did not start");
@@ -268,6 +271,7 @@ int main(int argc, char **argv) {
     for (int c = 0; c < cards; ++c)
       book += maker.Card(c);
     TDavClient client(dav);
+    client.SetIdleTimeout(60 * 60 * 1000); // Radicale answers the whole book's PUT at its end
     TDavError error;
     putMs = Time([&] { client.Put(collection.path(), book, {}, error); });
     if (error) {
@@ -390,5 +394,6 @@ int main(int argc, char **argv) {
               Median(starts));
   std::printf("our peak memory during the syncs (whole process, KiB): ");
   PrintPeakKiB();
+  server.Stop();
   return 0;
 }
