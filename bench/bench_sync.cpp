@@ -16,7 +16,8 @@
 //                 cards' .vcf files to another: fewer, because here Radicale's time per PUT
 //                 grows with the collection (about 0.1 ms per card already in it), which both
 //                 sides pay alike.
-// Printed: each time in ms (median of the runs), the ratio ours / vdirsyncer, vdirsyncer's own
+// Printed: each time in ms (median of the runs), the ratio ours / vdirsyncer, the CPU time our
+// process spent in it (the rest is waiting for the server), vdirsyncer's own
 // start-up time (`vdirsyncer --version`) for scale, and this process's peak memory in KiB.
 // Options: --cards N (default 10 000), --runs N (default 3), --upload N (default 1 000),
 // --no-upload.
@@ -40,6 +41,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -215,8 +218,24 @@ void CheckOk(const TSyncResult &result, const char *what) {
   }
 }
 
-void PrintRow(const char *what, double ours, double theirs) {
-  std::printf("%-28s %10.0f %12.0f %8.2fx\n", what, ours, theirs, ours / theirs);
+// This process's CPU time so far in ms (its children, the servers and vdirsyncer, left out).
+double CpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Times run as Time does, and adds the CPU time this process spent in it to cpu.
+template <class F> double TimeWithCpu(std::vector<double> &cpu, F &&run) {
+  const double before = CpuMs();
+  const double ms = Time(run);
+  cpu.push_back(CpuMs() - before);
+  return ms;
+}
+
+void PrintRow(const char *what, double ours, double theirs, double cpu) {
+  std::printf("%-28s %10.0f %12.0f %8.2fx %10.0f\n", what, ours, theirs, ours / theirs, cpu);
 }
 
 } // namespace
@@ -300,13 +319,16 @@ int main(int argc, char **argv) {
 
   const TSyncAccount account = AccountOf(server, collection);
   std::vector<double> oursFirst, oursAgain, theirsFirst, theirsAgain;
+  std::vector<double> cpuFirst, cpuAgain, cpuUp; // our own CPU time in each
   RunInterleaved(runs,
                  {[&] {
                     auto book = std::make_unique<TBook>();
                     TSyncResult first, again;
-                    oursFirst.push_back(Time([&] { first = book->Sync(account); }));
+                    oursFirst.push_back(
+                        TimeWithCpu(cpuFirst, [&] { first = book->Sync(account); }));
                     CheckOk(first, "first sync");
-                    oursAgain.push_back(Time([&] { again = book->Sync(account); }));
+                    oursAgain.push_back(
+                        TimeWithCpu(cpuAgain, [&] { again = book->Sync(account); }));
                     CheckOk(again, "no-change sync");
                     if (first.Fetched != cards || book->Entries() != cards)
                       Fail("the first sync did not file every card");
@@ -359,7 +381,7 @@ int main(int argc, char **argv) {
         Fail("cannot make the book to upload");
     }
     TSyncResult sent;
-    oursUp = Time([&] { sent = book.Sync(AccountOf(server, oursTo)); });
+    oursUp = TimeWithCpu(cpuUp, [&] { sent = book.Sync(AccountOf(server, oursTo)); });
     CheckOk(sent, "upload");
     if (sent.Sent != uploadCards)
       Fail("the upload did not send every record");
@@ -372,12 +394,14 @@ int main(int argc, char **argv) {
       Fail("vdirsyncer did not upload every card");
   }
 
-  std::printf("%-28s %10s %12s %9s\n", "ms", "ours", "vdirsyncer", "ratio");
-  PrintRow("first sync, server -> empty", Median(oursFirst), Median(theirsFirst));
-  PrintRow("no-change sync right after", Median(oursAgain), Median(theirsAgain));
+  std::printf("%-28s %10s %12s %9s %10s\n", "ms", "ours", "vdirsyncer", "ratio", "our CPU");
+  PrintRow("first sync, server -> empty", Median(oursFirst), Median(theirsFirst),
+           Median(cpuFirst));
+  PrintRow("no-change sync right after", Median(oursAgain), Median(theirsAgain),
+           Median(cpuAgain));
   if (upload)
     PrintRow(qPrintable(QStringLiteral("upload %1 to an empty one").arg(uploadCards)), oursUp,
-             theirsUp);
+             theirsUp, cpuUp.front());
   std::printf("\nper run, ms: ours first");
   for (double ms : oursFirst)
     std::printf(" %.0f", ms);
