@@ -82,12 +82,11 @@ public:
                    : "TEL;TYPE=" + QByteArray(types[p]) + ",VOICE:" + Phone();
       card += "\r\n";
     }
-    card += "EMAIL;TYPE=" + QByteArray(four ? "home" : "INTERNET,HOME") + ":" +
-            given.toLower() + "." + family.toLower() + QByteArray::number(number) +
-            "@mail.example.org\r\n";
+    card += "EMAIL;TYPE=" + QByteArray(four ? "home" : "INTERNET,HOME") + ":" + given.toLower() +
+            "." + family.toLower() + QByteArray::number(number) + "@mail.example.org\r\n";
     card += "ADR;TYPE=" + QByteArray(four ? "home" : "HOME") + ":;;" +
-            QByteArray::number(Below(200) + 1) + " " + Pick(kStreets) + ";" + Pick(kCities) +
-            ";;" + QByteArray::number(10000 + Below(89999)) + ";\r\n";
+            QByteArray::number(Below(200) + 1) + " " + Pick(kStreets) + ";" + Pick(kCities) + ";;" +
+            QByteArray::number(10000 + Below(89999)) + ";\r\n";
     if (Below(3) == 0)
       card += "ORG:" + Pick(kSurnames) + " & Sons\r\n";
     if (Below(4) == 0)
@@ -141,26 +140,26 @@ public:
       Fail("cannot make a temporary folder");
     config_ = dir_.filePath(QStringLiteral("config"));
     QDir().mkpath(local);
-    const QByteArray text = QStringLiteral("[general]\n"
-                                           "status_path = \"%1\"\n\n"
-                                           "[pair bench]\n"
-                                           "a = \"bench_local\"\n"
-                                           "b = \"bench_remote\"\n"
-                                           "collections = null\n"
-                                           "conflict_resolution = \"b wins\"\n\n"
-                                           "[storage bench_local]\n"
-                                           "type = \"filesystem\"\n"
-                                           "path = \"%2\"\n"
-                                           "fileext = \".vcf\"\n\n"
-                                           "[storage bench_remote]\n"
-                                           "type = \"carddav\"\n"
-                                           "url = \"%3\"\n"
-                                           "username = \"%4\"\n"
-                                           "password = \"%5\"\n")
-                                .arg(dir_.filePath(QStringLiteral("status")), local,
-                                     collection.toString(), QString::fromLatin1(TRadicale::kUser),
-                                     kPassword)
-                                .toUtf8();
+    const QByteArray text =
+        QStringLiteral("[general]\n"
+                       "status_path = \"%1\"\n\n"
+                       "[pair bench]\n"
+                       "a = \"bench_local\"\n"
+                       "b = \"bench_remote\"\n"
+                       "collections = null\n"
+                       "conflict_resolution = \"b wins\"\n\n"
+                       "[storage bench_local]\n"
+                       "type = \"filesystem\"\n"
+                       "path = \"%2\"\n"
+                       "fileext = \".vcf\"\n\n"
+                       "[storage bench_remote]\n"
+                       "type = \"carddav\"\n"
+                       "url = \"%3\"\n"
+                       "username = \"%4\"\n"
+                       "password = \"%5\"\n")
+            .arg(dir_.filePath(QStringLiteral("status")), local, collection.toString(),
+                 QString::fromLatin1(TRadicale::kUser), kPassword)
+            .toUtf8();
     WriteFile(config_, text);
     RunProgram(program_, {QStringLiteral("-c"), config_, QStringLiteral("discover")});
   }
@@ -190,7 +189,9 @@ public:
     }
     QFile::setPermissions(session_.BookPath, QFile::ReadOwner | QFile::WriteOwner);
   }
-  TSyncResult Sync(const TSyncAccount &account) { return SyncBook(session_, account, kPassword, {}); }
+  TSyncResult Sync(const TSyncAccount &account) {
+    return SyncBook(session_, account, kPassword, {});
+  }
   const QString &Path() const { return session_.BookPath; }
   int Entries() {
     TRecordBook book;
@@ -320,32 +321,30 @@ int main(int argc, char **argv) {
   const TSyncAccount account = AccountOf(server, collection);
   std::vector<double> oursFirst, oursAgain, theirsFirst, theirsAgain;
   std::vector<double> cpuFirst, cpuAgain, cpuUp; // our own CPU time in each
-  RunInterleaved(runs,
-                 {[&] {
-                    auto book = std::make_unique<TBook>();
-                    TSyncResult first, again;
-                    oursFirst.push_back(
-                        TimeWithCpu(cpuFirst, [&] { first = book->Sync(account); }));
-                    CheckOk(first, "first sync");
-                    oursAgain.push_back(
-                        TimeWithCpu(cpuAgain, [&] { again = book->Sync(account); }));
-                    CheckOk(again, "no-change sync");
-                    if (first.Fetched != cards || book->Entries() != cards)
-                      Fail("the first sync did not file every card");
-                    if (again.Fetched != 0 || again.Sent != 0 || again.ChangedHere != 0)
-                      Fail("the no-change sync changed something");
-                  },
-                  [&] {
-                    auto local = std::make_unique<QTemporaryDir>();
-                    if (!local->isValid())
-                      Fail("cannot make a temporary folder");
-                    const QString folder = local->filePath(QStringLiteral("contacts"));
-                    TVdirsyncer sync(vdirsyncer, collection, folder);
-                    theirsFirst.push_back(Time([&] { sync.Sync(); }));
-                    if (CountFiles(folder, QStringLiteral("*.vcf")) != cards)
-                      Fail("vdirsyncer did not write every card");
-                    theirsAgain.push_back(Time([&] { sync.Sync(); }));
-                  }});
+  RunInterleaved(
+      runs, {[&] {
+               auto book = std::make_unique<TBook>();
+               TSyncResult first, again;
+               oursFirst.push_back(TimeWithCpu(cpuFirst, [&] { first = book->Sync(account); }));
+               CheckOk(first, "first sync");
+               oursAgain.push_back(TimeWithCpu(cpuAgain, [&] { again = book->Sync(account); }));
+               CheckOk(again, "no-change sync");
+               if (first.Fetched != cards || book->Entries() != cards)
+                 Fail("the first sync did not file every card");
+               if (again.Fetched != 0 || again.Sent != 0 || again.ChangedHere != 0)
+                 Fail("the no-change sync changed something");
+             },
+             [&] {
+               auto local = std::make_unique<QTemporaryDir>();
+               if (!local->isValid())
+                 Fail("cannot make a temporary folder");
+               const QString folder = local->filePath(QStringLiteral("contacts"));
+               TVdirsyncer sync(vdirsyncer, collection, folder);
+               theirsFirst.push_back(Time([&] { sync.Sync(); }));
+               if (CountFiles(folder, QStringLiteral("*.vcf")) != cards)
+                 Fail("vdirsyncer did not write every card");
+               theirsAgain.push_back(Time([&] { sync.Sync(); }));
+             }});
 
   // Python's and vdirsyncer's start, part of each of its figures.
   std::vector<double> starts;
@@ -395,10 +394,8 @@ int main(int argc, char **argv) {
   }
 
   std::printf("%-28s %10s %12s %9s %10s\n", "ms", "ours", "vdirsyncer", "ratio", "our CPU");
-  PrintRow("first sync, server -> empty", Median(oursFirst), Median(theirsFirst),
-           Median(cpuFirst));
-  PrintRow("no-change sync right after", Median(oursAgain), Median(theirsAgain),
-           Median(cpuAgain));
+  PrintRow("first sync, server -> empty", Median(oursFirst), Median(theirsFirst), Median(cpuFirst));
+  PrintRow("no-change sync right after", Median(oursAgain), Median(theirsAgain), Median(cpuAgain));
   if (upload)
     PrintRow(qPrintable(QStringLiteral("upload %1 to an empty one").arg(uploadCards)), oursUp,
              theirsUp, cpuUp.front());
