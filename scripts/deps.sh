@@ -23,6 +23,9 @@ KEL_BUILD_PACKAGES=(g++ cmake make qt6-base-dev qt6-base-dev-tools qtkeychain-qt
 # server the sync client's tests run against (its htpasswd file in plain text needs nothing
 # more) and openssl, which makes a self-signed certificate for the certificate trust test.
 KEL_TEST_PACKAGES=(clang-format man-db groff-base python3 radicale openssl)
+# What the benchmarks need besides the build and Radicale: vdirsyncer, the CardDAV sync the
+# sync benchmark is compared with.
+KEL_BENCH_PACKAGES=(vdirsyncer)
 # What building and checking the Debian package needs: dpkg-shlibdeps (dpkg-dev) and file for
 # the computed dependencies, the freedesktop validators for the install test.
 KEL_PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream)

@@ -221,9 +221,12 @@ private:
   void WriteState(const TSyncState &state) {
     if (written_ && state == last_)
       return;
+    QElapsedTimer took;
+    took.start();
     WriteSyncState(statePath_, state);
     last_ = state;
     written_ = true;
+    lastWriteMs_ = took.elapsed();
     sinceWrite_.start();
   }
 
@@ -275,7 +278,7 @@ private:
     }
   }
 
-  // One server change answered: confirmed in the state (written at least every second), or
+  // One server change answered: confirmed in the state (written every second or so), or
   // left as sent for the next sync.
   void Settle(TSyncState &state, const TServerChange &change, const QByteArray &etag,
               const TDavError &error) {
@@ -287,7 +290,9 @@ private:
     } else if (!result_.Error) {
       result_.Error = error;
     }
-    if (sinceWrite_.elapsed() >= kStateEveryMs)
+    // Every second, or less often as the state grows: ten times as long as its last write took,
+    // so that writing it never takes more than a tenth of the sync.
+    if (sinceWrite_.elapsed() >= std::max(kStateEveryMs, 10 * lastWriteMs_))
       WriteState(state);
   }
 
@@ -326,6 +331,7 @@ private:
   TSyncState old_, last_;
   bool written_ = false;
   QElapsedTimer sinceWrite_;
+  qint64 lastWriteMs_ = 0;
   QByteArray token_;
   qint64 bookSize_ = -1;
   QByteArray bookHash_;

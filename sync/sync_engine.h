@@ -7,7 +7,8 @@
 // are listed (sync-collection from the last token, else PROPFIND), the changed ones fetched by
 // multiget, the plan made (sync_rules.h), the book changed and saved, the state written with
 // every server change marked as sent, then the changes made on the server, the state written
-// again as they are confirmed (at least every second) and at the end.
+// again as they are confirmed (every second, or less often as the state grows: never more than
+// a tenth of the time) and at the end.
 
 #include "book/answer.h"
 #include "sync/dav_client.h"
