@@ -399,18 +399,15 @@ int main(int argc, char **argv) {
   if (upload)
     PrintRow(qPrintable(QStringLiteral("upload %1 to an empty one").arg(uploadCards)), oursUp,
              theirsUp, cpuUp.front());
-  std::printf("\nper run, ms: ours first");
-  for (double ms : oursFirst)
-    std::printf(" %.0f", ms);
-  std::printf(", vdirsyncer first");
-  for (double ms : theirsFirst)
-    std::printf(" %.0f", ms);
-  std::printf("\n             ours again");
-  for (double ms : oursAgain)
-    std::printf(" %.0f", ms);
-  std::printf(", vdirsyncer again");
-  for (double ms : theirsAgain)
-    std::printf(" %.0f", ms);
+  const auto printRuns = [](const char *label, const auto &runs) {
+    std::printf("%s", label);
+    for (double ms : runs)
+      std::printf(" %.0f", ms);
+  };
+  printRuns("\nper run, ms: ours first", oursFirst);
+  printRuns(", vdirsyncer first", theirsFirst);
+  printRuns("\n             ours again", oursAgain);
+  printRuns(", vdirsyncer again", theirsAgain);
   std::printf("\nvdirsyncer's start alone (--version): %.0f ms, in each of its figures\n",
               Median(starts));
   std::printf("our peak memory during the syncs (whole process, KiB): ");

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -195,14 +196,7 @@ private:
     }
     plan_ = PlanSync(SyncEntries(book), old_, cards, FolderOf(collection));
     plan_.State.SyncToken = token_;
-    result_.Fetched = plan_.Fetched;
-    result_.Sent = plan_.Sent;
-    result_.ChangedHere = plan_.ChangedHere;
-    result_.ChangedThere = plan_.ChangedThere;
-    result_.DeletedHere = plan_.DeletedHere;
-    result_.DeletedThere = plan_.DeletedThere;
-    result_.KeptTwice = plan_.KeptTwice;
-    result_.Unreadable = plan_.Unreadable;
+    static_cast<TSyncTally &>(result_) = plan_;
     planned_ = true;
     if (!plan_.BookChanges())
       return QString();
@@ -284,7 +278,7 @@ private:
               const TDavError &error) {
     if (!error) {
       ConfirmChange(state, change, etag);
-      confirmedEtags_.insert(change.Href, etag);
+      confirmed_.insert(change.Href);
     } else if (error.Failure == TDavFailure::dfPrecondition) {
       ++result_.NotMade; // the card changed meanwhile: the next sync sees both sides
     } else if (!result_.Error) {
@@ -317,7 +311,7 @@ private:
         return token;
     }
     for (const QString &href : removed) {
-      if (!confirmedEtags_.contains(href))
+      if (!confirmed_.contains(href))
         return token;
     }
     return after;
@@ -337,7 +331,7 @@ private:
   QByteArray bookHash_;
   TSyncPlan plan_;
   bool planned_ = false;
-  QHash<QString, QByteArray> confirmedEtags_;
+  QSet<QString> confirmed_; // hrefs of the server changes made
   TSyncResult result_;
 };
 
@@ -396,10 +390,7 @@ QUrl PickCollection(const std::vector<TDavCollection> &found, const QString &nam
 TSyncResult SyncBook(TBookSession &session, const TSyncAccount &account, const QString &password,
                      const TSyncCallbacks &callbacks, std::function<TAnswer()> retry) {
   TSyncRun run(session, account, password, callbacks);
-  TSyncResult result = run.Run(std::move(retry));
-  if (!result.Answer.Error.isEmpty())
-    result.Failure = result.Answer.Error;
-  return result;
+  return run.Run(std::move(retry));
 }
 
 QString TSyncResult::Summary() const {
@@ -433,8 +424,8 @@ QString TSyncResult::Summary() const {
 }
 
 QString TSyncResult::Reason() const {
-  if (!Failure.isEmpty())
-    return Failure;
+  if (!Answer.Error.isEmpty())
+    return Answer.Error;
   if (Error)
     return Error.Message;
   if (Answer.Question)

@@ -12,6 +12,7 @@
 
 #include "book/answer.h"
 #include "sync/dav_client.h"
+#include "sync/sync_rules.h"
 #include "sync/sync_state.h"
 
 #include <QString>
@@ -30,20 +31,15 @@ struct TSyncCallbacks {
 };
 
 // What a sync did, for the closing notice and the command line's exit code.
-struct TSyncResult {
-  TDavError Error; // the sync stopped here (dfCancelled when the user stopped it)
-  QString Failure; // a failure of the book or its files (a raised error), else empty
-  TAnswer Answer;  // the book's change cycle: a busy question, a notice of its save
-  int Fetched = 0, Sent = 0, ChangedHere = 0, ChangedThere = 0, DeletedHere = 0, DeletedThere = 0,
-      KeptTwice = 0;
+struct TSyncResult : TSyncTally {
+  TDavError Error;           // the sync stopped here (dfCancelled when the user stopped it)
+  TAnswer Answer;            // the book's change cycle: a busy question, a notice of its save, the
+                             // raised error of the book or its files
   int NotMade = 0;           // server changes refused because the card changed meanwhile
-  QStringList Unreadable;    // cards left alone
   bool StateRebuilt = false; // the state was damaged: paired by content
   bool SyncUndone = false;   // the book was put back to before the last sync: synced from the
                              // state before it
-  bool Ok() const {
-    return !Error && Failure.isEmpty() && Answer.Error.isEmpty() && !Answer.Question;
-  }
+  bool Ok() const { return !Error && Answer.Error.isEmpty() && !Answer.Question; }
   // One line per kind of thing done, for the closing notice and the command line.
   QString Summary() const;
   // The one-line reason of a failed sync.

@@ -58,14 +58,8 @@ struct TServerChange {
   QByteArray IfMatch; // update, delete: the ETag the server must still have; create: none
 };
 
-struct TSyncPlan {
-  std::vector<int> Remove;           // book line indexes to delete
-  std::vector<TRecordFields> File;   // entries to file (as FiledFields gives them)
-  std::vector<TServerChange> Server; // in the order to make them
-  // The state once every change is made: pairs of server changes carry Sent* until the server
-  // confirms them (ConfirmChange / DropChange).
-  TSyncState State;
-  // For the closing notice.
+// What a sync does, for its closing notice.
+struct TSyncTally {
   int Fetched = 0;     // cards filed as new records
   int Sent = 0;        // records sent as new cards
   int ChangedHere = 0; // records updated from their cards
@@ -74,6 +68,15 @@ struct TSyncPlan {
   int DeletedThere = 0;
   int KeptTwice = 0;      // conflicts: both versions kept
   QStringList Unreadable; // one reason per card that could not be read (left alone)
+};
+
+struct TSyncPlan : TSyncTally {
+  std::vector<int> Remove;           // book line indexes to delete
+  std::vector<TRecordFields> File;   // entries to file (as FiledFields gives them)
+  std::vector<TServerChange> Server; // in the order to make them
+  // The state once every change is made: pairs of server changes carry Sent* until the server
+  // confirms them (ConfirmChange).
+  TSyncState State;
   bool BookChanges() const { return !Remove.empty() || !File.empty(); }
 };
 
