@@ -100,7 +100,10 @@ bool Overwrite(const QByteArray &target, int from) {
   if (fd < 0)
     return false;
   const qint64 size = CopyFd(from, fd);
-  const bool written = size >= 0 && ::ftruncate(fd, size) == 0 && SyncFd(fd);
+  bool written = size >= 0 && ::ftruncate(fd, size) == 0;
+  if (written)
+    StampWithClock(fd);
+  written = written && SyncFd(fd);
   return ::close(fd) == 0 && written;
 }
 
@@ -125,6 +128,7 @@ TWriteReport ReplaceFile(const QString &path, const QByteArray &target, const st
     RaiseCreateError(path);
   if (old)
     report.OwnerLost = !KeepOwnerAndMode(file.Fd(), *old);
+  StampWithClock(file.Fd());
   if (!SyncFd(file.Fd()) || !file.Name() || !file.Close())
     RaiseCreateError(path);
   const bool keeping = keeper && old;

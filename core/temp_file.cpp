@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace kel {
 namespace {
@@ -176,6 +177,13 @@ bool SyncFd(int fd) {
     result = ::fsync(fd);
   } while (result != 0 && errno == EINTR);
   return result == 0;
+}
+
+void StampWithClock(int fd) {
+  struct timespec times[2] = {};
+  times[0].tv_nsec = UTIME_OMIT;
+  if (::clock_gettime(CLOCK_REALTIME, &times[1]) == 0)
+    (void)!::futimens(fd, times);
 }
 
 bool KeepOwnerAndMode(int fd, const struct stat &old) {

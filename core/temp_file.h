@@ -58,6 +58,13 @@ private:
   bool leave_ = false;
 };
 
+// Gives the open file the current time to the nanosecond as its modification time. File
+// systems take times from a clock that ticks every few milliseconds: two saves within one tick,
+// the second file given the first one's freed inode number and of the same size, would carry
+// the same stamp, and a copy of the program would take the changed book for the one it read.
+// Best effort: a file system that keeps coarser times keeps what it can.
+void StampWithClock(int fd);
+
 // Writes size bytes from data to fd, going on after a short write; false at the first failure.
 bool WriteFd(int fd, const char *data, qint64 size);
 // Copies from's bytes from its start into to (at to's current offset); the number copied, or

@@ -5,6 +5,7 @@
 // a book file with a second hard link.
 
 #include "book/backups.h"
+#include "book/book_lock.h"
 #include "book/book_session.h"
 #include "book/record_line.h"
 #include "core/file_copy.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -25,13 +25,16 @@
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 using namespace kel;
@@ -191,6 +194,26 @@ pid_t DeadPid() {
   return child;
 }
 
+// The change lock as another copy (or a script's flock(1)) holds it, on the file that path
+// names: held until Release or the end of the object.
+class THeldLock {
+public:
+  explicit THeldLock(const QString &path)
+      : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {}
+  THeldLock(const THeldLock &) = delete;
+  THeldLock &operator=(const THeldLock &) = delete;
+  ~THeldLock() { Release(); }
+  bool Take() { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+  void Release() {
+    if (fd_ >= 0)
+      ::close(fd_);
+    fd_ = -1;
+  }
+
+private:
+  int fd_;
+};
+
 // Waits up to ms for the child to end; its exit code, or -1 when it had to be killed or did
 // not exit normally.
 int WaitForChild(pid_t child, int ms) {
@@ -315,6 +338,31 @@ class TstBookChanges : public QObject {
   QString Dir() const { return dir_->path() + QLatin1Char('/'); }
   QString BookFile() const { return dir_->filePath(QStringLiteral("Test.txt")); }
   QString LockFile() const { return BookFile() + QStringLiteral(".lock"); }
+  // A second data folder in other whose Test.txt reaches this test's book the named way (see
+  // lockFollowsTheFile); its path with a closing slash, empty when it cannot be made.
+  QString OtherName(const QString &way, const QTemporaryDir &other) const {
+    const QString dir = other.path() + QLatin1Char('/');
+    const QString name = dir + QStringLiteral("Test.txt");
+    if (way == QLatin1String("the same name"))
+      return Dir();
+    if (way == QLatin1String("a symbolic link"))
+      return QFile::link(BookFile(), name) ? dir : QString();
+    if (way == QLatin1String("a second hard link"))
+      return ::link(QFile::encodeName(BookFile()).constData(),
+                    QFile::encodeName(name).constData()) == 0
+                 ? dir
+                 : QString();
+    const QString folder = dir + QStringLiteral("folder");
+    return QFile::link(dir_->path(), folder) ? folder + QLatin1Char('/') : QString();
+  }
+  // What the folder holds besides the book and its backups.
+  QStringList LeftBeside() const {
+    QStringList left =
+        QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.removeOne(QStringLiteral("Test.txt"));
+    left.removeOne(QStringLiteral("backups"));
+    return left;
+  }
   QString Shown(const QString &path) const { return QDir::toNativeSeparators(path); }
 
   // A fresh session with its undo history over a data folder whose Test.txt holds book.
@@ -796,9 +844,9 @@ private slots:
     QCOMPARE(Snapshot(dir_->path()), files);
   }
 
-  // Another copy holds the lock beside the book: each change answers with "Book in use" and
-  // writes nothing, also when asked again; once the lock is free, the question's Yes carries the
-  // change out with what was typed.
+  // Another copy holds the book's lock: each change answers with "Book in use" and writes
+  // nothing, also when asked again; once the lock is free, the question's Yes carries the change
+  // out with what was typed.
   void busyBook_data() {
     QTest::addColumn<QString>("command");
     for (const char *command : {"add", "edit", "delete", "import", "undo", "restore"})
@@ -817,8 +865,8 @@ private slots:
     const size_t changes = history_.Done.size();
     s_->LockWaitMs = 100;
 
-    QLockFile other(LockFile());
-    QVERIFY(other.tryLock(0));
+    THeldLock other(BookFile());
+    QVERIFY(other.Take());
     const QMap<QString, QByteArray> files = Snapshot(dir_->path());
     TChangeOutcome outcome = TChangeOutcome::coApplied;
     std::function<TAnswer()> undo = [&] {
@@ -854,11 +902,11 @@ private slots:
         answer = answer.Question->OnYes.Run(QString()); // still held: asked again
     }
 
-    other.unlock();
+    other.Release();
     const TAnswer done = answer.Question->OnYes.Run(QString());
     QCOMPARE(done.Error, QString());
     QVERIFY(!done.Question);
-    QVERIFY(!QFileInfo::exists(LockFile()));
+    QCOMPARE(LeftBeside(), QStringList());
     if (command == QLatin1String("undo")) {
       QCOMPARE(outcome, TChangeOutcome::coApplied);
       QCOMPARE(ReadBytes(BookFile()), Serialize(BaseLines()));
@@ -871,52 +919,138 @@ private slots:
     }
   }
 
-  // A lock file left by a copy that died is taken over; one of a copy that still runs is
-  // not, however old it is. Both written as Qt writes them: pid, program, host, machine id,
-  // boot id, one a line.
-  void staleLock_data() {
-    QTest::addColumn<bool>("dead");
-    QTest::addColumn<int>("ageSeconds");
-    QTest::newRow("a dead copy's, just made") << true << 0;
-    QTest::newRow("a running copy's, an hour old") << false << 3600;
+  // A lock file left beside the book (by a copy that died, a crash between making and writing
+  // it, a backup tool's copy) holds nothing, whatever it says: the change takes it over at
+  // once, and it goes when the change is done.
+  void leftLockFile_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("readable");
+    const QByteArray program =
+        QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
+    QTest::newRow("a dead copy's") << QByteArray::number(DeadPid()) + '\n' + program + '\n' +
+                                          QSysInfo::machineHostName().toUtf8() + "\n\n\n"
+                                   << true;
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("another host's") << QByteArray::number(QCoreApplication::applicationPid()) +
+                                           '\n' + program + "\nfar-away-host\n\n\n"
+                                    << true;
+    QTest::newRow("unreadable") << QByteArray("1\n") << false;
   }
-  void staleLock() {
-    QFETCH(bool, dead);
-    QFETCH(int, ageSeconds);
+  void leftLockFile() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, readable);
     Start(Serialize(BaseLines()));
-    const qint64 pid = dead ? DeadPid() : QCoreApplication::applicationPid();
-    const QByteArray lock = QByteArray::number(pid) + '\n' +
-                            QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() +
-                            '\n' + QSysInfo::machineHostName().toUtf8() + '\n' +
-                            QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
-    QVERIFY(WriteBytes(LockFile(), lock));
-    {
-      QFile file(LockFile());
-      QVERIFY(file.open(QIODevice::ReadWrite));
-      QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
-                               QFileDevice::FileModificationTime));
+    QVERIFY(WriteBytes(LockFile(), content));
+    if (!readable)
+      QVERIFY(QFile::setPermissions(LockFile(), QFileDevice::Permissions()));
+    const QByteArray before = ReadBytes(BookFile());
+    s_->LockWaitMs = 60'000; // a wait would show as a question only after a minute
+    const TAnswer answer = s_->AddRecord(CarlFields());
+    QCOMPARE(answer.Error, QString());
+    QVERIFY(!answer.Question);
+    QCOMPARE(FileLines(BookFile()), Expected(QStringLiteral("add"), ParseLines(before)));
+    QCOMPARE(LeftBeside(), QStringList());
+  }
+
+  // A copy that holds the lock and is killed leaves nothing to wait for: the lock goes with it.
+  void lockGoesWithItsCopy() {
+    Start(Serialize(BaseLines()));
+    int ready[2];
+    QVERIFY(::pipe(ready) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      THeldLock held(BookFile());
+      if (!held.Take() || ::write(ready[1], "held\n", 5) != 5)
+        std::_Exit(3);
+      ::pause();
+      std::_Exit(0);
+    }
+    QVERIFY(child > 0);
+    ::close(ready[1]);
+    const QByteArray said = ReadLineFrom(ready[0], 10'000);
+    ::close(ready[0]);
+    if (said != "held") {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+      QFAIL("the other copy did not take the lock");
     }
     const QByteArray before = ReadBytes(BookFile());
     s_->LockWaitMs = 100;
     const TAnswer answer = s_->AddRecord(CarlFields());
-    QCOMPARE(answer.Error, QString());
-    if (dead) {
-      QVERIFY(!answer.Question);
-      QCOMPARE(FileLines(BookFile()), Expected(QStringLiteral("add"), ParseLines(before)));
-      QVERIFY(!QFileInfo::exists(LockFile()));
-    } else {
-      QVERIFY(answer.Question);
-      QCOMPARE(answer.Question->Caption, QString::fromLatin1(kBookInUse));
-      QCOMPARE(ReadBytes(BookFile()), before);
-      QCOMPARE(ReadBytes(LockFile()), lock);
+    QVERIFY(answer.Question);
+    QCOMPARE(answer.Question->Caption, QString::fromLatin1(kBookInUse));
+    QCOMPARE(ReadBytes(BookFile()), before);
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const TAnswer done = answer.Question->OnYes.Run(QString());
+    QCOMPARE(done.Error, QString());
+    QVERIFY(!done.Question);
+    QCOMPARE(FileLines(BookFile()), Expected(QStringLiteral("add"), ParseLines(before)));
+  }
+
+  // The lock follows the file, whatever name reaches it: the other copy holds it through one
+  // name, this one asks through another, and waits for it.
+  void lockFollowsTheFile_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("sessionThroughIt");
+    for (const char *way :
+         {"the same name", "a symbolic link", "a second hard link", "a linked folder"}) {
+      QTest::addRow("other copy through %s", way) << QString::fromLatin1(way) << false;
+      QTest::addRow("this copy through %s", way) << QString::fromLatin1(way) << true;
     }
+  }
+  void lockFollowsTheFile() {
+    QFETCH(QString, way);
+    QFETCH(bool, sessionThroughIt);
+    Start(Serialize(BaseLines()));
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    const QString otherDir = OtherName(way, other);
+    QVERIFY(!otherDir.isEmpty());
+    if (sessionThroughIt) {
+      s_ = std::make_unique<TBookSession>();
+      s_->ResetBookPath(otherDir);
+      s_->RecordKind = kAddressKind;
+    }
+    std::optional<TBookLock> held;
+    held.emplace(sessionThroughIt ? BookFile() : otherDir + QStringLiteral("Test.txt"));
+    QCOMPARE(held->Acquire(0), TLockState::lsHeld);
+    const QByteArray before = ReadBytes(BookFile());
+    s_->LockWaitMs = 100;
+    const TAnswer answer = s_->AddRecord(CarlFields());
+    QCOMPARE(answer.Error, QString());
+    QVERIFY(answer.Question);
+    QCOMPARE(answer.Question->Caption, QString::fromLatin1(kBookInUse));
+    QCOMPARE(ReadBytes(BookFile()), before);
+
+    TAnswer done = answer.Question->OnYes.Run(QString());
+    QVERIFY(done.Question); // still held
+    held.reset();
+    done = done.Question->OnYes.Run(QString());
+    QCOMPARE(done.Error, QString());
+    QVERIFY(!done.Question);
+    QCOMPARE(FileLines(BookFile()), Expected(QStringLiteral("add"), ParseLines(before)));
+    QCOMPARE(ReadBytes(otherDir + QStringLiteral("Test.txt")), ReadBytes(BookFile()));
   }
 
   // Two copies of the program, each a process with its own session, make 500 Adds, Edits and
   // Deletes in all on one book at the same time: every record either left is there once, the
   // starting records stay, each record stands in its section, and the markers stand in order.
+  // The second copy reaches the book by the same name, through a symbolic link, or through a
+  // second hard link.
+  void twoCopiesWriteOneBook_data() {
+    QTest::addColumn<QString>("way");
+    for (const char *way : {"the same name", "a symbolic link", "a second hard link"})
+      QTest::newRow(way) << QString::fromLatin1(way);
+  }
   void twoCopiesWriteOneBook() {
+    QFETCH(QString, way);
     Start(Serialize(BaseLines()));
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    const QString otherDir = OtherName(way, other);
+    QVERIFY(!otherDir.isEmpty());
     const int perWriter = 250;
     std::vector<pid_t> writers;
     for (int id = 1; id <= 2; ++id) {
@@ -924,7 +1058,7 @@ private slots:
       const pid_t child = ::fork();
       if (child == 0) {
         try {
-          writer::Run(Dir(), id, perWriter, result);
+          writer::Run(id == 1 ? Dir() : otherDir, id, perWriter, result);
         } catch (...) {
           writer::Fail("an exception");
         }
@@ -979,6 +1113,8 @@ private slots:
         QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     left.sort();
     QCOMPARE(left, QStringList({QStringLiteral("Test.txt"), QStringLiteral("backups")}));
+    // Both names still show the one book.
+    QCOMPARE(ReadBytes(otherDir + QStringLiteral("Test.txt")), ReadBytes(BookFile()));
   }
 
   // A second copy on the same book: the status line says once that another copy has it open;

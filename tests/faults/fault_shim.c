@@ -13,6 +13,7 @@
  *   eio     write() fails with EIO
  *   short   the first write() to a file writes half of its bytes and reports so; every later
  *           write() to that file fails with ENOSPC (a disk filling up)
+ *   zero    write() writes nothing and returns 0, without an error (a failing network mount)
  *   sync    fsync() and fdatasync() fail with EIO
  *   rename  rename(), renameat() and renameat2() onto a matching path fail with EIO, and so
  *           does linkat() when it would create one (it is how an unnamed file gets its name)
@@ -214,10 +215,15 @@ int creat64(const char *path, mode_t mode) {
 ssize_t write(int fd, const void *data, size_t size) {
   REAL(write);
   const int enospc = FaultIs("enospc"), eio = FaultIs("eio"), shortWrite = FaultIs("short");
+  const int zero = FaultIs("zero");
   char path[kPathMax];
-  if (fd <= 2 || !(enospc || eio || shortWrite) || !FdPath(fd, path) || !Matches(path))
+  if (fd <= 2 || !(enospc || eio || shortWrite || zero) || !FdPath(fd, path) || !Matches(path))
     return real_write(fd, data, size);
   Trace("write", path, 1);
+  if (zero) {
+    ++g_hits;
+    return 0;
+  }
   if (enospc)
     return Fail(ENOSPC);
   if (eio)

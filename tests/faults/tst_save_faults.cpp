@@ -31,6 +31,7 @@ enum class TFault {
   fkDiskFull,      // write: ENOSPC
   fkWriteError,    // write: EIO
   fkShortWrite,    // a write takes half its bytes, the next ones ENOSPC
+  fkZeroWrite,     // every write takes no byte and reports no error (a failing network mount)
   fkSyncError,     // fsync/fdatasync: EIO
   fkCloseError,    // close: EIO after closing (as NFS reports a failed write)
   fkRenameError,   // the rename onto the book: EIO
@@ -49,6 +50,8 @@ const char *ShimFault(TFault fault) {
     return "eio";
   case TFault::fkShortWrite:
     return "short";
+  case TFault::fkZeroWrite:
+    return "zero";
   case TFault::fkSyncError:
     return "sync";
   case TFault::fkCloseError:
@@ -264,6 +267,7 @@ private slots:
         {TFault::fkDiskFull, "disk full"},
         {TFault::fkWriteError, "write error"},
         {TFault::fkShortWrite, "short write"},
+        {TFault::fkZeroWrite, "writes take nothing"},
         {TFault::fkSyncError, "sync error"},
         {TFault::fkCloseError, "close error"},
         {TFault::fkRenameError, "rename refused"},
@@ -277,7 +281,7 @@ private slots:
     for (const auto &[fault, faultName] : faults) {
       // Closing writes an empty scratch book: no write() for a full or failing disk to fail.
       const bool writes = fault == TFault::fkDiskFull || fault == TFault::fkWriteError ||
-                          fault == TFault::fkShortWrite;
+                          fault == TFault::fkShortWrite || fault == TFault::fkZeroWrite;
       for (const auto &[command, commandName] : commands) {
         // With the data folder gone there is no backup to choose: that is a notice, no error.
         const bool noBackups = fault == TFault::fkFolderRemoved && command == TCommand::cmRestore;
