@@ -2,7 +2,8 @@
 // The record book: one ordered list of byte lines (section markers, record lines, the end line)
 // loaded from and saved to a plain text file. Lines are bytes and are written back exactly as
 // read; only line ends are normalised to CR LF. The lines' format is in record_line.h; the
-// file side (load, save) is in book_file.cpp, the line index in record_book.cpp.
+// file side (load, save) is in book_file.cpp, the line index in record_book.cpp, the walks
+// that look for lines in book_walk.cpp.
 
 #include "book/record_line.h"
 #include "core/checked_writer.h"
@@ -135,6 +136,7 @@ public:
   TWork Work() const { return work_; }
 
 private:
+  [[noreturn]] static void RaiseIndexError(qsizetype index);
   // The book is a sequence of pieces. A loaded book starts as one piece: the run of the file's
   // bytes, never split into lines. InsertRecord and DeleteLine cut a run at a line boundary and
   // put the new line in a piece of texts between; SetLines and AppendTemplate add pieces of
