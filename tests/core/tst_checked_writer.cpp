@@ -1,12 +1,14 @@
-// The checked whole-file writer: a replaced file keeps its owner, group and mode; a file with
-// other hard links is written in place when asked; the keeper of the old file gets the old
+// The checked whole-file writer and reader: a replaced file keeps its owner, group and mode; a file
+// with other hard links is written in place when asked; the keeper of the old file gets the old
 // bytes; and a write that fails (the preloaded fault library makes a write, the sync, the close
-// or the rename fail) leaves the old file byte for byte and nothing beside it.
+// or the rename fail) leaves the old file byte for byte and nothing beside it. The reader gives
+// every byte or a clear error, and never more than its limit.
 
 #include "book/book_session.h"
 #include "book/record_book.h"
 #include "book/record_line.h"
 #include "core/checked_writer.h"
+#include "core/whole_file.h"
 #include "exchange/vcard_exchange.h"
 #include "tests/faults/fault_control.h"
 #include "tests/support/files.h"
@@ -376,6 +378,35 @@ private slots:
     QVERIFY(ReadBytes(vcf).contains("FN:Ann Lee\r\n"));
     QCOMPARE(QDir(vcfDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"contacts.vcf"});
+  }
+
+  void readWholeFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes"); // written to the file first; none: no file
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<QString>("error"); // %1: the path
+    QTest::newRow("a file") << "a.vcf" << Bytes('a', 70'000) << qint64(70'000) << QString();
+    QTest::newRow("an empty file") << "e.vcf" << QByteArray("") << qint64(0) << QString();
+    QTest::newRow("no file") << "none.vcf" << QByteArray() << qint64(100)
+                             << QStringLiteral("Cannot open file %1");
+    QTest::newRow("a folder") << "." << QByteArray() << qint64(100)
+                              << QStringLiteral("Cannot open file %1");
+    QTest::newRow("a byte over the limit")
+        << "big.vcf" << Bytes('b', 2049) << qint64(2048)
+        << QStringLiteral("Cannot open file %1: it is larger than 2.00 KiB");
+  }
+  void readWholeFile() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, limit);
+    QFETCH(QString, error);
+    const QString path = QDir::cleanPath(dir_->filePath(name));
+    if (!bytes.isNull())
+      QVERIFY(WriteBytes(path, bytes));
+    QByteArray read;
+    const QString raised = RaisedText([&] { read = ReadWholeFile(path, limit); });
+    QCOMPARE(raised, error.isEmpty() ? QString() : error.arg(QDir::toNativeSeparators(path)));
+    QCOMPARE(read, error.isEmpty() ? bytes : QByteArray());
   }
 
   void symbolicLinkStaysALink() {
