@@ -34,6 +34,24 @@ bool Run(QDialog &dialog) {
   return dialog.exec() == QDialog::Accepted;
 }
 
+struct TDialogLayout {
+  QVBoxLayout *Column = nullptr;
+  QFormLayout *Form = nullptr;
+};
+
+// The dialog's name and caption, its text on top, and the form under it.
+TDialogLayout Begin(QDialog &dialog, const char *name, const QString &text) {
+  dialog.setObjectName(QLatin1String(name));
+  dialog.setWindowTitle(kCaption);
+  auto *layout = new QVBoxLayout(&dialog);
+  auto *label = new QLabel(text, &dialog);
+  label->setWordWrap(true);
+  layout->addWidget(label);
+  auto *form = new QFormLayout;
+  layout->addLayout(form);
+  return {layout, form};
+}
+
 QDialogButtonBox *AddButtons(QDialog &dialog, QVBoxLayout *layout) {
   auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   buttons->setObjectName(QStringLiteral("Buttons"));
@@ -66,16 +84,10 @@ QCheckBox *AddRemember(QDialog &dialog, QVBoxLayout *layout, bool storeAvailable
 std::optional<TAccountEntry> AskAccount(QWidget *parent, const TAccountEntry &initial,
                                         bool storeAvailable) {
   QDialog dialog(parent);
-  dialog.setObjectName(QStringLiteral("AccountDialog"));
-  dialog.setWindowTitle(kCaption);
-  auto *layout = new QVBoxLayout(&dialog);
-  auto *intro = new QLabel(QStringLiteral("The address book on a CardDAV server to keep this "
-                                          "book's address entries in step with:"),
-                           &dialog);
-  intro->setWordWrap(true);
-  layout->addWidget(intro);
-  auto *form = new QFormLayout;
-  layout->addLayout(form);
+  const auto [layout, form] =
+      Begin(dialog, "AccountDialog",
+            QStringLiteral("The address book on a CardDAV server to keep this "
+                           "book's address entries in step with:"));
   QLineEdit *server =
       AddEdit(dialog, form, QStringLiteral("&Server address:"), "ServerEdit", initial.Server);
   server->setPlaceholderText(QStringLiteral("https://dav.example.com"));
@@ -107,14 +119,7 @@ std::optional<TAccountEntry> AskAccount(QWidget *parent, const TAccountEntry &in
 std::optional<TPasswordAnswer> AskPassword(QWidget *parent, const QString &prompt,
                                            bool storeAvailable) {
   QDialog dialog(parent);
-  dialog.setObjectName(QStringLiteral("PasswordDialog"));
-  dialog.setWindowTitle(kCaption);
-  auto *layout = new QVBoxLayout(&dialog);
-  auto *label = new QLabel(prompt, &dialog);
-  label->setWordWrap(true);
-  layout->addWidget(label);
-  auto *form = new QFormLayout;
-  layout->addLayout(form);
+  const auto [layout, form] = Begin(dialog, "PasswordDialog", prompt);
   QLineEdit *password =
       AddEdit(dialog, form, QStringLiteral("&Password:"), "PasswordEdit", QString());
   password->setEchoMode(QLineEdit::Password);
