@@ -375,6 +375,18 @@ std::optional<TRecordFields> ReadFields(const QByteArray &card, QString *why) {
   return first;
 }
 
+// The card as the server holds it. A card reaches the sync through the XML of a multiget, whose
+// reading turns every CR LF written as it stands into LF (only a CR written as a reference
+// survives it); a card whose lines all end in LF has lost its CRs that way, as a card's lines
+// end in CR LF, so every LF gets its CR back. A card with a CR anywhere is as the server sent it.
+QByteArray WithServerLineEnds(const QByteArray &card) {
+  if (card.contains('\r') || !card.contains('\n'))
+    return card;
+  QByteArray out = card;
+  out.replace("\n", "\r\n");
+  return out;
+}
+
 QByteArray LineEndOf(const QByteArray &text) {
   const qsizetype at = text.indexOf('\n');
   const qsizetype cr = text.indexOf('\r');
@@ -571,7 +583,10 @@ QByteArray NewCard(const TRecordFields &fields, const QString &uid) {
 
 QByteArray MergeIntoCard(const QByteArray &agreed, const TRecordFields &fields) {
   const TRecordFields target = FiledFields(fields);
-  QByteArray card = agreed;
+  if (FieldsOfCard(agreed) == target)
+    return agreed;
+  const QByteArray server = WithServerLineEnds(agreed);
+  QByteArray card = server;
   for (int round = 0; round < kMergeRounds; ++round) {
     const std::optional<QByteArray> merged = MergeRound(card, target, false);
     if (!merged)
@@ -580,7 +595,7 @@ QByteArray MergeIntoCard(const QByteArray &agreed, const TRecordFields &fields) 
       return *merged;
     card = *merged;
   }
-  const std::optional<QByteArray> plain = MergeRound(agreed, target, true);
+  const std::optional<QByteArray> plain = MergeRound(server, target, true);
   return plain ? *plain : NewCard(fields, UidOfCard(agreed));
 }
 

@@ -42,6 +42,10 @@ QByteArray NewCard(const TRecordFields &fields, const QString &uid);
 // and URL lines are all written anew (a last resort no real-shaped card has needed). An agreed card
 // that cannot be read gives NewCard(fields, UidOfCard(agreed)). The first complete card of the text
 // is the one merged (as FieldsOfCard reads it); the text around it stays as it is.
+// A card whose lines all end in LF is taken as a multiget's XML gives a card the server holds
+// with CR LF (XML reading turns a CR LF into LF): its lines go back with CR LF, those the merge
+// does not touch byte for byte as the server holds them. Fields that are the card's already
+// give the agreed card as it is.
 QByteArray MergeIntoCard(const QByteArray &agreed, const TRecordFields &fields);
 
 // The UID property of a card, unescaped and trimmed; empty when there is none.
