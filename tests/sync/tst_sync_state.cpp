@@ -81,6 +81,7 @@ class TestSyncState : public QObject {
 private slots:
   void NamesTheFilesBesideTheBook();
   void ReadsBackWhatItWrote();
+  void ReadsTheFilesOfEarlierVersions();
   void ReadsAMissingFileAsMissing();
   void ReadsADamagedStateAsDamaged_data();
   void ReadsADamagedStateAsDamaged();
@@ -140,6 +141,27 @@ void TestSyncState::ReadsBackWhatItWrote() {
   state = SampleState();
   QCOMPARE(kel::ReadSyncState(statePath, state), TStateRead::srRead);
   QVERIFY(state == TSyncState());
+}
+
+// Files written by the first version of the format (tests/fixtures/sync: SampleState and
+// SampleAccount as that code wrote them) read as the same state and account, and are what the
+// code writes today.
+void TestSyncState::ReadsTheFilesOfEarlierVersions() {
+  const QString state = QStringLiteral(KEL_FIXTURES "/sync/format1.state");
+  TSyncState read;
+  QString why;
+  QCOMPARE(kel::ReadSyncState(state, read, &why), TStateRead::srRead);
+  QVERIFY2(why.isEmpty(), qPrintable(why));
+  QCOMPARE(read.Pairs.size(), SampleState().Pairs.size());
+  for (std::size_t i = 0; i < read.Pairs.size(); ++i)
+    QVERIFY2(read.Pairs[i] == SampleState().Pairs[i], qPrintable(read.Pairs[i].Href));
+  QVERIFY(read == SampleState());
+  QCOMPARE(kel::SyncStateBytes(SampleState()), ReadBytes(state));
+
+  const QString accountPath = QStringLiteral(KEL_FIXTURES "/sync/format1.sync");
+  TSyncAccount account;
+  QCOMPARE(kel::ReadAccount(accountPath, account), TStateRead::srRead);
+  QVERIFY(account == SampleAccount());
 }
 
 void TestSyncState::ReadsAMissingFileAsMissing() {
