@@ -5,6 +5,7 @@
 
 #include "book/record_line.h"
 #include "sync/card_merge.h"
+#include "sync/item_kind.h"
 #include "tests/support/records.h"
 
 #include <QRegularExpression>
