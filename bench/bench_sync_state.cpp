@@ -37,7 +37,7 @@ TSyncState MakeState() {
                 QStringLiteral(".vcf");
     pair.ETag = "W/" + QByteArray::number(qHash(n), 16);
     const QByteArray name = i % 10 == 0 ? "M\xFCller " + n : "Ann Lee " + n; // Latin-1 or UTF-8
-    pair.Card =
+    pair.Item =
         "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + pair.Uid.toUtf8() + "\r\nFN:" + name +
         "\r\nN:Lee;Ann;;;\r\nTEL;TYPE=cell:+1 555 010 " + n +
         "\r\nTEL;TYPE=home,voice:+1 555 020 " + n + "\r\nEMAIL:ann" + n +
@@ -64,7 +64,7 @@ int main() {
   const TSyncState state = MakeState();
   qsizetype cardBytes = 0;
   for (const TSyncPair &pair : state.Pairs)
-    cardBytes += pair.Card.size();
+    cardBytes += pair.Item.size();
 
   std::vector<double> writes, reads, makes, parses, qtParses;
   QByteArray bytes;

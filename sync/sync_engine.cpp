@@ -6,6 +6,7 @@
 #include "core/checked_writer.h"
 #include "core/raised_error.h"
 #include "exchange/contact_fields.h"
+#include "sync/card_kind.h"
 #include "sync/sync_rules.h"
 
 #include <QCryptographicHash>
@@ -50,20 +51,20 @@ QString FolderOf(const QUrl &collection) {
 // The server's cards as the last state and the changes since its token say, or as a listing
 // says when there is no token or the server no longer knows it.
 bool ListCards(TDavClient &client, const QUrl &collection, const TSyncState &state,
-               TServerCards &cards, QByteArray &token, TDavError &error) {
+               TServerItems &cards, QByteArray &token, TDavError &error) {
   if (!state.SyncToken.isEmpty()) {
     std::vector<TDavItem> changed;
     QStringList removed;
     if (client.Changes(collection, state.SyncToken, changed, removed, token, error)) {
       for (const TSyncPair &pair : state.Pairs) {
         // A new card whose put was never confirmed is on the server only if the changes say so.
-        if (!pair.Card.isEmpty())
-          cards.insert(pair.Href, TServerCard{pair.ETag, {}, false});
+        if (!pair.Item.isEmpty())
+          cards.insert(pair.Href, TServerItem{pair.ETag, {}, false});
       }
       for (const QString &href : removed)
         cards.remove(href);
       for (const TDavItem &item : changed)
-        cards.insert(item.Href, TServerCard{item.ETag, {}, false});
+        cards.insert(item.Href, TServerItem{item.ETag, {}, false});
       return true;
     }
     if (error.Failure != TDavFailure::dfPrecondition)
@@ -74,7 +75,7 @@ bool ListCards(TDavClient &client, const QUrl &collection, const TSyncState &sta
   if (error)
     return false;
   for (const TDavItem &item : items)
-    cards.insert(item.Href, TServerCard{item.ETag, {}, false});
+    cards.insert(item.Href, TServerItem{item.ETag, {}, false});
   return true;
 }
 
@@ -175,11 +176,11 @@ private:
       result_.SyncUndone = true;
     }
     Say(QStringLiteral("Listing the address book"));
-    TServerCards cards;
+    TServerItems cards;
     const QUrl collection = account_.Collection;
     if (!ListCards(client_, collection, old_, cards, token_, result_.Error) || Stopped())
       return QString();
-    const QStringList wanted = CardsToFetch(old_, cards);
+    const QStringList wanted = ItemsToFetch(old_, cards);
     if (!wanted.isEmpty()) {
       Say(QStringLiteral("Fetching cards"), 0, wanted.size());
       client_.SetProgress([this](qint64 done, qint64 total) {
@@ -192,9 +193,9 @@ private:
       for (const QString &href : wanted)
         cards.remove(href); // gone since the listing, unless fetched
       for (const TDavCard &card : fetched)
-        cards.insert(card.Href, TServerCard{card.ETag, card.Text, true});
+        cards.insert(card.Href, TServerItem{card.ETag, card.Text, true});
     }
-    plan_ = PlanSync(SyncEntries(book), old_, cards, FolderOf(collection));
+    plan_ = PlanSync(CardKind(), SyncEntries(book), old_, cards, FolderOf(collection));
     plan_.State.SyncToken = token_;
     static_cast<TSyncTally &>(result_) = plan_;
     planned_ = true;
@@ -252,7 +253,7 @@ private:
       const TServerChange &change = plan_.Server[i];
       if (change.Kind == TServerChangeKind::sckDelete)
         continue;
-      puts.emplace_back(change.Href, change.Card, change.IfMatch);
+      puts.emplace_back(change.Href, change.Item, change.IfMatch);
       putChanges.push_back(i);
     }
     const qint64 total = static_cast<qint64>(plan_.Server.size());

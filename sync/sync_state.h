@@ -1,17 +1,18 @@
 #pragma once
 // What a sync keeps between runs, in files beside the book: the account of the book (one per
 // book; never a password, which stays in the system's secret store) and, per book and account,
-// the state of the last sync: the collection's sync token and, for each card paired with a
-// record, the card and the record line both sides last agreed on, and a change sent to the
-// server and not yet confirmed.
+// the state of the last sync: the collection's sync token and, for each item of the collection
+// paired with a record, the item and the record line both sides last agreed on, and a change
+// sent to the server and not yet confirmed. The state holds items as bytes, whatever their kind.
 //
 // Both files are compact JSON (written straight as bytes, read with QJsonDocument) with a
-// "format" key naming format and version. Byte fields (a card, a record line, an ETag, a
+// "format" key naming format and version. Byte fields (an item, a record line, an ETag, a
 // fingerprint, the sync token) are stored as a string under their own key when they are UTF-8
 // with nothing JSON must escape (no control character, quote or backslash), else as base64
-// under the key with "64" appended ("line" or "card64"): a card, with its CR LFs, is base64,
-// which Qt's JSON reader reads several times faster than a string full of escapes. Empty
-// byte fields are left out, as are an empty uid and a false sentDelete.
+// under the key with "64" appended ("line" or "card64"): an item, with its CR LFs, is base64,
+// which Qt's JSON reader reads several times faster than a string full of escapes. A pair's
+// item is under "card" and "sentCard", the names the first version of the format gave them.
+// Empty byte fields are left out, as are an empty uid and a false sentDelete.
 // A file that is damaged in any way (cut off, not JSON, another format or version, a value of
 // the wrong type, bad base64, two pairs with one href) reads as srDamaged with a one-line reason
 // and leaves the state given as it was. Writes go through WriteWholeFile and raise
@@ -38,11 +39,11 @@ struct TSyncPair {
   QString Href;
   QByteArray ETag;
   QString Uid;
-  QByteArray Card; // the card text last agreed on
+  QByteArray Item; // the item's text last agreed on
   QByteArray Line; // the record line the book held when agreed, exactly
-  // A change sent to the server and not yet confirmed: the card text put (empty: none), the
-  // record line it was made from, or the card's deletion.
-  QByteArray SentCard;
+  // A change sent to the server and not yet confirmed: the item's text put (empty: none), the
+  // record line it was made from, or the item's deletion.
+  QByteArray SentItem;
   QByteArray SentLine;
   bool SentDelete = false;
   bool operator==(const TSyncPair &) const = default;

@@ -5,6 +5,7 @@
 
 #include "book/record_line.h"
 #include "sync/card_merge.h"
+#include "sync/item_kind.h"
 #include "tests/support/records.h"
 
 #include <QRegularExpression>
@@ -87,7 +88,8 @@ const QByteArray kNextcloud = Crlf("BEGIN:VCARD\n"
                                    "REV:20240102T030405Z\n"
                                    "END:VCARD\n");
 
-// A card as Radicale keeps it: 3.0 with LF line ends, a work and a home address.
+// A card as a multiget from Radicale gives it: 3.0, a work and a home address, its lines ending
+// in LF as XML reading leaves the CR LF the server holds.
 const QByteArray kRadicale = "BEGIN:VCARD\n"
                              "VERSION:3.0\n"
                              "UID:radicale-7\n"
@@ -210,6 +212,8 @@ private slots:
   void UnchangedFieldsKeepTheCardByteForByte();
   void RewritesOnlyTheChangedLines_data();
   void RewritesOnlyTheChangedLines();
+  void GivesBackTheCrsXmlReadingTookAway_data();
+  void GivesBackTheCrsXmlReadingTookAway();
   void RoundTripsEveryChangeOfEveryField_data();
   void RoundTripsEveryChangeOfEveryField();
   void RoundTripsRandomChanges_data();
@@ -343,15 +347,15 @@ void TestCardMerge::RewritesOnlyTheChangedLines_data() {
   QTest::newRow("URL rewritten, parameters kept")
       << kNextcloud << 8 << QByteArray("https://example.es/m, c") << QByteArrayList{}
       << QByteArrayList{"\r\nURL;VALUE=uri:https://example.es/m, c\r\n"};
-  QTest::newRow("LF card: home address, the work one kept")
+  QTest::newRow("LF-only card: home address, the work one kept, CR LF back")
       << kRadicale << 5 << QByteArray("Lagos") << QByteArrayList{"Ikeja"}
-      << QByteArrayList{"\nADR;TYPE=work:;;5 Marina;Lagos;;;Nigeria\nADR;TYPE=home:;;12 Allen "
-                        "Ave;Lagos;;;Nigeria\n"};
+      << QByteArrayList{"\r\nADR;TYPE=work:;;5 Marina;Lagos;;;Nigeria\r\nADR;TYPE=home:;;12 "
+                        "Allen Ave;Lagos;;;Nigeria\r\n"};
   QTest::newRow("a long value folded")
       << kRadicale << 8 << QByteArray("https://example.ng/").append(QByteArray(80, 'x'))
       << QByteArrayList{}
-      << QByteArrayList{"\nURL:https://example.ng/" + QByteArray(52, 'x') + "\n " +
-                        QByteArray(28, 'x') + "\nEND:VCARD\n"};
+      << QByteArrayList{"\r\nURL:https://example.ng/" + QByteArray(52, 'x') + "\r\n " +
+                        QByteArray(28, 'x') + "\r\nEND:VCARD\r\n"};
   QTest::newRow("name of a card without FN: FN added, N rewritten")
       << kNoFn << 0 << QByteArray("Yuki Sato") << QByteArrayList{"Tanaka"}
       << QByteArrayList{"\r\nN:Sato;Yuki;;;\r\n", "\r\nFN:Yuki Sato\r\nEND:VCARD\r\n"};
@@ -370,6 +374,48 @@ void TestCardMerge::RewritesOnlyTheChangedLines() {
     QVERIFY2(!merged.contains(line), merged.constData());
   for (const QByteArray &line : present)
     QVERIFY2(merged.contains(line), merged.constData());
+  QCOMPARE(FieldList(Read(merged)), FieldList(FiledFields(fields)));
+  const QString broken = Broken(card, merged);
+  QVERIFY2(broken.isEmpty(), qPrintable(broken));
+}
+
+// A multiget's XML gives a card the server holds with CR LF with LF line ends: the merge puts
+// the same bytes back as from the card with its CRs, every line ending in CR LF.
+void TestCardMerge::GivesBackTheCrsXmlReadingTookAway_data() {
+  QTest::addColumn<QByteArray>("card"); // as the server holds it
+  QTest::addColumn<int>("field");
+  QTest::addColumn<QByteArray>("value");
+  QTest::addColumn<QByteArray>("expected"); // the merged card, when given
+  QTest::newRow("folded note, a phone changed")
+      << Crlf("BEGIN:VCARD\nVERSION:3.0\nFN:Zoe\nTEL;TYPE=CELL:1\nNOTE:x\n y\nEND:VCARD\n") << 2
+      << QByteArray("2")
+      << Crlf("BEGIN:VCARD\nVERSION:3.0\nFN:Zoe\nTEL;TYPE=CELL:2\nNOTE:x\n y\nEND:VCARD\n");
+  const std::pair<int, QByteArray> changes[] = {
+      {0, "Ann Marie"}, {2, "+1 555 0199"}, {4, "2 Elm St"}, {7, ""}, {8, "https://new.example"}};
+  for (const TNamedCard &card : kCards) {
+    if (!card.Card->contains("\r\n"))
+      continue;
+    for (const auto &[field, value] : changes) {
+      if (Read(*card.Card)[static_cast<std::size_t>(field)] != value) // a change, not the same
+        QTest::addRow("%s F%d", card.Name, field) << *card.Card << field << value << QByteArray();
+    }
+  }
+}
+
+void TestCardMerge::GivesBackTheCrsXmlReadingTookAway() {
+  QFETCH(QByteArray, card);
+  QFETCH(int, field);
+  QFETCH(QByteArray, value);
+  QFETCH(QByteArray, expected);
+  QByteArray fromXml = card;
+  fromXml.replace("\r\n", "\n");
+  TRecordFields fields = Read(card);
+  fields[static_cast<std::size_t>(field)] = value;
+  const QByteArray merged = MergeIntoCard(fromXml, fields);
+  QCOMPARE(merged, MergeIntoCard(card, fields));
+  if (!expected.isEmpty())
+    QCOMPARE(merged, expected);
+  QCOMPARE(merged.count("\r\n"), merged.count('\n'));
   QCOMPARE(FieldList(Read(merged)), FieldList(FiledFields(fields)));
   const QString broken = Broken(card, merged);
   QVERIFY2(broken.isEmpty(), qPrintable(broken));

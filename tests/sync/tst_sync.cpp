@@ -14,6 +14,7 @@
 #include "sync/sync_state.h"
 #include "tests/support/files.h"
 #include "tests/support/radicale.h"
+#include "tests/support/recording_proxy.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -273,6 +274,40 @@ private slots:
           "EMAIL:second@example.com", "X-PHONETIC-FIRST-NAME:Zo", "PHOTO;", "+1 555 0777"})
       QVERIFY2(zoe.contains(kept), kept);
     QVERIFY(!zoe.contains("+1 555 0199"));
+  }
+
+  // A card the server holds with CR LF line ends, changed in the book: the sync puts it back
+  // with CR LF on every line and every line it does not change byte for byte, though the XML of
+  // the multiget gave it with LF. What the sync put is seen through a proxy, as Radicale writes
+  // what it is given in its own form, with CR LF.
+  void bookEditKeepsTheCardsLineEnds() {
+    Start({});
+    TRecordingProxy proxy(static_cast<quint16>(server_->Url().port()));
+    QVERIFY(proxy.Listen());
+    account_.Server = proxy.Url();
+    account_.Collection = proxy.Url().resolved(QUrl(Collection().path()));
+    QVERIFY(!PutCard("zoe", PhoneCard("zoe-1", "Zoe Server", "+1 555 0100")).isEmpty());
+    const QString stored =
+        server_->StorageFolder(QStringLiteral("contacts")) + QStringLiteral("zoe.vcf");
+    const QByteArray held = ReadBytes(stored);
+    QVERIFY2(held.contains("\r\nTEL;TYPE=CELL:+1 555 0100\r\n"), held.constData());
+    QCOMPARE(held.count("\r\n"), held.count('\n'));
+    QVERIFY(Sync().Ok());
+    QCOMPARE(Records(BookFile()), QList<QByteArray>{ZoeLine("+1 555 0100")});
+
+    ReplaceInBook(ZoeLine("+1 555 0100"), ZoeLine("+1 555 0777"));
+    const TSyncResult result = Sync();
+    QVERIFY2(result.Ok(), qPrintable(result.Reason()));
+    QCOMPARE(result.ChangedThere, 1);
+    QByteArray expected = held;
+    expected.replace("\r\nTEL;TYPE=CELL:+1 555 0100\r\n", "\r\nTEL;TYPE=CELL:+1 555 0777\r\n");
+    QByteArrayList puts;
+    for (const TRecordedRequest &request : proxy.Requests()) {
+      if (request.Method == "PUT")
+        puts << request.Body;
+    }
+    QCOMPARE(puts, QByteArrayList{expected});
+    QCOMPARE(ReadBytes(stored), expected);
   }
 
   // The same record changed on both sides: both versions are kept, on both sides; a record

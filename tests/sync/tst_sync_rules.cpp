@@ -1,8 +1,9 @@
 // The sync rules without a server: a table of what the book and the server did to one record
 // since the last sync (and what a cut-off sync left), and the changes the plan makes on each
-// side.
+// side; and the rules with an item kind other than cards.
 
 #include "book/record_line.h"
+#include "sync/card_kind.h"
 #include "sync/card_merge.h"
 #include "sync/sync_rules.h"
 
@@ -26,6 +27,35 @@ enum TLeft { lNothing, lSentCreate, lSentUpdate, lSentDelete };
 struct TExpected {
   int Remove = 0, File = 0, Creates = 0, Updates = 0, Deletes = 0, KeptTwice = 0, Pairs = 0;
   bool operator==(const TExpected &) const = default;
+};
+
+// An item kind of the test's own, to show the rules take items only through the kind: an item
+// is its UID line, its record line and any lines after them, which a merge keeps.
+class TLineKind final : public TItemKind {
+public:
+  TRecordFields Filed(const TRecordFields &fields) const override { return fields; }
+  std::optional<TRecordFields> FieldsOf(const QByteArray &item, QString *why) const override {
+    const QList<QByteArray> lines = item.split('\n');
+    if (lines.size() < 2 || !lines[1].startsWith("3*")) {
+      if (why)
+        *why = QStringLiteral("no record line");
+      return std::nullopt;
+    }
+    return ReadRecordLine(lines[1]);
+  }
+  QString UidOf(const QByteArray &item) const override {
+    return QString::fromUtf8(item.left(item.indexOf('\n')));
+  }
+  QByteArray NewItem(const TRecordFields &fields, const QString &uid) const override {
+    return uid.toUtf8() + '\n' + MakeRecordLine(fields);
+  }
+  QByteArray Merge(const QByteArray &agreed, const TRecordFields &fields) const override {
+    QList<QByteArray> lines = agreed.split('\n');
+    lines[1] = MakeRecordLine(fields);
+    return lines.join('\n');
+  }
+  QString HrefName(const QString &uid) const override { return uid + QStringLiteral(".item"); }
+  bool SameEntry(const TRecordFields &a, const TRecordFields &b) const override { return a == b; }
 };
 
 } // namespace
@@ -126,7 +156,7 @@ private slots:
     else if (book == bRenamed)
       add(Ann("555 1000", "Ann Lee-Smith"));
 
-    TServerCards cards;
+    TServerItems cards;
     cards.insert(kFolder + QStringLiteral("kim.vcf"),
                  {"\"k\"", NewCard(entries[0].Fields, QStringLiteral("kim")), true});
     if (server == sSame)
@@ -153,22 +183,22 @@ private slots:
       TSyncPair ann{kHref, "\"e1\"", QStringLiteral("ann"), agreedCard, agreedLine, {}, {}, false};
       if (left == lSentCreate) {
         ann.ETag.clear();
-        ann.Card.clear();
+        ann.Item.clear();
         ann.Line.clear();
       }
       if (left == lSentCreate || left == lSentUpdate) {
-        ann.SentCard = NewCard(changedHere, QStringLiteral("ann"));
+        ann.SentItem = NewCard(changedHere, QStringLiteral("ann"));
         ann.SentLine = MakeRecordLine(changedHere);
       }
       ann.SentDelete = left == lSentDelete;
       state.Pairs.push_back(ann);
     }
     // A card the server already had, fetched only when it is needed.
-    const QStringList wanted = CardsToFetch(state, cards);
+    const QStringList wanted = ItemsToFetch(state, cards);
     for (auto it = cards.begin(); it != cards.end(); ++it)
       it->Fetched = wanted.contains(it.key());
 
-    const TSyncPlan plan = PlanSync(entries, state, cards, kFolder);
+    const TSyncPlan plan = PlanSync(CardKind(), entries, state, cards, kFolder);
     TExpected got;
     got.Remove = static_cast<int>(plan.Remove.size());
     got.File = static_cast<int>(plan.File.size());
@@ -191,7 +221,7 @@ private slots:
       if (change.Kind != TServerChangeKind::sckDelete) {
         QVERIFY(change.Href.startsWith(kFolder));
         QVERIFY(change.Href.endsWith(QStringLiteral(".vcf")));
-        QCOMPARE(FieldsOfCard(change.Card).has_value(), true);
+        QCOMPARE(FieldsOfCard(change.Item).has_value(), true);
       }
     }
     // A create sent again goes to the href it was sent to, so that it cannot double.
@@ -200,7 +230,7 @@ private slots:
     // An update keeps what the book does not hold: its UID and the web page as agreed.
     for (const TServerChange &change : plan.Server) {
       if (change.Kind == TServerChangeKind::sckUpdate)
-        QVERIFY(change.Card.contains("UID:ann"));
+        QVERIFY(change.Item.contains("UID:ann"));
     }
   }
 
@@ -212,25 +242,70 @@ private slots:
       const TRecordFields fields = Ann("555", name);
       entries.push_back({static_cast<int>(entries.size()), MakeRecordLine(fields), fields});
     }
-    TServerCards cards;
+    TServerItems cards;
     cards.insert(kFolder + QStringLiteral("zed.vcf"),
                  {"\"z\"", NewCard(Ann("1", "Zed"), QStringLiteral("zed")), true});
-    TSyncPlan plan = PlanSync(entries, TSyncState(), cards, kFolder);
+    TSyncPlan plan = PlanSync(CardKind(), entries, TSyncState(), cards, kFolder);
     QCOMPARE(plan.Sent, 2);
     QCOMPARE(plan.Fetched, 1);
     QCOMPARE(plan.File.size(), size_t(1));
     TSyncState state = plan.State;
     for (const TServerChange &change : plan.Server) {
       ConfirmChange(state, change, "\"new\"");
-      cards.insert(change.Href, {"\"new\"", change.Card, false});
+      cards.insert(change.Href, {"\"new\"", change.Item, false});
     }
     DropDeleted(state);
     entries.push_back({9, MakeRecordLine(plan.File.front()), plan.File.front()});
-    QCOMPARE(CardsToFetch(state, cards), QStringList());
-    const TSyncPlan again = PlanSync(entries, state, cards, kFolder);
+    QCOMPARE(ItemsToFetch(state, cards), QStringList());
+    const TSyncPlan again = PlanSync(CardKind(), entries, state, cards, kFolder);
     QVERIFY(!again.BookChanges());
     QVERIFY(again.Server.empty());
     QCOMPARE(again.State, state);
+  }
+
+  // Another kind of item through the same rules: a first sync both ways, then a change in the
+  // book merged into the agreed item by the kind, what the item holds beyond the record kept.
+  void anotherItemKind() {
+    const TLineKind kind;
+    std::vector<TSyncEntry> entries;
+    const auto add = [&entries](const QByteArray &line) {
+      entries.push_back({static_cast<int>(entries.size()), line, ReadRecordLine(line)});
+    };
+    add("3*Ann Lee*1********#");
+    TServerItems items;
+    const QString zed = kFolder + QStringLiteral("zed.item");
+    items.insert(zed, {"\"z\"", "zed-1\n3*Zed*2********#\nkept beyond the record", true});
+    items.insert(kFolder + QStringLiteral("bad.item"), {"\"b\"", "no record here", true});
+    TSyncPlan plan = PlanSync(kind, entries, TSyncState(), items, kFolder);
+    QCOMPARE(plan.Sent, 1);
+    QCOMPARE(plan.Fetched, 1);
+    QCOMPARE(plan.Unreadable, QStringList{kFolder + QStringLiteral("bad.item: no record line")});
+    QCOMPARE(plan.Server.size(), size_t(1));
+    const TServerChange sent = plan.Server.front();
+    QVERIFY(sent.Href.startsWith(kFolder) && sent.Href.endsWith(QStringLiteral(".item")));
+    QCOMPARE(sent.Item.split('\n').value(1), QByteArray("3*Ann Lee*1********#"));
+    QCOMPARE(kind.UidOf(sent.Item) + QStringLiteral(".item"), sent.Href.mid(kFolder.size()));
+    TSyncState state = plan.State;
+    ConfirmChange(state, sent, "\"a\"");
+    items.insert(sent.Href, {"\"a\"", sent.Item, false});
+    const TSyncPair *zedPair = nullptr;
+    for (const TSyncPair &pair : state.Pairs)
+      zedPair = pair.Href == zed ? &pair : zedPair;
+    QVERIFY(zedPair && zedPair->Uid == QStringLiteral("zed-1"));
+
+    add(MakeRecordLine(plan.File.front()));
+    entries.back().Line.replace("*2*", "*3*");
+    entries.back().Fields = ReadRecordLine(entries.back().Line);
+    for (auto it = items.begin(); it != items.end(); ++it)
+      it->Fetched = false;
+    QCOMPARE(ItemsToFetch(state, items), QStringList{kFolder + QStringLiteral("bad.item")});
+    const TSyncPlan again = PlanSync(kind, entries, state, items, kFolder);
+    QCOMPARE(again.ChangedThere, 1);
+    QCOMPARE(again.Server.size(), size_t(1));
+    QCOMPARE(again.Server.front().Href, zed);
+    QCOMPARE(again.Server.front().Item,
+             QByteArray("zed-1\n3*Zed*3********#\nkept beyond the record"));
+    QCOMPARE(again.Server.front().IfMatch, QByteArray("\"z\""));
   }
 };
 

@@ -28,14 +28,14 @@ TSyncState SampleState() {
   plain.Href = QStringLiteral("/dav/ann/contacts/8a4f.vcf");
   plain.ETag = "\"e-1\"";
   plain.Uid = QStringLiteral("8a4f");
-  plain.Card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xC3\x96lund\r\nEND:VCARD\r\n";
+  plain.Item = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xC3\x96lund\r\nEND:VCARD\r\n";
   plain.Line = QByteArray("3*\xC3\x96lund*1\0\x01\t*\"q\"\\*3*4*5*6*7*8*#", 32);
   TSyncPair binary;
   binary.Href = QStringLiteral("/dav/ann/contacts/b%20c.vcf");
   binary.Uid = QStringLiteral("b \"c\"\\\t\u00e9");             // escaped in the file
-  binary.Card = "BEGIN:VCARD\r\nFN:\xE9t\xE9\r\nEND:VCARD\r\n"; // Latin-1: not UTF-8
+  binary.Item = "BEGIN:VCARD\r\nFN:\xE9t\xE9\r\nEND:VCARD\r\n"; // Latin-1: not UTF-8
   binary.Line = QByteArray("3*\xE9t\xE9*\0*#", 10);
-  binary.SentCard = "BEGIN:VCARD\r\nFN:new\r\nEND:VCARD\r\n";
+  binary.SentItem = "BEGIN:VCARD\r\nFN:new\r\nEND:VCARD\r\n";
   binary.SentLine = "3*new*********#";
   TSyncPair deleted;
   deleted.Href = QStringLiteral("/dav/ann/contacts/gone.vcf");
@@ -44,9 +44,9 @@ TSyncState SampleState() {
   TSyncPair everyByte; // every byte value, and lengths giving each base64 padding
   everyByte.Href = QStringLiteral("/dav/ann/contacts/all.vcf");
   for (int b = 0; b < 256; ++b)
-    everyByte.Card += static_cast<char>(b);
-  everyByte.Line = everyByte.Card.first(254);
-  everyByte.SentCard = everyByte.Card.first(253);
+    everyByte.Item += static_cast<char>(b);
+  everyByte.Line = everyByte.Item.first(254);
+  everyByte.SentItem = everyByte.Item.first(253);
   everyByte.SentLine = "\xFF";
   state.Pairs = {plain, binary, deleted, everyByte};
   return state;
@@ -81,6 +81,7 @@ class TestSyncState : public QObject {
 private slots:
   void NamesTheFilesBesideTheBook();
   void ReadsBackWhatItWrote();
+  void ReadsTheFilesOfEarlierVersions();
   void ReadsAMissingFileAsMissing();
   void ReadsADamagedStateAsDamaged_data();
   void ReadsADamagedStateAsDamaged();
@@ -140,6 +141,27 @@ void TestSyncState::ReadsBackWhatItWrote() {
   state = SampleState();
   QCOMPARE(kel::ReadSyncState(statePath, state), TStateRead::srRead);
   QVERIFY(state == TSyncState());
+}
+
+// Files written by the first version of the format (tests/fixtures/sync: SampleState and
+// SampleAccount as that code wrote them) read as the same state and account, and are what the
+// code writes today.
+void TestSyncState::ReadsTheFilesOfEarlierVersions() {
+  const QString state = QStringLiteral(KEL_FIXTURES "/sync/format1.state");
+  TSyncState read;
+  QString why;
+  QCOMPARE(kel::ReadSyncState(state, read, &why), TStateRead::srRead);
+  QVERIFY2(why.isEmpty(), qPrintable(why));
+  QCOMPARE(read.Pairs.size(), SampleState().Pairs.size());
+  for (std::size_t i = 0; i < read.Pairs.size(); ++i)
+    QVERIFY2(read.Pairs[i] == SampleState().Pairs[i], qPrintable(read.Pairs[i].Href));
+  QVERIFY(read == SampleState());
+  QCOMPARE(kel::SyncStateBytes(SampleState()), ReadBytes(state));
+
+  const QString accountPath = QStringLiteral(KEL_FIXTURES "/sync/format1.sync");
+  TSyncAccount account;
+  QCOMPARE(kel::ReadAccount(accountPath, account), TStateRead::srRead);
+  QVERIFY(account == SampleAccount());
 }
 
 void TestSyncState::ReadsAMissingFileAsMissing() {
