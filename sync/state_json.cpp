@@ -3,7 +3,7 @@
 #include "sync/state_json.h"
 
 #include "core/checked_writer.h"
-#include "exchange/vcard_exchange.h"
+#include "core/whole_file.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -218,7 +218,7 @@ void WriteBytes(const QString &path, const QByteArray &bytes) {
 std::optional<QByteArray> FileBytes(const QString &path) {
   if (!QFileInfo::exists(path))
     return std::nullopt;
-  return ReadExchangeFile(path); // the whole file, or "Cannot open file" raised
+  return ReadWholeFile(path); // the whole file, or "Cannot open file" raised
 }
 
 } // namespace kel::sync_json
