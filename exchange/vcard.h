@@ -4,8 +4,8 @@
 // vcard_exchange.h.
 //
 // Written: vCard 4.0, UTF-8, CR LF, one card per entry, lines folded at 75 octets (never inside
-// a character), text values escaped (\\ and \n; \, and \; in structured values only). Field bytes
-// that are not valid UTF-8 are converted as the window shows them (Latin-1).
+// a character), text values escaped (\\, \, and \n in every value; \; in structured values
+// only). Field bytes that are not valid UTF-8 are converted as the window shows them (Latin-1).
 //
 // Read: vCard 2.1, 3.0 and 4.0 as phones and mail programs write them: folded lines (2.1 keeps
 // the blank that starts a continuation line, 3.0 and 4.0 drop it), QUOTED-PRINTABLE with soft
@@ -31,10 +31,10 @@
 // For every field the first value in the card wins; later ones of the same kind are dropped
 // and reported in Dropped.
 //
-// Text values: ";" and "," are escaped when written only in structured values (N, ADR, ORG);
-// in a single value (FN, TEL, EMAIL, URL) they are written as they are, and a bare ";" read
-// there stays in the value. "\;" and "\," are read as ";" and "," in every value, since
-// writers must escape a comma everywhere.
+// Text values: "," is escaped when written in every value, since readers part values at a bare
+// comma in any property (RFC 6350 3.4); ";" is escaped only in structured values (N, ADR, ORG)
+// and written as it is in a single value (FN, TEL, EMAIL, URL), where a bare ";" read stays in
+// the value. "\;" and "\," are read as ";" and "," in every value.
 //
 // N: written with the name split in two only when it is exactly two words parted by one space,
 // with no comma in it and no period ending the first word ("Ann Lee" gives N:Lee;Ann;;;);

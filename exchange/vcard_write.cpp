@@ -31,12 +31,13 @@ public:
       ;
   }
 
-  // A text value, UTF-8: a backslash and line breaks escaped always, "," and ";" when
-  // structured (a component of N or ADR), where they would part components or values.
+  // A text value, UTF-8: a backslash, a comma and line breaks escaped always (readers part
+  // values at a bare comma in every property), ";" only when structured (a component of N or
+  // ADR), where it would part components; in a single value a bare ";" is read as written.
   void PutEscaped(QByteArrayView text, bool structured) {
     for (qsizetype i = 0; i < text.size();) {
       const char c = text[i];
-      if (c == '\\' || (structured && (c == ',' || c == ';'))) {
+      if (c == '\\' || c == ',' || (structured && c == ';')) {
         Put(QByteArrayView("\\"));
         Put(text.sliced(i, 1));
         ++i;
