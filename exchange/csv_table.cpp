@@ -666,55 +666,74 @@ namespace {
 
 QString Text(const QByteArray &field) { return QString::fromUtf8(field); }
 
+// The header lines the book writes.
+constexpr const char *kGoogleHeader[] = {
+    "First Name",       "Middle Name",       "Last Name",         "File As",
+    "E-mail 1 - Label", "E-mail 1 - Value",  "Phone 1 - Label",   "Phone 1 - Value",
+    "Phone 2 - Label",  "Phone 2 - Value",   "Phone 3 - Label",   "Phone 3 - Value",
+    "Phone 4 - Label",  "Phone 4 - Value",   "Address 1 - Label", "Address 1 - Street",
+    "Address 1 - City", "Website 1 - Label", "Website 1 - Value"};
+constexpr const char *kOutlookHeader[] = {
+    "First Name",     "Middle Name",  "Last Name",   "E-mail Address", "Home Phone", "Mobile Phone",
+    "Business Phone", "Business Fax", "Home Street", "Home City",      "Web Page"};
+
+template <std::size_t N> QStringList Names(const char *const (&names)[N]) {
+  QStringList list;
+  for (const char *name : names)
+    list.append(QString::fromLatin1(name));
+  return list;
+}
+
 } // namespace
 
-QList<QStringList> GoogleCsvRows(const QList<TRecordFields> &entries) {
-  QList<QStringList> rows;
-  rows.append({QStringLiteral("First Name"), QStringLiteral("Middle Name"),
-               QStringLiteral("Last Name"), QStringLiteral("File As"),
-               QStringLiteral("E-mail 1 - Label"), QStringLiteral("E-mail 1 - Value"),
-               QStringLiteral("Phone 1 - Label"), QStringLiteral("Phone 1 - Value"),
-               QStringLiteral("Phone 2 - Label"), QStringLiteral("Phone 2 - Value"),
-               QStringLiteral("Phone 3 - Label"), QStringLiteral("Phone 3 - Value"),
-               QStringLiteral("Phone 4 - Label"), QStringLiteral("Phone 4 - Value"),
-               QStringLiteral("Address 1 - Label"), QStringLiteral("Address 1 - Street"),
-               QStringLiteral("Address 1 - City"), QStringLiteral("Website 1 - Label"),
-               QStringLiteral("Website 1 - Value")});
-  rows.reserve(entries.size() + 1);
-  for (const TRecordFields &fields : entries) {
-    QStringList row;
-    // The whole name as the first name: Google shows it as written, and it reads back the same.
-    row << Text(fields[0]) << QString() << QString() << Text(fields[0]);
-    row << (fields[7].isEmpty() ? QString() : QStringLiteral("* Other")) << Text(fields[7]);
-    const std::array<std::pair<int, const char *>, 4> phones{
-        {{1, "Home"}, {2, "Mobile"}, {3, "Work"}, {6, "Work Fax"}}};
-    for (const auto &[field, label] : phones) {
-      const QByteArray &value = fields[static_cast<std::size_t>(field)];
-      row << (value.isEmpty() ? QString() : QString::fromLatin1(label)) << Text(value);
-    }
-    const bool address = !fields[4].isEmpty() || !fields[5].isEmpty();
-    row << (address ? QStringLiteral("Home") : QString()) << Text(fields[4]) << Text(fields[5]);
-    row << (fields[8].isEmpty() ? QString() : QStringLiteral("Home Page")) << Text(fields[8]);
-    rows.append(row);
+QStringList GoogleCsvHeader() { return Names(kGoogleHeader); }
+
+QStringList GoogleCsvRow(const TRecordFields &fields) {
+  QStringList row;
+  // The whole name as the first name: Google shows it as written, and it reads back the same.
+  row << Text(fields[0]) << QString() << QString() << Text(fields[0]);
+  row << (fields[7].isEmpty() ? QString() : QStringLiteral("* Other")) << Text(fields[7]);
+  const std::array<std::pair<int, const char *>, 4> phones{
+      {{1, "Home"}, {2, "Mobile"}, {3, "Work"}, {6, "Work Fax"}}};
+  for (const auto &[field, label] : phones) {
+    const QByteArray &value = fields[static_cast<std::size_t>(field)];
+    row << (value.isEmpty() ? QString() : QString::fromLatin1(label)) << Text(value);
   }
+  const bool address = !fields[4].isEmpty() || !fields[5].isEmpty();
+  row << (address ? QStringLiteral("Home") : QString()) << Text(fields[4]) << Text(fields[5]);
+  row << (fields[8].isEmpty() ? QString() : QStringLiteral("Home Page")) << Text(fields[8]);
+  return row;
+}
+
+QStringList OutlookCsvHeader() { return Names(kOutlookHeader); }
+
+QStringList OutlookCsvRow(const TRecordFields &fields) {
+  return {Text(fields[0]), QString(),       QString(),       Text(fields[7]),
+          Text(fields[1]), Text(fields[2]), Text(fields[3]), Text(fields[6]),
+          Text(fields[4]), Text(fields[5]), Text(fields[8])};
+}
+
+namespace {
+
+// The header line, then one row per entry.
+QList<QStringList> CsvRows(const QStringList &header, const QList<TRecordFields> &entries,
+                           QStringList (*row)(const TRecordFields &fields)) {
+  QList<QStringList> rows;
+  rows.reserve(entries.size() + 1);
+  rows.append(header);
+  for (const TRecordFields &fields : entries)
+    rows.append(row(fields));
   return rows;
 }
 
+} // namespace
+
+QList<QStringList> GoogleCsvRows(const QList<TRecordFields> &entries) {
+  return CsvRows(GoogleCsvHeader(), entries, &GoogleCsvRow);
+}
+
 QList<QStringList> OutlookCsvRows(const QList<TRecordFields> &entries) {
-  QList<QStringList> rows;
-  rows.append({QStringLiteral("First Name"), QStringLiteral("Middle Name"),
-               QStringLiteral("Last Name"), QStringLiteral("E-mail Address"),
-               QStringLiteral("Home Phone"), QStringLiteral("Mobile Phone"),
-               QStringLiteral("Business Phone"), QStringLiteral("Business Fax"),
-               QStringLiteral("Home Street"), QStringLiteral("Home City"),
-               QStringLiteral("Web Page")});
-  rows.reserve(entries.size() + 1);
-  for (const TRecordFields &fields : entries) {
-    rows.append({Text(fields[0]), QString(), QString(), Text(fields[7]), Text(fields[1]),
-                 Text(fields[2]), Text(fields[3]), Text(fields[6]), Text(fields[4]),
-                 Text(fields[5]), Text(fields[8])});
-  }
-  return rows;
+  return CsvRows(OutlookCsvHeader(), entries, &OutlookCsvRow);
 }
 
 } // namespace kel

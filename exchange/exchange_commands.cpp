@@ -261,29 +261,37 @@ TAnswer ExportFile(TBookSession &session) {
   return answer;
 }
 
-QByteArray ExportBytes(const QList<TRecordFields> &entries, TExportFormat format) {
+TEntryWriter ExportWriter(TExportFormat format) {
+  const auto csv = [](QStringList (*row)(const TRecordFields &fields)) {
+    return [row](QByteArray &out, const TRecordFields &fields) { AppendCsvRow(out, row(fields)); };
+  };
+  QByteArray head;
   switch (format) {
   case TExportFormat::xfGoogleCsv:
-    return WriteCsv(GoogleCsvRows(entries));
+    AppendCsvRow(head, GoogleCsvHeader());
+    return {head, csv(&GoogleCsvRow)};
   case TExportFormat::xfOutlookCsv:
-    return WriteCsv(OutlookCsvRows(entries), true);
+    head = kUtf8Bom;
+    AppendCsvRow(head, OutlookCsvHeader());
+    return {head, csv(&OutlookCsvRow)};
   case TExportFormat::xfLdif:
-    return WriteLdif(entries);
+    return {head, &AppendLdifRecord};
   case TExportFormat::xfVCard:
     break;
   }
-  return WriteVCards(entries);
+  return VCardWriter();
+}
+
+QByteArray ExportBytes(const QList<TRecordFields> &entries, TExportFormat format) {
+  const TEntryWriter writer = ExportWriter(format);
+  QByteArray out = writer.Head;
+  for (const TRecordFields &entry : entries)
+    writer.Append(out, entry);
+  return out;
 }
 
 QString ExportFileAs(TBookSession &session, const QString &path, TExportFormat format) {
-  session.LoadBook();
-  const QList<TRecordFields> entries = AddressEntries(session.Book);
-  if (entries.isEmpty())
-    return QStringLiteral("The book holds no address entries. Nothing was exported.");
-  SaveVCards(path, ExportBytes(entries, format));
-  return QStringLiteral("%1 exported to %2.")
-      .arg(Plural(entries.size(), "address entry", "address entries"),
-           QDir::toNativeSeparators(path));
+  return ExportAddressEntries(session, path, ExportWriter(format));
 }
 
 } // namespace kel

@@ -421,40 +421,43 @@ QList<TRecordFields> ReadLdifEntries(const QByteArray &bytes, QStringList &skipp
   return std::move(read.Entries);
 }
 
+void AppendLdifRecord(QByteArray &out, const TRecordFields &entry) {
+  // LDIF values are UTF-8: bytes that are not become what the window shows (Latin-1).
+  TRecordFields fields;
+  for (std::size_t f = 0; f < fields.size(); ++f)
+    fields[f] = AsUtf8(entry[f]);
+  QByteArray dn = "cn=" + DnValue(fields[0]);
+  if (!fields[7].isEmpty())
+    dn += ",mail=" + DnValue(fields[7]);
+  // Room for the record as it will most likely be (base64 takes 4 bytes for 3), so that a
+  // long field does not make the bytes grow, and be copied, step by step.
+  qsizetype size = 512 + dn.size() * 2;
+  for (const QByteArray &field : fields)
+    size += field.size() * 4 / 3 + field.size() / (kFoldOctets - 1) * 2 + 4;
+  out.reserve(out.size() + size);
+  AppendLine(out, "dn", dn);
+  out += "objectclass: top\n"
+         "objectclass: person\n"
+         "objectclass: organizationalPerson\n"
+         "objectclass: inetOrgPerson\n"
+         "objectclass: mozillaAbPersonAlpha\n";
+  if (const auto parts = NameParts(fields[0])) {
+    AppendLine(out, "givenName", parts->first);
+    AppendLine(out, "sn", parts->second);
+  }
+  AppendLine(out, "cn", fields[0]);
+  for (const TWritten &written : kWritten) {
+    const QByteArray &value = fields[static_cast<std::size_t>(written.Field)];
+    if (!value.isEmpty())
+      AppendLine(out, written.Name, value);
+  }
+  out += '\n';
+}
+
 QByteArray WriteLdif(const QList<TRecordFields> &entries) {
   QByteArray out;
-  for (const TRecordFields &entry : entries) {
-    // LDIF values are UTF-8: bytes that are not become what the window shows (Latin-1).
-    TRecordFields fields;
-    for (std::size_t f = 0; f < fields.size(); ++f)
-      fields[f] = AsUtf8(entry[f]);
-    QByteArray dn = "cn=" + DnValue(fields[0]);
-    if (!fields[7].isEmpty())
-      dn += ",mail=" + DnValue(fields[7]);
-    // Room for the record as it will most likely be (base64 takes 4 bytes for 3), so that a
-    // long field does not make the bytes grow, and be copied, step by step.
-    qsizetype size = 512 + dn.size() * 2;
-    for (const QByteArray &field : fields)
-      size += field.size() * 4 / 3 + field.size() / (kFoldOctets - 1) * 2 + 4;
-    out.reserve(out.size() + size);
-    AppendLine(out, "dn", dn);
-    out += "objectclass: top\n"
-           "objectclass: person\n"
-           "objectclass: organizationalPerson\n"
-           "objectclass: inetOrgPerson\n"
-           "objectclass: mozillaAbPersonAlpha\n";
-    if (const auto parts = NameParts(fields[0])) {
-      AppendLine(out, "givenName", parts->first);
-      AppendLine(out, "sn", parts->second);
-    }
-    AppendLine(out, "cn", fields[0]);
-    for (const TWritten &written : kWritten) {
-      const QByteArray &value = fields[static_cast<std::size_t>(written.Field)];
-      if (!value.isEmpty())
-        AppendLine(out, written.Name, value);
-    }
-    out += '\n';
-  }
+  for (const TRecordFields &entry : entries)
+    AppendLdifRecord(out, entry);
   return out;
 }
 

@@ -57,5 +57,7 @@ QList<TRecordFields> ReadLdifEntries(const QByteArray &bytes, QStringList &skipp
 
 // The LDIF file of the entries: one record per entry, in their order.
 QByteArray WriteLdif(const QList<TRecordFields> &entries);
+// Appends the record of one entry to out, as WriteLdif writes it.
+void AppendLdifRecord(QByteArray &out, const TRecordFields &entry);
 
 } // namespace kel

@@ -59,6 +59,8 @@ namespace kel {
 
 // The vCard file of the entries: one card per entry, in their order.
 QByteArray WriteVCards(const QList<TRecordFields> &entries);
+// Appends the card of one entry to out, as WriteVCards writes it.
+void AppendVCard(QByteArray &out, const TRecordFields &entry);
 
 struct TVCardRead {
   // The fields of each complete card, in file order, as UTF-8 with line breaks as LF. A field

@@ -120,29 +120,52 @@ bool WriteInPieces(QIODevice *device, QByteArrayView bytes) {
 
 } // namespace
 
-int SaveAddressEntries(const TRecordBook &book, const QString &path,
-                       QByteArray (*write)(const QList<TRecordFields> &entries)) {
+TEntryWriter VCardWriter() { return {QByteArray(), &AppendVCard}; }
+
+int SaveAddressEntries(const TRecordBook &book, const QString &path, const TEntryWriter &writer) {
   constexpr qsizetype kChunk = 256 * 1024; // bytes gathered before they go to the file
   int count = 0;
   WriteWholeFile(path, [&](QIODevice *device) {
     count = 0;
     bool written = true;
-    QByteArray chunk;
-    QList<TRecordFields> one(1);
+    QByteArray chunk = writer.Head;
     VisitAddressEntries(book, [&](const TRecordFields &entry) {
       ++count;
       if (!written)
         return;
-      one[0] = entry;
-      chunk += write(one);
+      writer.Append(chunk, entry);
       if (chunk.size() >= kChunk) {
         written = WriteInPieces(device, chunk);
-        chunk.clear();
+        chunk.resize(0); // keeps its room for the next chunk
       }
     });
     return written && WriteInPieces(device, chunk);
   });
   return count;
+}
+
+int SaveAddressEntries(const TRecordBook &book, const QString &path,
+                       QByteArray (*write)(const QList<TRecordFields> &entries)) {
+  QList<TRecordFields> one(1);
+  return SaveAddressEntries(
+      book, path, {QByteArray(), [write, &one](QByteArray &out, const TRecordFields &entry) {
+                     one[0] = entry;
+                     out += write(one);
+                   }});
+}
+
+QString ExportAddressEntries(TBookSession &session, const QString &path,
+                             const TEntryWriter &writer) {
+  session.LoadBook();
+  int count = 0;
+  VisitAddressEntries(session.Book, [&count](const TRecordFields &) { ++count; });
+  if (count == 0)
+    return QStringLiteral("The book holds no address entries. Nothing was exported.");
+  count = SaveAddressEntries(session.Book, path, writer);
+  return QStringLiteral("%1 address %2 exported to %3.")
+      .arg(count)
+      .arg(count == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))
+      .arg(QDir::toNativeSeparators(path));
 }
 
 TImportResult ImportVCardCycle(TRecordBook &book, const QString &bookPath, const QByteArray &vcf) {
@@ -155,7 +178,7 @@ TImportResult ImportVCardCycle(TRecordBook &book, const QString &bookPath, const
 
 int ExportVCardCycle(TRecordBook &book, const QString &bookPath, const QString &vcfPath) {
   book.LoadBook(bookPath);
-  return SaveAddressEntries(book, vcfPath, &WriteVCards);
+  return SaveAddressEntries(book, vcfPath, VCardWriter());
 }
 
 TAnswer ImportVCardStep(TBookSession &session, const QString &vcfPath) {
@@ -179,16 +202,7 @@ QString ImportVCardFile(TBookSession &session, const QString &vcfPath) {
 }
 
 QString ExportVCardFile(TBookSession &session, const QString &vcfPath) {
-  session.LoadBook();
-  int count = 0;
-  VisitAddressEntries(session.Book, [&count](const TRecordFields &) { ++count; });
-  if (count == 0)
-    return QStringLiteral("The book holds no address entries. Nothing was exported.");
-  count = SaveAddressEntries(session.Book, vcfPath, &WriteVCards);
-  return QStringLiteral("%1 address %2 exported to %3.")
-      .arg(count)
-      .arg(count == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))
-      .arg(QDir::toNativeSeparators(vcfPath));
+  return ExportAddressEntries(session, vcfPath, VCardWriter());
 }
 
 } // namespace kel

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kel {
 
 class TBookSession;
@@ -53,12 +55,27 @@ QByteArray ReadExchangeFile(const QString &path);
 // was when it cannot be written.
 void SaveVCards(const QString &path, const QByteArray &bytes);
 
-// Writes the book's address entries (see AddressEntries) to path atomically in the format that
-// write makes of a list of entries, a few at a time, so that neither the entries nor the whole
-// file are ever held at once; raises "Cannot create file %s" as SaveVCards does. Returns how
-// many entries were written.
+// An export format written an entry at a time: the bytes in front of the entries (a header
+// line, a byte-order mark), and what appends the bytes of one entry.
+struct TEntryWriter {
+  QByteArray Head;
+  std::function<void(QByteArray &out, const TRecordFields &entry)> Append;
+};
+// The vCard format as such a writer.
+TEntryWriter VCardWriter();
+
+// Writes the book's address entries (see AddressEntries) to path atomically as writer makes
+// them, a few at a time straight from the book's bytes, so that neither the entries nor the
+// whole file are ever held at once; raises "Cannot create file %s" as SaveVCards does. Returns
+// how many entries were written.
+int SaveAddressEntries(const TRecordBook &book, const QString &path, const TEntryWriter &writer);
+// The same in the format that write makes of a list of entries.
 int SaveAddressEntries(const TRecordBook &book, const QString &path,
                        QByteArray (*write)(const QList<TRecordFields> &entries));
+// Loads the session's book and writes its address entries to path as SaveAddressEntries does
+// (nothing is written when there are none); returns the notice that says so.
+QString ExportAddressEntries(TBookSession &session, const QString &path,
+                             const TEntryWriter &writer);
 
 // The vCard import on the book file: load it, file every card, save it once when
 // anything was filed. A failure anywhere leaves the book file as it was.

@@ -94,7 +94,9 @@ void PutName(TLineWriter &line, const QByteArray &name) {
   }
 }
 
-void AppendCard(QByteArray &out, const TRecordFields &entry) {
+} // namespace
+
+void AppendVCard(QByteArray &out, const TRecordFields &entry) {
   // Room for the card as it will most likely be (a few escapes aside), so that a long field
   // does not make the bytes grow, and be copied, step by step. The name is written twice.
   qsizetype size = 256 + entry[0].size();
@@ -140,12 +142,10 @@ void AppendCard(QByteArray &out, const TRecordFields &entry) {
   out += "END:VCARD\r\n";
 }
 
-} // namespace
-
 QByteArray WriteVCards(const QList<TRecordFields> &entries) {
   QByteArray out;
   for (const TRecordFields &entry : entries)
-    AppendCard(out, entry);
+    AppendVCard(out, entry);
   return out;
 }
 
