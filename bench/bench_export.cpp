@@ -74,8 +74,7 @@ int Peak(const char *name, const QString &folder) {
     }
   });
   std::printf("%ld %.0f %lld %ld\n", PeakKiB(), ms,
-              static_cast<long long>(QFileInfo(out).exists() ? QFileInfo(out).size() : 0),
-              entries);
+              static_cast<long long>(QFileInfo(out).exists() ? QFileInfo(out).size() : 0), entries);
   QFile::remove(out);
   return 0;
 }
