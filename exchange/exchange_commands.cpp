@@ -50,20 +50,8 @@ QString Notice(int imported, const QStringList &skipped, const QStringList &drop
   QStringList lines;
   lines.append(imported == 0 ? QStringLiteral("No entries imported.")
                              : Plural(imported, "entry", "entries") + QStringLiteral(" imported."));
-  QStringList reasons;
-  QList<int> counts;
-  for (const QString &reason : skipped) {
-    const qsizetype at = reasons.indexOf(reason);
-    if (at < 0) {
-      reasons.append(reason);
-      counts.append(1);
-    } else {
-      ++counts[at];
-    }
-  }
-  for (qsizetype k = 0; k < reasons.size(); ++k)
-    lines.append(
-        QStringLiteral("%1 skipped: %2.").arg(Plural(counts[k], "row", "rows"), reasons[k]));
+  for (const auto &[reason, count] : CountedTexts(skipped))
+    lines.append(QStringLiteral("%1 skipped: %2.").arg(Plural(count, "row", "rows"), reason));
   lines += dropped;
   return lines.join(u'\n');
 }
@@ -284,10 +272,7 @@ TEntryWriter ExportWriter(TExportFormat format) {
 
 QByteArray ExportBytes(const QList<TRecordFields> &entries, TExportFormat format) {
   const TEntryWriter writer = ExportWriter(format);
-  QByteArray out = writer.Head;
-  for (const TRecordFields &entry : entries)
-    writer.Append(out, entry);
-  return out;
+  return AppendEntries(entries, writer.Append, writer.Head);
 }
 
 QString ExportFileAs(TBookSession &session, const QString &path, TExportFormat format) {

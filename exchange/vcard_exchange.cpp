@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 #include <utility>
 
@@ -48,26 +47,6 @@ TImportResult ImportLdif(TRecordBook &book, const QByteArray &ldif) {
   return result;
 }
 
-namespace {
-
-// The texts in the order they first occur, each with how often it occurs.
-QList<std::pair<QString, int>> Counted(const QStringList &texts) {
-  QList<std::pair<QString, int>> counted;
-  QHash<QString, qsizetype> at;
-  for (const QString &text : texts) {
-    const auto found = at.constFind(text);
-    if (found == at.constEnd()) {
-      at.insert(text, counted.size());
-      counted.append({text, 1});
-    } else {
-      ++counted[*found].second;
-    }
-  }
-  return counted;
-}
-
-} // namespace
-
 QString ImportNotice(const TImportResult &result) {
   if (result.Empty)
     return QStringLiteral("The file is empty: no entries imported.");
@@ -84,9 +63,9 @@ QString ImportNotice(const TImportResult &result) {
   else
     lines.append(QStringLiteral("%1 entries imported.").arg(result.Imported));
   const auto items = [&result](int count) { return count == 1 ? result.Item : result.Items; };
-  for (const auto &[reason, count] : Counted(result.Skipped))
+  for (const auto &[reason, count] : CountedTexts(result.Skipped))
     lines.append(QStringLiteral("%1 %2 skipped: %3.").arg(count).arg(items(count), reason));
-  for (const auto &[what, count] : Counted(result.Dropped))
+  for (const auto &[what, count] : CountedTexts(result.Dropped))
     lines.append(QStringLiteral("%1 %2 had %3.").arg(count).arg(items(count), what));
   return lines.join(u'\n');
 }

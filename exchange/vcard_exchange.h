@@ -6,6 +6,7 @@
 #include "book/answer.h"
 #include "book/record_book.h"
 #include "book/record_line.h"
+#include "exchange/contact_fields.h"
 
 #include <QByteArray>
 #include <QString>
@@ -59,7 +60,7 @@ void SaveVCards(const QString &path, const QByteArray &bytes);
 // line, a byte-order mark), and what appends the bytes of one entry.
 struct TEntryWriter {
   QByteArray Head;
-  std::function<void(QByteArray &out, const TRecordFields &entry)> Append;
+  TAppendEntry Append;
 };
 // The vCard format as such a writer.
 TEntryWriter VCardWriter();

@@ -311,14 +311,6 @@ QByteArrayView WithoutByteOrderMark(const QByteArray &bytes, QByteArray &convert
   return bytes;
 }
 
-bool IsBlank(QByteArrayView bytes) {
-  for (const char c : bytes) {
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-      return false;
-  }
-  return true;
-}
-
 // The physical lines one at a time: each ends at CR LF, LF or CR; text after the last line end
 // is one more.
 class TPhysicalLines {
@@ -368,7 +360,7 @@ TVCardRead ReadVCards(const QByteArray &input,
   TVCardRead result;
   QByteArray converted;
   const QByteArrayView bytes = WithoutByteOrderMark(input, converted);
-  if (IsBlank(bytes)) {
+  if (IsBlankText(bytes)) {
     result.Empty = true;
     return result;
   }

@@ -143,10 +143,7 @@ void AppendVCard(QByteArray &out, const TRecordFields &entry) {
 }
 
 QByteArray WriteVCards(const QList<TRecordFields> &entries) {
-  QByteArray out;
-  for (const TRecordFields &entry : entries)
-    AppendVCard(out, entry);
-  return out;
+  return AppendEntries(entries, &AppendVCard);
 }
 
 } // namespace kel
