@@ -95,14 +95,6 @@ TAnswer ImportCsv(TBookSession &session, const QString &path, const QByteArray &
   return answer;
 }
 
-TAnswer ImportLdif(TBookSession &session, const QString &path, const QByteArray &bytes) {
-  TLdifRead read = ReadLdif(bytes);
-  if (read.Entries.isEmpty() && read.Skipped.isEmpty())
-    return NoticeAnswer(QStringLiteral("The file holds no LDIF entries: no entries imported."));
-  return FileEntriesStep(session, QFileInfo(path).fileName(), std::move(read.Entries),
-                         std::move(read.Dropped), std::move(read.Skipped));
-}
-
 // What an import files, kept for the step that tries again when another copy holds the book.
 struct TFiling {
   QString FileName;
@@ -194,21 +186,18 @@ TAnswer ImportFile(TBookSession &session) {
 }
 
 TAnswer ImportFileStep(TBookSession &session, const QString &path) {
-  TAnswer answer = Answered([&](TAnswer &done) {
-    const QByteArray bytes = ReadExchangeFile(path);
-    switch (ImportFormatOf(bytes, path)) {
-    case TImportFormat::ifVCard:
-      done = ImportVCardStep(session, path);
-      break;
-    case TImportFormat::ifLdif:
-      done = ImportLdif(session, path, bytes);
-      break;
-    case TImportFormat::ifCsv:
+  return Answered([&](TAnswer &done) {
+    QByteArray bytes = ReadExchangeFile(path);
+    const TImportFormat format = ImportFormatOf(bytes, path);
+    if (format == TImportFormat::ifCsv) {
       done = ImportCsv(session, path, bytes);
-      break;
+      return;
     }
+    // The step reads the file itself (again when it is tried again): one copy held, not two.
+    bytes = QByteArray();
+    done =
+        ImportStep(session, path, format == TImportFormat::ifVCard ? &ImportVCards : &ImportLdif);
   });
-  return answer;
 }
 
 TAnswer FileEntriesStep(TBookSession &session, const QString &fileName,

@@ -67,6 +67,13 @@ const TAttribute *FindAttribute(const QByteArray &name) {
   return nullptr;
 }
 
+// Whether an objectclass value makes the record a mailing list (Thunderbird writes
+// groupOfNames; mozillaAbGroup and groupOfUniqueNames are other programs' words for it).
+bool IsListClass(const QByteArray &value) {
+  const QByteArray name = value.trimmed().toLower();
+  return name == "groupofnames" || name == "groupofuniquenames" || name == "mozillaabgroup";
+}
+
 QByteArray WithLineFeeds(QByteArray value) {
   if (value.contains('\r')) {
     value.replace("\r\n", "\n");
@@ -124,6 +131,10 @@ public:
                        .arg(QString::fromUtf8(type));
       return;
     }
+    if (lower == "objectclass") {
+      list_ = list_ || IsListClass(value);
+      return;
+    }
     const TAttribute *attribute = FindAttribute(lower);
     if (!attribute || value.isEmpty())
       return;
@@ -153,36 +164,16 @@ public:
       Note(MoreThanOne(field));
   }
 
-  // Ends the record: its entry, or the reason it is skipped.
+  // Ends the record: its entry, or the reason it is skipped; a mailing list is only counted.
   void Finish() {
-    if (open_) {
-      if (!refused_.isEmpty()) {
-        result_.Skipped.append(refused_);
-      } else {
-        TRecordFields fields;
-        for (std::size_t f = 0; f < slots_.size(); ++f) {
-          fields[f] = std::move(slots_[f].First);
-          if (!slots_[f].Second.isEmpty())
-            fields[f] += (fields[f].isEmpty() ? "" : "\n") + slots_[f].Second;
-        }
-        if (fields[0].trimmed().isEmpty()) {
-          QByteArray name = given_.trimmed();
-          const QByteArray surname = surname_.trimmed();
-          if (!name.isEmpty() && !surname.isEmpty())
-            name += ' ';
-          name += surname;
-          fields[0] = name.isEmpty() ? fields[7].trimmed() : name;
-        }
-        if (fields[0].trimmed().isEmpty()) {
-          result_.Skipped.append(QString::fromLatin1(kNoName));
-        } else {
-          fields[0] = fields[0].trimmed();
-          result_.Dropped.append(notes_);
-          take_(fields);
-        }
-      }
-    }
+    if (open_ && !refused_.isEmpty())
+      result_.Skipped.append(refused_);
+    else if (open_ && list_)
+      ++result_.ListsSkipped;
+    else if (open_)
+      TakeEntry();
     open_ = false;
+    list_ = false;
     refused_.clear();
     notes_.clear();
     slots_ = {};
@@ -191,6 +182,31 @@ public:
   }
 
 private:
+  // The record's entry handed on, or the reason it has no name.
+  void TakeEntry() {
+    TRecordFields fields;
+    for (std::size_t f = 0; f < slots_.size(); ++f) {
+      fields[f] = std::move(slots_[f].First);
+      if (!slots_[f].Second.isEmpty())
+        fields[f] += (fields[f].isEmpty() ? "" : "\n") + slots_[f].Second;
+    }
+    if (fields[0].trimmed().isEmpty()) {
+      QByteArray name = given_.trimmed();
+      const QByteArray surname = surname_.trimmed();
+      if (!name.isEmpty() && !surname.isEmpty())
+        name += ' ';
+      name += surname;
+      fields[0] = name.isEmpty() ? fields[7].trimmed() : name;
+    }
+    if (fields[0].trimmed().isEmpty()) {
+      result_.Skipped.append(QString::fromLatin1(kNoName));
+    } else {
+      fields[0] = fields[0].trimmed();
+      result_.Dropped.append(notes_);
+      take_(fields);
+    }
+  }
+
   struct TSlot {
     int Rank = -1;
     QByteArray First;
@@ -211,6 +227,7 @@ private:
   TLdifRead &result_;
   const std::function<void(TRecordFields &entry)> &take_;
   bool open_ = false; // a record has begun
+  bool list_ = false; // the record is a mailing list
   bool sawDn_ = false;
   bool sawVersion_ = false;
   QString refused_;
@@ -228,6 +245,7 @@ TLdifRead ReadLdif(const QByteArray &input) {
       ReadLdif(input, [&result](TRecordFields &entry) { result.Entries.append(std::move(entry)); });
   result.Skipped = read.Skipped;
   result.Dropped = read.Dropped;
+  result.ListsSkipped = read.ListsSkipped;
   result.Empty = read.Empty;
   result.NotLdif = read.NotLdif;
   if (result.NotLdif)
@@ -300,6 +318,7 @@ TLdifRead ReadLdif(const QByteArray &input, const std::function<void(TRecordFiel
   if (result.NotLdif) { // not LDIF: nothing in it is an entry
     result.Skipped.clear();
     result.Dropped.clear();
+    result.ListsSkipped = 0;
   } else {
     for (TRecordFields &entry : waiting)
       take(entry);

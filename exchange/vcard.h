@@ -45,7 +45,9 @@
 // name), then from the first EMAIL. A card with none of them is skipped.
 //
 // A vCard 2.1 card nested in another (the value of AGENT, on the AGENT line or on the lines
-// after it up to its END:VCARD) is part of its parent and passed over.
+// after it up to its END:VCARD) is part of its parent and passed over. A card of a contact group
+// (KIND:group in 4.0, X-ADDRESSBOOKSERVER-KIND:group in 3.0, the value in any letter case) is a
+// mailing list, not a person: it is passed over and counted in ListsSkipped.
 
 #include "book/record_line.h"
 
@@ -71,6 +73,9 @@ struct TVCardRead {
   // One line per card and kind of value that could not be kept ("more than one e-mail; the
   // first was kept").
   QStringList Dropped;
+  // Contact groups passed over (4.0's KIND:group, 3.0's X-ADDRESSBOOKSERVER-KIND:group, as
+  // Apple writes them): the book keeps no lists.
+  int ListsSkipped = 0;
   bool Empty = false;    // nothing but blanks and line ends (and a byte-order mark)
   bool NotVCard = false; // something else, with no BEGIN:VCARD line
 };

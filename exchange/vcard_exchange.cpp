@@ -26,6 +26,7 @@ TImportResult ImportVCards(TRecordBook &book, const QByteArray &vcf) {
   result.Skipped = std::move(read.Skipped);
   result.Skipped.append(filingSkipped);
   result.Dropped = std::move(read.Dropped);
+  result.ListsSkipped = read.ListsSkipped;
   result.Imported = filer.Finish();
   return result;
 }
@@ -43,6 +44,7 @@ TImportResult ImportLdif(TRecordBook &book, const QByteArray &ldif) {
   result.Skipped = std::move(read.Skipped);
   result.Skipped.append(filingSkipped);
   result.Dropped = std::move(read.Dropped);
+  result.ListsSkipped = read.ListsSkipped;
   result.Imported = filer.Finish();
   return result;
 }
@@ -65,6 +67,11 @@ QString ImportNotice(const TImportResult &result) {
   const auto items = [&result](int count) { return count == 1 ? result.Item : result.Items; };
   for (const auto &[reason, count] : CountedTexts(result.Skipped))
     lines.append(QStringLiteral("%1 %2 skipped: %3.").arg(count).arg(items(count), reason));
+  if (result.ListsSkipped > 0)
+    lines.append(
+        QStringLiteral("%1 mailing %2 skipped: the book keeps no lists.")
+            .arg(result.ListsSkipped)
+            .arg(result.ListsSkipped == 1 ? QStringLiteral("list") : QStringLiteral("lists")));
   for (const auto &[what, count] : CountedTexts(result.Dropped))
     lines.append(QStringLiteral("%1 %2 had %3.").arg(count).arg(items(count), what));
   return lines.join(u'\n');
@@ -160,17 +167,22 @@ int ExportVCardCycle(TRecordBook &book, const QString &bookPath, const QString &
   return SaveAddressEntries(book, vcfPath, VCardWriter());
 }
 
-TAnswer ImportVCardStep(TBookSession &session, const QString &vcfPath) {
+TAnswer ImportStep(TBookSession &session, const QString &path,
+                   TImportResult (*import)(TRecordBook &book, const QByteArray &bytes)) {
   return Answered([&](TAnswer &answer) {
-    const QByteArray vcf = ReadExchangeFile(vcfPath);
-    const QString name = QStringLiteral("Import %1").arg(QFileInfo(vcfPath).fileName());
+    const QByteArray bytes = ReadExchangeFile(path);
+    const QString name = QStringLiteral("Import %1").arg(QFileInfo(path).fileName());
     answer = session.ChangeBook(
         [&](TRecordBook &book, TAnswer &changed) {
-          changed.Notice = ImportNotice(ImportVCards(book, vcf));
+          changed.Notice = ImportNotice(import(book, bytes));
           return name;
         },
-        [&session, vcfPath] { return ImportVCardStep(session, vcfPath); });
+        [&session, path, import] { return ImportStep(session, path, import); });
   });
+}
+
+TAnswer ImportVCardStep(TBookSession &session, const QString &vcfPath) {
+  return ImportStep(session, vcfPath, &ImportVCards);
 }
 
 QString ImportVCardFile(TBookSession &session, const QString &vcfPath) {

@@ -25,6 +25,7 @@ struct TImportResult {
   // One line per imported card and kind of value that could not be kept, such as "more than
   // one e-mail; the first was kept"; the notice counts the cards for each.
   QStringList Dropped;
+  int ListsSkipped = 0; // mailing lists passed over: the book keeps no lists
   bool Empty = false;
   bool NotVCard = false;
   // For a format other than vCard: why the file is not of that format (the notice says this
@@ -43,7 +44,8 @@ TImportResult ImportVCards(TRecordBook &book, const QByteArray &vcf);
 TImportResult ImportLdif(TRecordBook &book, const QByteArray &ldif);
 
 // What an import did, for the notice box: how many entries were imported, then one line per
-// reason with the number of cards skipped for it ("2 cards skipped: ..."), then one line per
+// reason with the number of cards skipped for it ("2 cards skipped: ..."), a line for the mailing
+// lists passed over ("1 mailing list skipped: the book keeps no lists."), then one line per
 // kind of value not kept with the number of cards it happened in ("3 cards had more than one
 // e-mail; the first was kept."). An empty file or one that is not of its format gets one line
 // saying so.
@@ -91,6 +93,10 @@ QString ImportVCardFile(TBookSession &session, const QString &vcfPath);
 // The same as the command's step: one undoable change, the notice in the answer, and the
 // question to try again when another copy holds the book.
 TAnswer ImportVCardStep(TBookSession &session, const QString &vcfPath);
+// The import of the file at path as such a step, its bytes filed by import (ImportVCards,
+// ImportLdif).
+TAnswer ImportStep(TBookSession &session, const QString &path,
+                   TImportResult (*import)(TRecordBook &book, const QByteArray &bytes));
 // The vCard export (File, "Export..."): writes the session's book's address entries to the .vcf
 // file (nothing is written when there are none); returns the notice that says so.
 QString ExportVCardFile(TBookSession &session, const QString &vcfPath);

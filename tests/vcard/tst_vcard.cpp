@@ -558,6 +558,19 @@ void TestVCard::importNotice_data() {
                  "1 card had more phone numbers than the three phone fields and fax; the first "
                  "ones were kept.\n"
                  "1 card had more than one address; the first was kept.");
+  // Contact groups are mailing lists, not people: 4.0's KIND:group, 3.0's Apple
+  // X-ADDRESSBOOKSERVER-KIND:group, in any letter case; a KIND that is no group is a person.
+  QTest::newRow("contact groups of 4.0 and 3.0")
+      << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nFN:Team\r\n"
+                    "MEMBER:urn:uuid:03a0e51f\r\nEND:VCARD\r\n"
+                    "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:individual\r\nFN:Ann Lee\r\nEND:VCARD\r\n"
+                    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;Family;;;\r\nFN:Family\r\n"
+                    "X-ADDRESSBOOKSERVER-KIND: Group \r\n"
+                    "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:03a0e51f\r\nEND:VCARD\r\n")
+      << 1 << QString("1 entry imported.\n2 mailing lists skipped: the book keeps no lists.");
+  QTest::newRow("one contact group")
+      << QByteArray("BEGIN:VCARD\nVERSION:4.0\nFN:Club\nkind:GROUP\nEMAIL:club@x.org\nEND:VCARD\n")
+      << 0 << QString("No entries imported.\n1 mailing list skipped: the book keeps no lists.");
   QTest::newRow("nothing usable")
       << QByteArray("BEGIN:VCARD\nVERSION:3.0\nTEL:555\nEND:VCARD\n") << 0
       << QString("No entries imported.\n1 card skipped: no name (no FN, N, ORG or e-mail).");
