@@ -54,17 +54,21 @@ inline void RunInterleaved(int runs, std::initializer_list<std::function<void()>
   }
 }
 
-// Prints this process's peak resident memory in KiB (VmHWM, not getrusage's ru_maxrss: Linux
-// carries ru_maxrss over exec from the forked parent).
-inline void PrintPeakKiB() {
+// This process's peak resident memory in KiB (VmHWM, not getrusage's ru_maxrss: Linux carries
+// ru_maxrss over exec from the forked parent).
+inline long PeakKiB() {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly))
     Fail("cannot read /proc/self/status");
   for (const QByteArray &line : status.readAll().split('\n')) {
     if (line.startsWith("VmHWM:"))
-      std::printf("%s\n", line.mid(6).trimmed().split(' ').value(0).constData());
+      return line.mid(6).trimmed().split(' ').value(0).toLong();
   }
+  Fail("no VmHWM in /proc/self/status");
 }
+
+// Prints PeakKiB.
+inline void PrintPeakKiB() { std::printf("%ld\n", PeakKiB()); }
 
 inline QByteArray ReadAll(const QString &path) {
   QFile file(path);

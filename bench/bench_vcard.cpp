@@ -5,7 +5,8 @@
 //   vCard import  ReadExchangeFile + ImportVCardCycle (LoadBook, filing, one SaveBook) into a book
 //                 made from the template;
 //   LDIF import   the same with ImportLdif;
-//   vCard export  ExportVCardCycle of the imported book (LoadBook, AddressEntries, one write);
+//   vCard export  ExportVCardCycle of the imported book (LoadBook, the entries written into the
+//                 file as they are visited);
 //   LDIF export   the same written with WriteLdif;
 //   baseline      reading the .vcf, reading the template book, a QSaveFile write of the
 //                 imported book's bytes: the plain file I/O an import stands on.

@@ -131,6 +131,36 @@ int TAddressFiler::Finish() {
   return count;
 }
 
+QByteArray AppendEntries(const QList<TRecordFields> &entries, const TAppendEntry &append,
+                         QByteArray head) {
+  for (const TRecordFields &entry : entries)
+    append(head, entry);
+  return head;
+}
+
+bool IsBlankText(QByteArrayView bytes) {
+  for (const char c : bytes) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+      return false;
+  }
+  return true;
+}
+
+QList<std::pair<QString, int>> CountedTexts(const QStringList &texts) {
+  QList<std::pair<QString, int>> counted;
+  QHash<QString, qsizetype> at;
+  for (const QString &text : texts) {
+    const auto found = at.constFind(text);
+    if (found == at.constEnd()) {
+      at.insert(text, counted.size());
+      counted.append({text, 1});
+    } else {
+      ++counted[*found].second;
+    }
+  }
+  return counted;
+}
+
 namespace {
 
 // Whether the bytes end inside a character: a lead byte among the last three whose character

@@ -6,11 +6,13 @@
 #include "book/record_book.h"
 #include "book/record_line.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace kel {
@@ -68,6 +70,18 @@ void VisitAddressEntries(const TRecordBook &book,
 void VisitAddressEntryLines(
     const TRecordBook &book,
     const std::function<void(const TScannedLine &line, const TRecordFields &entry)> &visit);
+
+// A format's writer of one entry: appends the entry's bytes to out.
+using TAppendEntry = std::function<void(QByteArray &out, const TRecordFields &entry)>;
+// The bytes of the entries as append writes them, one after the other, after head.
+QByteArray AppendEntries(const QList<TRecordFields> &entries, const TAppendEntry &append,
+                         QByteArray head = QByteArray());
+
+// Whether the bytes hold nothing but blanks and line ends: a file with nothing to import.
+bool IsBlankText(QByteArrayView bytes);
+// The texts in the order they first occur, each with how often it occurs (for the lines of an
+// import notice).
+QList<std::pair<QString, int>> CountedTexts(const QStringList &texts);
 
 // A field's bytes as UTF-8 text, as the window shows them: the same bytes (shared, not copied)
 // when they are valid UTF-8, else read as Latin-1. The same as EncodeText(DecodeBytes(field))

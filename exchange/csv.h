@@ -29,7 +29,12 @@ struct TCsvRows {
 };
 TCsvRows ReadCsv(const QByteArray &bytes);
 
+// The UTF-8 byte-order mark Outlook's layout is written with.
+inline constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
 // The rows as a CSV file's bytes; with bom, a UTF-8 byte-order mark in front.
 QByteArray WriteCsv(const QList<QStringList> &rows, bool bom = false);
+// Appends one row to out, as WriteCsv writes it.
+void AppendCsvRow(QByteArray &out, const QStringList &row);
 
 } // namespace kel

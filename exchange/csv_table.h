@@ -56,9 +56,14 @@ QList<int> GuessCsvColumns(const QList<QStringList> &rows);
 // Whether the first row looks like a header line: no cell holds a digit or an "@".
 bool CsvLooksLikeHeader(const QList<QStringList> &rows);
 
-// The entries as rows in Google Contacts' current layout, the header line first.
+// The entries as rows in Google Contacts' current layout, the header line first: the header
+// line alone, and the row of one entry.
 QList<QStringList> GoogleCsvRows(const QList<TRecordFields> &entries);
-// The entries as rows in Outlook's layout, the header line first.
+QStringList GoogleCsvHeader();
+QStringList GoogleCsvRow(const TRecordFields &fields);
+// The entries as rows in Outlook's layout, the header line first; its parts as above.
 QList<QStringList> OutlookCsvRows(const QList<TRecordFields> &entries);
+QStringList OutlookCsvHeader();
+QStringList OutlookCsvRow(const TRecordFields &fields);
 
 } // namespace kel

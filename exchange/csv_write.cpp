@@ -17,25 +17,28 @@ bool NeedsQuotes(const QString &cell) {
 
 } // namespace
 
-QByteArray WriteCsv(const QList<QStringList> &rows, bool bom) {
+void AppendCsvRow(QByteArray &out, const QStringList &row) {
   QString text;
-  for (const QStringList &row : rows) {
-    for (qsizetype k = 0; k < row.size(); ++k) {
-      if (k > 0)
-        text += u',';
-      const QString &cell = row[k];
-      if (NeedsQuotes(cell)) {
-        text += u'"';
-        text += QString(cell).replace(u'"', QStringLiteral("\"\""));
-        text += u'"';
-      } else {
-        text += cell;
-      }
+  for (qsizetype k = 0; k < row.size(); ++k) {
+    if (k > 0)
+      text += u',';
+    const QString &cell = row[k];
+    if (NeedsQuotes(cell)) {
+      text += u'"';
+      text += QString(cell).replace(u'"', QStringLiteral("\"\""));
+      text += u'"';
+    } else {
+      text += cell;
     }
-    text += QStringLiteral("\r\n");
   }
-  QByteArray bytes = bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
-  bytes += text.toUtf8();
+  text += QStringLiteral("\r\n");
+  out += text.toUtf8();
+}
+
+QByteArray WriteCsv(const QList<QStringList> &rows, bool bom) {
+  QByteArray bytes = bom ? QByteArray(kUtf8Bom) : QByteArray();
+  for (const QStringList &row : rows)
+    AppendCsvRow(bytes, row);
   return bytes;
 }
 

@@ -50,20 +50,8 @@ QString Notice(int imported, const QStringList &skipped, const QStringList &drop
   QStringList lines;
   lines.append(imported == 0 ? QStringLiteral("No entries imported.")
                              : Plural(imported, "entry", "entries") + QStringLiteral(" imported."));
-  QStringList reasons;
-  QList<int> counts;
-  for (const QString &reason : skipped) {
-    const qsizetype at = reasons.indexOf(reason);
-    if (at < 0) {
-      reasons.append(reason);
-      counts.append(1);
-    } else {
-      ++counts[at];
-    }
-  }
-  for (qsizetype k = 0; k < reasons.size(); ++k)
-    lines.append(
-        QStringLiteral("%1 skipped: %2.").arg(Plural(counts[k], "row", "rows"), reasons[k]));
+  for (const auto &[reason, count] : CountedTexts(skipped))
+    lines.append(QStringLiteral("%1 skipped: %2.").arg(Plural(count, "row", "rows"), reason));
   lines += dropped;
   return lines.join(u'\n');
 }
@@ -105,14 +93,6 @@ TAnswer ImportCsv(TBookSession &session, const QString &path, const QByteArray &
   TAnswer answer;
   answer.ColumnChoice = std::move(choice);
   return answer;
-}
-
-TAnswer ImportLdif(TBookSession &session, const QString &path, const QByteArray &bytes) {
-  TLdifRead read = ReadLdif(bytes);
-  if (read.Entries.isEmpty() && read.Skipped.isEmpty())
-    return NoticeAnswer(QStringLiteral("The file holds no LDIF entries: no entries imported."));
-  return FileEntriesStep(session, QFileInfo(path).fileName(), std::move(read.Entries),
-                         std::move(read.Dropped), std::move(read.Skipped));
 }
 
 // What an import files, kept for the step that tries again when another copy holds the book.
@@ -206,21 +186,18 @@ TAnswer ImportFile(TBookSession &session) {
 }
 
 TAnswer ImportFileStep(TBookSession &session, const QString &path) {
-  TAnswer answer = Answered([&](TAnswer &done) {
-    const QByteArray bytes = ReadExchangeFile(path);
-    switch (ImportFormatOf(bytes, path)) {
-    case TImportFormat::ifVCard:
-      done = ImportVCardStep(session, path);
-      break;
-    case TImportFormat::ifLdif:
-      done = ImportLdif(session, path, bytes);
-      break;
-    case TImportFormat::ifCsv:
+  return Answered([&](TAnswer &done) {
+    QByteArray bytes = ReadExchangeFile(path);
+    const TImportFormat format = ImportFormatOf(bytes, path);
+    if (format == TImportFormat::ifCsv) {
       done = ImportCsv(session, path, bytes);
-      break;
+      return;
     }
+    // The step reads the file itself (again when it is tried again): one copy held, not two.
+    bytes = QByteArray();
+    done =
+        ImportStep(session, path, format == TImportFormat::ifVCard ? &ImportVCards : &ImportLdif);
   });
-  return answer;
 }
 
 TAnswer FileEntriesStep(TBookSession &session, const QString &fileName,
@@ -261,29 +238,34 @@ TAnswer ExportFile(TBookSession &session) {
   return answer;
 }
 
-QByteArray ExportBytes(const QList<TRecordFields> &entries, TExportFormat format) {
+TEntryWriter ExportWriter(TExportFormat format) {
+  const auto csv = [](QStringList (*row)(const TRecordFields &fields)) {
+    return [row](QByteArray &out, const TRecordFields &fields) { AppendCsvRow(out, row(fields)); };
+  };
+  QByteArray head;
   switch (format) {
   case TExportFormat::xfGoogleCsv:
-    return WriteCsv(GoogleCsvRows(entries));
+    AppendCsvRow(head, GoogleCsvHeader());
+    return {head, csv(&GoogleCsvRow)};
   case TExportFormat::xfOutlookCsv:
-    return WriteCsv(OutlookCsvRows(entries), true);
+    head = kUtf8Bom;
+    AppendCsvRow(head, OutlookCsvHeader());
+    return {head, csv(&OutlookCsvRow)};
   case TExportFormat::xfLdif:
-    return WriteLdif(entries);
+    return {head, &AppendLdifRecord};
   case TExportFormat::xfVCard:
     break;
   }
-  return WriteVCards(entries);
+  return VCardWriter();
+}
+
+QByteArray ExportBytes(const QList<TRecordFields> &entries, TExportFormat format) {
+  const TEntryWriter writer = ExportWriter(format);
+  return AppendEntries(entries, writer.Append, writer.Head);
 }
 
 QString ExportFileAs(TBookSession &session, const QString &path, TExportFormat format) {
-  session.LoadBook();
-  const QList<TRecordFields> entries = AddressEntries(session.Book);
-  if (entries.isEmpty())
-    return QStringLiteral("The book holds no address entries. Nothing was exported.");
-  SaveVCards(path, ExportBytes(entries, format));
-  return QStringLiteral("%1 exported to %2.")
-      .arg(Plural(entries.size(), "address entry", "address entries"),
-           QDir::toNativeSeparators(path));
+  return ExportAddressEntries(session, path, ExportWriter(format));
 }
 
 } // namespace kel

@@ -6,6 +6,7 @@
 
 #include "book/answer.h"
 #include "book/record_line.h"
+#include "exchange/vcard_exchange.h"
 
 #include <QByteArray>
 #include <QList>
@@ -43,10 +44,12 @@ TAnswer FileEntriesStep(TBookSession &session, const QString &fileName,
 
 // File, "Export...": the file dialog, then ExportFileAs with the chosen file and format.
 TAnswer ExportFile(TBookSession &session);
-// Writes the session's book's address entries to path in the format (nothing is written when
-// there are none); returns the notice that says so.
+// Writes the session's book's address entries to path in the format, an entry at a time into
+// the file (nothing is written when there are none); returns the notice that says so.
 QString ExportFileAs(TBookSession &session, const QString &path, TExportFormat format);
-// The bytes of the entries in the format.
+// The format's writer of entries, which the export streams into the file.
+TEntryWriter ExportWriter(TExportFormat format);
+// The bytes of the entries in the format, as the export writes them.
 QByteArray ExportBytes(const QList<TRecordFields> &entries, TExportFormat format);
 
 } // namespace kel

@@ -6,7 +6,8 @@
 // one blank continues the one before, less that blank), comments (#), base64 values ("::"),
 // attribute options (cn;lang-de) and names in any letter case, LF or CR LF, a byte-order mark.
 // A record whose changetype is not add is skipped with its reason; a value given by URL (":<")
-// is left out and reported. Values are bytes as the file holds them (UTF-8), line breaks as LF.
+// is left out and reported; a mailing list (Thunderbird's groupOfNames with its member: lines)
+// is passed over and counted. Values are bytes as the file holds them (UTF-8), line breaks as LF.
 //
 // The attributes Thunderbird and abook write map to the fields:
 //   F0 Full Name       cn, else givenName and sn, else the first mail
@@ -44,6 +45,9 @@ struct TLdifRead {
   // One line per entry and kind of value that could not be kept, e.g. "more than one e-mail;
   // the first was kept".
   QStringList Dropped;
+  // Mailing lists (objectclass groupOfNames, groupOfUniqueNames or mozillaAbGroup, in any
+  // letter case) passed over: the book keeps no lists.
+  int ListsSkipped = 0;
   bool Empty = false;   // nothing but blanks and line ends (and a byte-order mark)
   bool NotLdif = false; // something else: no dn: line
 };
@@ -57,5 +61,7 @@ QList<TRecordFields> ReadLdifEntries(const QByteArray &bytes, QStringList &skipp
 
 // The LDIF file of the entries: one record per entry, in their order.
 QByteArray WriteLdif(const QList<TRecordFields> &entries);
+// Appends the record of one entry to out, as WriteLdif writes it.
+void AppendLdifRecord(QByteArray &out, const TRecordFields &entry);
 
 } // namespace kel

@@ -4,8 +4,8 @@
 // vcard_exchange.h.
 //
 // Written: vCard 4.0, UTF-8, CR LF, one card per entry, lines folded at 75 octets (never inside
-// a character), text values escaped (\\ and \n; \, and \; in structured values only). Field bytes
-// that are not valid UTF-8 are converted as the window shows them (Latin-1).
+// a character), text values escaped (\\, \, and \n in every value; \; in structured values
+// only). Field bytes that are not valid UTF-8 are converted as the window shows them (Latin-1).
 //
 // Read: vCard 2.1, 3.0 and 4.0 as phones and mail programs write them: folded lines (2.1 keeps
 // the blank that starts a continuation line, 3.0 and 4.0 drop it), QUOTED-PRINTABLE with soft
@@ -31,10 +31,10 @@
 // For every field the first value in the card wins; later ones of the same kind are dropped
 // and reported in Dropped.
 //
-// Text values: ";" and "," are escaped when written only in structured values (N, ADR, ORG);
-// in a single value (FN, TEL, EMAIL, URL) they are written as they are, and a bare ";" read
-// there stays in the value. "\;" and "\," are read as ";" and "," in every value, since
-// writers must escape a comma everywhere.
+// Text values: "," is escaped when written in every value, since readers part values at a bare
+// comma in any property (RFC 6350 3.4); ";" is escaped only in structured values (N, ADR, ORG)
+// and written as it is in a single value (FN, TEL, EMAIL, URL), where a bare ";" read stays in
+// the value. "\;" and "\," are read as ";" and "," in every value.
 //
 // N: written with the name split in two only when it is exactly two words parted by one space,
 // with no comma in it and no period ending the first word ("Ann Lee" gives N:Lee;Ann;;;);
@@ -45,7 +45,9 @@
 // name), then from the first EMAIL. A card with none of them is skipped.
 //
 // A vCard 2.1 card nested in another (the value of AGENT, on the AGENT line or on the lines
-// after it up to its END:VCARD) is part of its parent and passed over.
+// after it up to its END:VCARD) is part of its parent and passed over. A card of a contact group
+// (KIND:group in 4.0, X-ADDRESSBOOKSERVER-KIND:group in 3.0, the value in any letter case) is a
+// mailing list, not a person: it is passed over and counted in ListsSkipped.
 
 #include "book/record_line.h"
 
@@ -59,6 +61,8 @@ namespace kel {
 
 // The vCard file of the entries: one card per entry, in their order.
 QByteArray WriteVCards(const QList<TRecordFields> &entries);
+// Appends the card of one entry to out, as WriteVCards writes it.
+void AppendVCard(QByteArray &out, const TRecordFields &entry);
 
 struct TVCardRead {
   // The fields of each complete card, in file order, as UTF-8 with line breaks as LF. A field
@@ -69,6 +73,9 @@ struct TVCardRead {
   // One line per card and kind of value that could not be kept ("more than one e-mail; the
   // first was kept").
   QStringList Dropped;
+  // Contact groups passed over (4.0's KIND:group, 3.0's X-ADDRESSBOOKSERVER-KIND:group, as
+  // Apple writes them): the book keeps no lists.
+  int ListsSkipped = 0;
   bool Empty = false;    // nothing but blanks and line ends (and a byte-order mark)
   bool NotVCard = false; // something else, with no BEGIN:VCARD line
 };

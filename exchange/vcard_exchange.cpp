@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 #include <utility>
 
@@ -27,6 +26,7 @@ TImportResult ImportVCards(TRecordBook &book, const QByteArray &vcf) {
   result.Skipped = std::move(read.Skipped);
   result.Skipped.append(filingSkipped);
   result.Dropped = std::move(read.Dropped);
+  result.ListsSkipped = read.ListsSkipped;
   result.Imported = filer.Finish();
   return result;
 }
@@ -44,29 +44,10 @@ TImportResult ImportLdif(TRecordBook &book, const QByteArray &ldif) {
   result.Skipped = std::move(read.Skipped);
   result.Skipped.append(filingSkipped);
   result.Dropped = std::move(read.Dropped);
+  result.ListsSkipped = read.ListsSkipped;
   result.Imported = filer.Finish();
   return result;
 }
-
-namespace {
-
-// The texts in the order they first occur, each with how often it occurs.
-QList<std::pair<QString, int>> Counted(const QStringList &texts) {
-  QList<std::pair<QString, int>> counted;
-  QHash<QString, qsizetype> at;
-  for (const QString &text : texts) {
-    const auto found = at.constFind(text);
-    if (found == at.constEnd()) {
-      at.insert(text, counted.size());
-      counted.append({text, 1});
-    } else {
-      ++counted[*found].second;
-    }
-  }
-  return counted;
-}
-
-} // namespace
 
 QString ImportNotice(const TImportResult &result) {
   if (result.Empty)
@@ -84,9 +65,14 @@ QString ImportNotice(const TImportResult &result) {
   else
     lines.append(QStringLiteral("%1 entries imported.").arg(result.Imported));
   const auto items = [&result](int count) { return count == 1 ? result.Item : result.Items; };
-  for (const auto &[reason, count] : Counted(result.Skipped))
+  for (const auto &[reason, count] : CountedTexts(result.Skipped))
     lines.append(QStringLiteral("%1 %2 skipped: %3.").arg(count).arg(items(count), reason));
-  for (const auto &[what, count] : Counted(result.Dropped))
+  if (result.ListsSkipped > 0)
+    lines.append(
+        QStringLiteral("%1 mailing %2 skipped: the book keeps no lists.")
+            .arg(result.ListsSkipped)
+            .arg(result.ListsSkipped == 1 ? QStringLiteral("list") : QStringLiteral("lists")));
+  for (const auto &[what, count] : CountedTexts(result.Dropped))
     lines.append(QStringLiteral("%1 %2 had %3.").arg(count).arg(items(count), what));
   return lines.join(u'\n');
 }
@@ -120,29 +106,52 @@ bool WriteInPieces(QIODevice *device, QByteArrayView bytes) {
 
 } // namespace
 
-int SaveAddressEntries(const TRecordBook &book, const QString &path,
-                       QByteArray (*write)(const QList<TRecordFields> &entries)) {
+TEntryWriter VCardWriter() { return {QByteArray(), &AppendVCard}; }
+
+int SaveAddressEntries(const TRecordBook &book, const QString &path, const TEntryWriter &writer) {
   constexpr qsizetype kChunk = 256 * 1024; // bytes gathered before they go to the file
   int count = 0;
   WriteWholeFile(path, [&](QIODevice *device) {
     count = 0;
     bool written = true;
-    QByteArray chunk;
-    QList<TRecordFields> one(1);
+    QByteArray chunk = writer.Head;
     VisitAddressEntries(book, [&](const TRecordFields &entry) {
       ++count;
       if (!written)
         return;
-      one[0] = entry;
-      chunk += write(one);
+      writer.Append(chunk, entry);
       if (chunk.size() >= kChunk) {
         written = WriteInPieces(device, chunk);
-        chunk.clear();
+        chunk.resize(0); // keeps its room for the next chunk
       }
     });
     return written && WriteInPieces(device, chunk);
   });
   return count;
+}
+
+int SaveAddressEntries(const TRecordBook &book, const QString &path,
+                       QByteArray (*write)(const QList<TRecordFields> &entries)) {
+  QList<TRecordFields> one(1);
+  return SaveAddressEntries(
+      book, path, {QByteArray(), [write, &one](QByteArray &out, const TRecordFields &entry) {
+                     one[0] = entry;
+                     out += write(one);
+                   }});
+}
+
+QString ExportAddressEntries(TBookSession &session, const QString &path,
+                             const TEntryWriter &writer) {
+  session.LoadBook();
+  int count = 0;
+  VisitAddressEntries(session.Book, [&count](const TRecordFields &) { ++count; });
+  if (count == 0)
+    return QStringLiteral("The book holds no address entries. Nothing was exported.");
+  count = SaveAddressEntries(session.Book, path, writer);
+  return QStringLiteral("%1 address %2 exported to %3.")
+      .arg(count)
+      .arg(count == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))
+      .arg(QDir::toNativeSeparators(path));
 }
 
 TImportResult ImportVCardCycle(TRecordBook &book, const QString &bookPath, const QByteArray &vcf) {
@@ -155,20 +164,25 @@ TImportResult ImportVCardCycle(TRecordBook &book, const QString &bookPath, const
 
 int ExportVCardCycle(TRecordBook &book, const QString &bookPath, const QString &vcfPath) {
   book.LoadBook(bookPath);
-  return SaveAddressEntries(book, vcfPath, &WriteVCards);
+  return SaveAddressEntries(book, vcfPath, VCardWriter());
+}
+
+TAnswer ImportStep(TBookSession &session, const QString &path,
+                   TImportResult (*import)(TRecordBook &book, const QByteArray &bytes)) {
+  return Answered([&](TAnswer &answer) {
+    const QByteArray bytes = ReadExchangeFile(path);
+    const QString name = QStringLiteral("Import %1").arg(QFileInfo(path).fileName());
+    answer = session.ChangeBook(
+        [&](TRecordBook &book, TAnswer &changed) {
+          changed.Notice = ImportNotice(import(book, bytes));
+          return name;
+        },
+        [&session, path, import] { return ImportStep(session, path, import); });
+  });
 }
 
 TAnswer ImportVCardStep(TBookSession &session, const QString &vcfPath) {
-  return Answered([&](TAnswer &answer) {
-    const QByteArray vcf = ReadExchangeFile(vcfPath);
-    const QString name = QStringLiteral("Import %1").arg(QFileInfo(vcfPath).fileName());
-    answer = session.ChangeBook(
-        [&](TRecordBook &book, TAnswer &changed) {
-          changed.Notice = ImportNotice(ImportVCards(book, vcf));
-          return name;
-        },
-        [&session, vcfPath] { return ImportVCardStep(session, vcfPath); });
-  });
+  return ImportStep(session, vcfPath, &ImportVCards);
 }
 
 QString ImportVCardFile(TBookSession &session, const QString &vcfPath) {
@@ -179,16 +193,7 @@ QString ImportVCardFile(TBookSession &session, const QString &vcfPath) {
 }
 
 QString ExportVCardFile(TBookSession &session, const QString &vcfPath) {
-  session.LoadBook();
-  int count = 0;
-  VisitAddressEntries(session.Book, [&count](const TRecordFields &) { ++count; });
-  if (count == 0)
-    return QStringLiteral("The book holds no address entries. Nothing was exported.");
-  count = SaveAddressEntries(session.Book, vcfPath, &WriteVCards);
-  return QStringLiteral("%1 address %2 exported to %3.")
-      .arg(count)
-      .arg(count == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))
-      .arg(QDir::toNativeSeparators(vcfPath));
+  return ExportAddressEntries(session, vcfPath, VCardWriter());
 }
 
 } // namespace kel

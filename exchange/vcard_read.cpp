@@ -214,8 +214,9 @@ TRecordFields CardFields(QList<TProperty> &properties, bool version21, QStringLi
   return fields;
 }
 
-bool IsVCardWord(const QByteArray &value) {
-  return value.trimmed().compare("VCARD", Qt::CaseInsensitive) == 0;
+// Whether the value is the word, in any letter case, blanks around it aside.
+bool IsWord(const QByteArray &value, const char *word) {
+  return value.trimmed().compare(word, Qt::CaseInsensitive) == 0;
 }
 
 // Whether an AGENT value opens a nested card on the line itself.
@@ -235,8 +236,8 @@ public:
     std::optional<TProperty> property = ParseProperty(std::move(line));
     if (!property)
       return;
-    const bool begin = property->Name == "BEGIN" && IsVCardWord(property->Value);
-    const bool end = property->Name == "END" && IsVCardWord(property->Value);
+    const bool begin = property->Name == "BEGIN" && IsWord(property->Value, "VCARD");
+    const bool end = property->Name == "END" && IsWord(property->Value, "VCARD");
     sawBegin_ = sawBegin_ || begin;
     if (inCard_ && nested_ > 0) { // a 2.1 AGENT's card, passed over
       nested_ += begin ? 1 : end ? -1 : 0;
@@ -255,6 +256,7 @@ public:
         result_.Skipped.append(QString::fromLatin1(kCutOff));
       inCard_ = true;
       version21_ = false;
+      group_ = false;
       lastName_.clear();
       properties_.clear();
       return;
@@ -262,14 +264,10 @@ public:
     if (!inCard_)
       return;
     if (end) {
-      QStringList dropped;
-      TRecordFields fields = CardFields(properties_, version21_, dropped);
-      if (fields[0].isEmpty()) {
-        result_.Skipped.append(QString::fromLatin1(kNoName));
-      } else {
-        result_.Dropped.append(dropped);
-        take_(fields);
-      }
+      if (group_)
+        ++result_.ListsSkipped;
+      else
+        TakeCard();
       inCard_ = false;
       properties_.clear();
       return;
@@ -277,6 +275,8 @@ public:
     lastName_ = property->Name;
     if (property->Name == "VERSION")
       version21_ = property->Value.trimmed() == "2.1";
+    else if (property->Name == "KIND" || property->Name == "X-ADDRESSBOOKSERVER-KIND")
+      group_ = group_ || IsWord(property->Value, "group");
     else if (property->Name == "N" || property->Name == "ORG" || HasRow(property->Name))
       properties_.append(std::move(*property));
   }
@@ -288,11 +288,24 @@ public:
   }
 
 private:
+  // The card's fields handed on, or the reason it has no name.
+  void TakeCard() {
+    QStringList dropped;
+    TRecordFields fields = CardFields(properties_, version21_, dropped);
+    if (fields[0].isEmpty()) {
+      result_.Skipped.append(QString::fromLatin1(kNoName));
+    } else {
+      result_.Dropped.append(dropped);
+      take_(fields);
+    }
+  }
+
   TVCardRead &result_;
   const std::function<void(TRecordFields &card)> &take_;
   bool sawBegin_ = false;
   bool inCard_ = false;
   bool version21_ = false;
+  bool group_ = false; // a contact group (KIND:group), not a person
   int nested_ = 0;
   QByteArray lastName_;
   QList<TProperty> properties_;
@@ -309,14 +322,6 @@ QByteArrayView WithoutByteOrderMark(const QByteArray &bytes, QByteArray &convert
     return converted;
   }
   return bytes;
-}
-
-bool IsBlank(QByteArrayView bytes) {
-  for (const char c : bytes) {
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-      return false;
-  }
-  return true;
 }
 
 // The physical lines one at a time: each ends at CR LF, LF or CR; text after the last line end
@@ -368,7 +373,7 @@ TVCardRead ReadVCards(const QByteArray &input,
   TVCardRead result;
   QByteArray converted;
   const QByteArrayView bytes = WithoutByteOrderMark(input, converted);
-  if (IsBlank(bytes)) {
+  if (IsBlankText(bytes)) {
     result.Empty = true;
     return result;
   }

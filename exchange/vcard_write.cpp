@@ -31,12 +31,13 @@ public:
       ;
   }
 
-  // A text value, UTF-8: a backslash and line breaks escaped always, "," and ";" when
-  // structured (a component of N or ADR), where they would part components or values.
+  // A text value, UTF-8: a backslash, a comma and line breaks escaped always (readers part
+  // values at a bare comma in every property), ";" only when structured (a component of N or
+  // ADR), where it would part components; in a single value a bare ";" is read as written.
   void PutEscaped(QByteArrayView text, bool structured) {
     for (qsizetype i = 0; i < text.size();) {
       const char c = text[i];
-      if (c == '\\' || (structured && (c == ',' || c == ';'))) {
+      if (c == '\\' || c == ',' || (structured && c == ';')) {
         Put(QByteArrayView("\\"));
         Put(text.sliced(i, 1));
         ++i;
@@ -93,7 +94,9 @@ void PutName(TLineWriter &line, const QByteArray &name) {
   }
 }
 
-void AppendCard(QByteArray &out, const TRecordFields &entry) {
+} // namespace
+
+void AppendVCard(QByteArray &out, const TRecordFields &entry) {
   // Room for the card as it will most likely be (a few escapes aside), so that a long field
   // does not make the bytes grow, and be copied, step by step. The name is written twice.
   qsizetype size = 256 + entry[0].size();
@@ -139,13 +142,8 @@ void AppendCard(QByteArray &out, const TRecordFields &entry) {
   out += "END:VCARD\r\n";
 }
 
-} // namespace
-
 QByteArray WriteVCards(const QList<TRecordFields> &entries) {
-  QByteArray out;
-  for (const TRecordFields &entry : entries)
-    AppendCard(out, entry);
-  return out;
+  return AppendEntries(entries, &AppendVCard);
 }
 
 } // namespace kel

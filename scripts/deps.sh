@@ -19,10 +19,11 @@ kel_need_packages() {
 
 KEL_BUILD_PACKAGES=(g++ cmake make qt6-base-dev qt6-base-dev-tools qtkeychain-qt6-dev libgl-dev fonts-dejavu-core fonts-liberation2)
 # What scripts/test needs besides the build: the formatter, and man with groff for the man
-# page's warnings, python3 whose csv module reads the CSV exports back, the Radicale CardDAV
-# server the sync client's tests run against (its htpasswd file in plain text needs nothing
-# more) and openssl, which makes a self-signed certificate for the certificate trust test.
-KEL_TEST_PACKAGES=(clang-format man-db groff-base python3 radicale openssl)
+# page's warnings, python3 whose csv module reads the CSV exports back, python3-vobject which
+# reads the vCard exports back, the Radicale CardDAV server the sync client's tests run against
+# (its htpasswd file in plain text needs nothing more) and openssl, which makes a self-signed
+# certificate for the certificate trust test.
+KEL_TEST_PACKAGES=(clang-format man-db groff-base python3 python3-vobject radicale openssl)
 # What the benchmarks need besides the build and Radicale: vdirsyncer, the CardDAV sync the
 # sync benchmark is compared with.
 KEL_BENCH_PACKAGES=(vdirsyncer)

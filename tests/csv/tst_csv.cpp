@@ -9,6 +9,10 @@
 #include "exchange/csv.h"
 #include "exchange/csv_table.h"
 #include "exchange/exchange_commands.h"
+#include "exchange/ldif.h"
+#include "exchange/vcard.h"
+#include "tests/support/book_maker.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
 
@@ -451,6 +455,63 @@ print(json.dumps(rows))
         QCOMPARE(cell("Web Page"), text(8));
       }
     }
+  }
+
+  // Export... in every format writes a book of many entries into the file as it goes (the
+  // file is many of the export's chunks long): the same bytes as the format's writer of a whole
+  // list of entries. Cut short (the disk full after 256 KiB), it raises and leaves the old file
+  // as it was and nothing else behind.
+  void exportStreamsEveryFormat_data() {
+    QTest::addColumn<int>("format");
+    QTest::newRow("vCard") << int(TExportFormat::xfVCard);
+    QTest::newRow("CSV, Google") << int(TExportFormat::xfGoogleCsv);
+    QTest::newRow("CSV, Outlook") << int(TExportFormat::xfOutlookCsv);
+    QTest::newRow("LDIF") << int(TExportFormat::xfLdif);
+  }
+  void exportStreamsEveryFormat() {
+    QFETCH(int, format);
+    TRecordBook book;
+    book.SetLines(MakeBook(20000, 31u));
+    const TRecordFields odd = Fields({"Lee, \"Ann\"; K\xF6nig\\", " 1,2 ", "", "", "Mill Way",
+                                      "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD"});
+    book.InsertRecord(SectionKey(kAddressKind, odd[0]), MakeRecordLine(odd));
+    Start(QByteArray());
+    book.SaveBook(BookFile());
+    const QList<TRecordFields> entries = AddressEntries(book);
+    QByteArray whole;
+    switch (TExportFormat(format)) {
+    case TExportFormat::xfVCard:
+      whole = WriteVCards(entries);
+      break;
+    case TExportFormat::xfGoogleCsv:
+      whole = WriteCsv(GoogleCsvRows(entries));
+      break;
+    case TExportFormat::xfOutlookCsv:
+      whole = WriteCsv(OutlookCsvRows(entries), true);
+      break;
+    case TExportFormat::xfLdif:
+      whole = WriteLdif(entries);
+      break;
+    }
+    QVERIFY(whole.size() > 1024 * 1024);
+
+    const QString out = dir_->filePath(QStringLiteral("out"));
+    QCOMPARE(ExportFileAs(*s_, out, TExportFormat(format)),
+             QStringLiteral("%1 address entries exported to %2.")
+                 .arg(entries.size())
+                 .arg(QDir::toNativeSeparators(out)));
+    QCOMPARE(ReadBytes(out), whole);
+
+    QVERIFY(WriteBytes(out, "older export\r\n"));
+    const QMap<QString, QByteArray> before = Snapshot(dir_->path());
+    QString raised;
+    {
+      TFileSizeLimit limit(256 * 1024);
+      QVERIFY(limit.Active());
+      raised = RaisedText([&] { ExportFileAs(*s_, out, TExportFormat(format)); });
+    }
+    QCOMPARE(raised, QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(out)));
+    QCOMPARE(Snapshot(dir_->path()), before);
   }
 
   // Export... through the session writes the book's entries; an empty book writes nothing.

@@ -2,10 +2,12 @@
 // what is skipped and what could not be kept, the records written (base64, folding, the dn)
 // read back, and filing through the import with its notice.
 
+#include "book/book_session.h"
 #include "book/record_book.h"
 #include "book/record_line.h"
 #include "core/text.h"
 #include "exchange/contact_fields.h"
+#include "exchange/exchange_commands.h"
 #include "exchange/ldif.h"
 #include "exchange/vcard.h"
 #include "exchange/vcard_exchange.h"
@@ -73,6 +75,7 @@ private slots:
   void importNotice_data();
   void importNotice();
   void exportWrittenInPieces();
+  void mailingListNotFiled();
 };
 
 void TestLdif::readsFilesOfOtherPrograms_data() {
@@ -294,6 +297,12 @@ void TestLdif::importNotice_data() {
                  "1 entry skipped: no name (no cn, givenName, sn or mail).\n"
                  "2 entries had more than one e-mail; the first was kept.\n"
                  "1 entry had a value given by URL (\":<\"); it was left out.");
+  QTest::newRow("mailing lists by any of their object classes, in any letter case")
+      << QByteArray("dn: cn=Team\nobjectClass: top\nobjectClass: GROUPOFUNIQUENAMES\ncn: Team\n"
+                    "uniqueMember: cn=Ann\n\n"
+                    "dn: cn=Club\nobjectclass:: bW96aWxsYUFiR3JvdXA=\ncn: Club\n\n"
+                    "dn: cn=Ann\nobjectclass: person\ncn: Ann\n")
+      << 1 << QString("1 entry imported.\n2 mailing lists skipped: the book keeps no lists.");
   QTest::newRow("refused characters only")
       << QByteArray("dn: cn=x\ncn: *#\n") << 0
       << QString("No entries imported.\n1 entry skipped: the name holds only blanks.");
@@ -340,6 +349,26 @@ void TestLdif::exportWrittenInPieces() {
   QCOMPARE(ldif, kel::WriteLdif(entries));
   QCOMPARE(kel::SaveAddressEntries(book, path, &kel::WriteVCards), entries.size());
   QCOMPARE(ReadBytes(path), kel::WriteVCards(entries));
+}
+
+// Import... of Thunderbird's export with a mailing list between two people: the people are
+// filed, the list is not (no entry named after it), and the notice says so in a line of its own.
+void TestLdif::mailingListNotFiled() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  QVERIFY(WriteBytes(dir.filePath("Test.txt"), kel::Serialize(kel::TemplateLines())));
+  kel::TBookSession session;
+  session.ResetBookPath(dir.path() + QLatin1Char('/'));
+  const kel::TAnswer answer =
+      kel::ImportFileStep(session, QStringLiteral(KEL_FIXTURES "/ldif/thunderbird_list.ldif"));
+  QCOMPARE(answer.Error, QString());
+  QCOMPARE(answer.Notice,
+           QString("2 entries imported.\n1 mailing list skipped: the book keeps no lists."));
+  TRecordBook book;
+  book.LoadBook(dir.filePath("Test.txt"));
+  QCOMPARE(EntryList(kel::AddressEntries(book)),
+           (Entries{Entry({"Ann Lee", "555 0101", "", "", "", "", "", "ann@example.com"}),
+                    Entry({"Bob Ross", "", "555 0202", "", "", "", "", "bob@example.com"})}));
 }
 
 QTEST_GUILESS_MAIN(TestLdif)

@@ -17,7 +17,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -80,6 +85,56 @@ QString LineFault(const QByteArray &vcf) {
 
 const QString kCutOff = QStringLiteral("cut off before END:VCARD");
 
+// Python's vobject reads the card on stdin; prints its properties as JSON: FN, EMAIL and URL
+// as texts, each TEL under "TEL;" and its types, N as its parts joined as our reader joins
+// them, ADR as [street, city]. A value vobject parted into a list (at a bare comma) is null.
+const char *const kVobjectScript = R"(
+import json, sys, vobject
+card = vobject.readOne(sys.stdin.buffer.read().decode('utf-8'))
+def text(value):
+    return value if isinstance(value, str) else None
+out = {}
+for p in card.getChildren():
+    if p.name in ('FN', 'EMAIL', 'URL'):
+        out[p.name] = text(p.value)
+    elif p.name == 'TEL':
+        out['TEL;' + ','.join(p.params.get('TYPE', []))] = text(p.value)
+    elif p.name == 'N':
+        n = p.value
+        parts = [n.prefix, n.given, n.additional, n.family, n.suffix]
+        whole = all(isinstance(x, str) for x in parts)
+        out['N'] = ' '.join(x for x in parts if x) if whole else None
+    elif p.name == 'ADR':
+        out['ADR'] = [text(p.value.street), text(p.value.city)]
+print(json.dumps(out))
+)";
+
+// The system's Python, where Debian's python3-vobject is installed; else the first on the path.
+QString SystemPython() {
+  const QString system =
+      QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+  return system.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("python3")) : system;
+}
+
+// What vobject should read from the card of an entry (its fields as UTF-8 with LF line breaks).
+QJsonObject VobjectView(const TRecordFields &fields) {
+  const auto text = [&fields](int field) { return QString::fromUtf8(fields[size_t(field)]); };
+  QJsonObject view{{"FN", text(0)}, {"N", text(0)}};
+  const std::pair<int, const char *> phones[] = {
+      {1, "TEL;home,voice"}, {2, "TEL;cell"}, {3, "TEL;work,voice"}, {6, "TEL;fax"}};
+  for (const auto &[field, key] : phones) {
+    if (!text(field).isEmpty())
+      view.insert(QLatin1String(key), text(field));
+  }
+  if (!text(4).isEmpty() || !text(5).isEmpty())
+    view.insert(QStringLiteral("ADR"), QJsonArray{text(4), text(5)});
+  if (!text(7).isEmpty())
+    view.insert(QStringLiteral("EMAIL"), text(7));
+  if (!text(8).isEmpty())
+    view.insert(QStringLiteral("URL"), text(8));
+  return view;
+}
+
 } // namespace
 
 class TestVCard : public QObject {
@@ -89,6 +144,8 @@ private slots:
   void writesOneCardPerEntry();
   void escapingAndFolding_data();
   void escapingAndFolding();
+  void separatorsReadBackElsewhere_data();
+  void separatorsReadBackElsewhere();
   void nameSplit_data();
   void nameSplit();
   void readsCardsOfPhonesAndMailPrograms_data();
@@ -142,7 +199,7 @@ void TestVCard::escapingAndFolding_data() {
   QTest::newRow("backslash") << 7 << QByteArray("a\\b@x.org") << QByteArray("EMAIL:a\\\\b@x.org")
                              << QByteArray("a\\b@x.org");
   QTest::newRow("comma and semicolon")
-      << 0 << QByteArray("Lee, Ann; Dr") << QByteArray("FN:Lee, Ann; Dr")
+      << 0 << QByteArray("Lee, Ann; Dr") << QByteArray("FN:Lee\\, Ann; Dr")
       << QByteArray("Lee, Ann; Dr");
   QTest::newRow("semicolon in a phone")
       << 1 << QByteArray("555;ext=12") << QByteArray("TEL;TYPE=home,voice:555;ext=12")
@@ -209,6 +266,68 @@ void TestVCard::escapingAndFolding() {
   TRecordFields expected = Fields({"Ann Lee"});
   expected[static_cast<std::size_t>(field)] = readBack;
   QCOMPARE(FieldList(read.Cards[0]), FieldList(expected));
+}
+
+// Commas, semicolons, backslashes and line breaks in every field written: a comma escaped in
+// every value, a semicolon only in N and ADR; our reader and Python's vobject both read back
+// the field as it was (line breaks as LF).
+void TestVCard::separatorsReadBackElsewhere_data() {
+  QTest::addColumn<int>("field");
+  QTest::addColumn<QByteArray>("value");   // the field's bytes in the book
+  QTest::addColumn<QByteArray>("written"); // the property's line
+
+  QTest::newRow("name, comma") << 0 << QByteArray("Mustermann, Heiko")
+                               << QByteArray("FN:Mustermann\\, Heiko");
+  QTest::newRow("name, all four") << 0 << QByteArray("Lee, Ann; Dr\\x\r\nJr")
+                                  << QByteArray("FN:Lee\\, Ann; Dr\\\\x\\nJr");
+  QTest::newRow("home phone") << 1 << QByteArray("3,4") << QByteArray("TEL;TYPE=home,voice:3\\,4");
+  QTest::newRow("personal phone") << 2 << QByteArray("555,1;ext=2\\3")
+                                  << QByteArray("TEL;TYPE=cell:555\\,1;ext=2\\\\3");
+  QTest::newRow("business phone") << 3 << QByteArray("1,2;3\n4")
+                                  << QByteArray("TEL;TYPE=work,voice:1\\,2;3\\n4");
+  QTest::newRow("street") << 4 << QByteArray("1, Main St; Rear\\B\nFlat 2")
+                          << QByteArray(
+                                 "ADR;TYPE=home:;;1\\, Main St\\; Rear\\\\B\\nFlat 2;Oakham;;;");
+  QTest::newRow("city") << 5 << QByteArray("Oak,ham;x\\y\r\nz")
+                        << QByteArray("ADR;TYPE=home:;;Mill Way;Oak\\,ham\\;x\\\\y\\nz;;;");
+  QTest::newRow("fax") << 6 << QByteArray("0,1;2\\3") << QByteArray("TEL;TYPE=fax:0\\,1;2\\\\3");
+  QTest::newRow("e-mail, comma") << 7 << QByteArray("a,b@example.com")
+                                 << QByteArray("EMAIL:a\\,b@example.com");
+  QTest::newRow("e-mail, all four") << 7 << QByteArray("a,b;c\\d\ne@example.org")
+                                    << QByteArray("EMAIL:a\\,b;c\\\\d\\ne@example.org");
+  QTest::newRow("web page") << 8 << QByteArray("http://x.org/a,b;c\\d\ne")
+                            << QByteArray("URL:http://x.org/a\\,b;c\\\\d\\ne");
+}
+
+void TestVCard::separatorsReadBackElsewhere() {
+  QFETCH(int, field);
+  QFETCH(QByteArray, value);
+  QFETCH(QByteArray, written);
+  TRecordFields entry = Fields({"Ann Lee", "", "", "", "Mill Way", "Oakham"});
+  entry[static_cast<std::size_t>(field)] = value;
+  const QByteArray vcf = kel::WriteVCards({entry});
+  QVERIFY2(vcf.contains("\r\n" + written + "\r\n"), vcf.constData());
+
+  TRecordFields expected = entry;
+  expected[static_cast<std::size_t>(field)].replace("\r\n", "\n");
+  const TVCardRead read = kel::ReadVCards(vcf);
+  QCOMPARE(read.Cards.size(), 1);
+  QCOMPARE(FieldList(read.Cards[0]), FieldList(expected));
+
+  const QString python = SystemPython();
+  if (python.isEmpty())
+    QFAIL("python3 is needed (scripts/deps.sh installs it)");
+  QProcess process;
+  process.start(python, {QStringLiteral("-c"), QString::fromLatin1(kVobjectScript)});
+  QVERIFY(process.waitForStarted());
+  process.write(vcf);
+  process.closeWriteChannel();
+  QVERIFY(process.waitForFinished(30000));
+  QVERIFY2(process.exitCode() == 0,
+           qPrintable("python3-vobject is needed (scripts/deps.sh installs it): " +
+                      QString::fromUtf8(process.readAllStandardError())));
+  const QJsonObject seen = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+  QCOMPARE(seen, VobjectView(expected));
 }
 
 void TestVCard::nameSplit_data() {
@@ -439,6 +558,19 @@ void TestVCard::importNotice_data() {
                  "1 card had more phone numbers than the three phone fields and fax; the first "
                  "ones were kept.\n"
                  "1 card had more than one address; the first was kept.");
+  // Contact groups are mailing lists, not people: 4.0's KIND:group, 3.0's Apple
+  // X-ADDRESSBOOKSERVER-KIND:group, in any letter case; a KIND that is no group is a person.
+  QTest::newRow("contact groups of 4.0 and 3.0")
+      << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nFN:Team\r\n"
+                    "MEMBER:urn:uuid:03a0e51f\r\nEND:VCARD\r\n"
+                    "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:individual\r\nFN:Ann Lee\r\nEND:VCARD\r\n"
+                    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;Family;;;\r\nFN:Family\r\n"
+                    "X-ADDRESSBOOKSERVER-KIND: Group \r\n"
+                    "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:03a0e51f\r\nEND:VCARD\r\n")
+      << 1 << QString("1 entry imported.\n2 mailing lists skipped: the book keeps no lists.");
+  QTest::newRow("one contact group")
+      << QByteArray("BEGIN:VCARD\nVERSION:4.0\nFN:Club\nkind:GROUP\nEMAIL:club@x.org\nEND:VCARD\n")
+      << 0 << QString("No entries imported.\n1 mailing list skipped: the book keeps no lists.");
   QTest::newRow("nothing usable")
       << QByteArray("BEGIN:VCARD\nVERSION:3.0\nTEL:555\nEND:VCARD\n") << 0
       << QString("No entries imported.\n1 card skipped: no name (no FN, N, ORG or e-mail).");
