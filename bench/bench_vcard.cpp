@@ -2,7 +2,7 @@
 // entries: whether they stay linear, and how much memory they take at their peak.
 //
 // For each size, in a temporary folder, the way the window runs them:
-//   vCard import  ReadExchangeFile + ImportVCardCycle (LoadBook, filing, one SaveBook) into a book
+//   vCard import  ReadWholeFile + ImportVCardCycle (LoadBook, filing, one SaveBook) into a book
 //                 made from the template;
 //   LDIF import   the same with ImportLdif;
 //   vCard export  ExportVCardCycle of the imported book (LoadBook, the entries written into the
@@ -19,6 +19,7 @@
 #include "book/record_book.h"
 #include "book/record_line.h"
 #include "core/checked_writer.h"
+#include "core/whole_file.h"
 #include "exchange/contact_fields.h"
 #include "exchange/ldif.h"
 #include "exchange/vcard.h"
@@ -138,14 +139,14 @@ int main() {
     int imported = 0;
     size.VCardImport = Measure(runs, freshBook, [&] {
       TRecordBook book;
-      imported = kel::ImportVCardCycle(book, bookPath, kel::ReadExchangeFile(vcfPath)).Imported;
+      imported = kel::ImportVCardCycle(book, bookPath, kel::ReadWholeFile(vcfPath)).Imported;
     });
     if (imported != size.Entries)
       Fail("the vCard import did not file every card");
     size.LdifImport = Measure(runs, freshBook, [&] {
       TRecordBook book;
       book.LoadBook(bookPath);
-      imported = kel::ImportLdif(book, kel::ReadExchangeFile(ldifPath)).Imported;
+      imported = kel::ImportLdif(book, kel::ReadWholeFile(ldifPath)).Imported;
       book.SaveBook(bookPath);
     });
     if (imported != size.Entries)
@@ -236,7 +237,7 @@ int main() {
     const double templateSize = static_cast<double>(templateBytes.size());
     const TFigures vcardIn = Measure(1, fresh, [&] {
       TRecordBook session;
-      kel::ImportVCardCycle(session, bookPath, kel::ReadExchangeFile(vcfPath));
+      kel::ImportVCardCycle(session, bookPath, kel::ReadWholeFile(vcfPath));
     });
     const double vcfBytes = static_cast<double>(QFileInfo(vcfPath).size());
     std::printf("\none 50 MB field: vCard export %.2f, LDIF export %.2f times the book; vCard "

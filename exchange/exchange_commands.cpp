@@ -3,6 +3,7 @@
 #include "book/answered.h"
 #include "book/book_session.h"
 #include "core/file_errors.h"
+#include "core/whole_file.h"
 #include "exchange/contact_fields.h"
 #include "exchange/csv.h"
 #include "exchange/csv_table.h"
@@ -187,7 +188,7 @@ TAnswer ImportFile(TBookSession &session) {
 
 TAnswer ImportFileStep(TBookSession &session, const QString &path) {
   return Answered([&](TAnswer &done) {
-    QByteArray bytes = ReadExchangeFile(path);
+    QByteArray bytes = ReadWholeFile(path);
     const TImportFormat format = ImportFormatOf(bytes, path);
     if (format == TImportFormat::ifCsv) {
       done = ImportCsv(session, path, bytes);

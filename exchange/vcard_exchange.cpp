@@ -3,13 +3,13 @@
 #include "book/answered.h"
 #include "book/book_session.h"
 #include "core/checked_writer.h"
-#include "core/file_errors.h"
+#include "core/raised_error.h"
+#include "core/whole_file.h"
 #include "exchange/contact_fields.h"
 #include "exchange/ldif.h"
 #include "exchange/vcard.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <utility>
@@ -75,16 +75,6 @@ QString ImportNotice(const TImportResult &result) {
   for (const auto &[what, count] : CountedTexts(result.Dropped))
     lines.append(QStringLiteral("%1 %2 had %3.").arg(count).arg(items(count), what));
   return lines.join(u'\n');
-}
-
-QByteArray ReadExchangeFile(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    RaiseOpenError(path);
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    RaiseOpenError(path);
-  return bytes;
 }
 
 void SaveVCards(const QString &path, const QByteArray &bytes) {
@@ -170,7 +160,7 @@ int ExportVCardCycle(TRecordBook &book, const QString &bookPath, const QString &
 TAnswer ImportStep(TBookSession &session, const QString &path,
                    TImportResult (*import)(TRecordBook &book, const QByteArray &bytes)) {
   return Answered([&](TAnswer &answer) {
-    const QByteArray bytes = ReadExchangeFile(path);
+    const QByteArray bytes = ReadWholeFile(path);
     const QString name = QStringLiteral("Import %1").arg(QFileInfo(path).fileName());
     answer = session.ChangeBook(
         [&](TRecordBook &book, TAnswer &changed) {

@@ -51,9 +51,6 @@ TImportResult ImportLdif(TRecordBook &book, const QByteArray &ldif);
 // saying so.
 QString ImportNotice(const TImportResult &result);
 
-// The bytes of a file to import (any format); raises "Cannot open file %s" when it cannot be
-// read.
-QByteArray ReadExchangeFile(const QString &path);
 // Writes the bytes atomically; raises "Cannot create file %s" and leaves any old file as it
 // was when it cannot be written.
 void SaveVCards(const QString &path, const QByteArray &bytes);

@@ -80,6 +80,8 @@ std::optional<TRecordFields> ReadCardFields(const QByteArray &card, QString *why
       *why = QStringLiteral("the card is empty");
     else if (read.NotVCard)
       *why = QStringLiteral("not a vCard (no BEGIN:VCARD line)");
+    else if (read.ListsSkipped > 0)
+      *why = QStringLiteral("a contact group, not a person: the book keeps no lists");
     else if (!read.Skipped.isEmpty())
       *why = QStringLiteral("the card cannot be read: %1").arg(read.Skipped.front());
     else

@@ -23,13 +23,15 @@ constexpr qsizetype kFoldOctets = 75;
 // round only removes or rewrites a line that came up in the place of one taken out.
 constexpr int kMergeRounds = 12;
 
-// A text value as the writer escapes it: a backslash always, "," and ";" in a component of a
-// structured value. The fields hold no line breaks (FiledFields).
-QByteArray Escaped(const QByteArray &text, bool structured) {
+// A text value as the writer escapes it: a backslash and "," always (readers part values at a
+// bare comma in every property), ";" only in a component of a structured value; a value the
+// card marks as a URI keeps its commas, which belong to the URI. The fields hold no line breaks
+// (FiledFields).
+QByteArray Escaped(const QByteArray &text, bool structured, bool uri = false) {
   QByteArray out;
   out.reserve(text.size() + 8);
   for (const char c : text) {
-    if (c == '\\' || (structured && (c == ',' || c == ';')))
+    if (c == '\\' || (c == ',' && !uri) || (structured && c == ';'))
       out += '\\';
     out += c;
   }
@@ -250,7 +252,7 @@ private:
       line.Raw.clear();
       return;
     }
-    QByteArray value = Escaped(Target(row.Parts[0]), false);
+    QByteArray value = Escaped(Target(row.Parts[0]), false, line.Property->UriValue);
     // The reader takes "tel:" off a URI value (of any property): a URI keeps its scheme.
     if (line.Property->UriValue &&
         (line.Property->Name == "TEL" || value.toLower().startsWith("tel:")))

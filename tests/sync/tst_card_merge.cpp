@@ -276,6 +276,14 @@ void TestCardMerge::RefusesTextWithoutAReadableCard_data() {
       << "no name";
   QTest::newRow("name of refused characters")
       << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:*#\r\nEND:VCARD\r\n") << "only blanks";
+  QTest::newRow("a 4.0 contact group")
+      << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nFN:Friends\r\n"
+                    "MEMBER:urn:uuid:1\r\nEND:VCARD\r\n")
+      << "contact group";
+  QTest::newRow("a 3.0 contact group")
+      << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nX-ADDRESSBOOKSERVER-KIND:group\r\n"
+                    "FN:Friends\r\nEND:VCARD\r\n")
+      << "contact group";
 }
 
 void TestCardMerge::RefusesTextWithoutAReadableCard() {
@@ -344,6 +352,9 @@ void TestCardMerge::RewritesOnlyTheChangedLines_data() {
   QTest::newRow("tel: URI stays a URI")
       << kNextcloud << 3 << QByteArray("+34 91 555 0199") << QByteArrayList{"0100"}
       << QByteArrayList{"\r\nTEL;TYPE=\"work,voice\";VALUE=uri:tel:+34 91 555 0199\r\n"};
+  QTest::newRow("a comma in a text value escaped")
+      << kRadicale << 1 << QByteArray("555 1,2") << QByteArrayList{}
+      << QByteArrayList{":555 1\\,2\r\n"};
   QTest::newRow("URL rewritten, parameters kept")
       << kNextcloud << 8 << QByteArray("https://example.es/m, c") << QByteArrayList{}
       << QByteArrayList{"\r\nURL;VALUE=uri:https://example.es/m, c\r\n"};

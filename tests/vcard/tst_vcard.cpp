@@ -7,6 +7,7 @@
 #include "book/record_line.h"
 #include "core/raised_error.h"
 #include "core/text.h"
+#include "core/whole_file.h"
 #include "exchange/contact_fields.h"
 #include "exchange/vcard.h"
 #include "exchange/vcard_exchange.h"
@@ -745,7 +746,7 @@ void TestVCard::roundTripThroughNewBook() {
   const QString newPath = dir.filePath("New.txt");
   fresh.SaveBook(newPath);
   const TImportResult result =
-      kel::ImportVCardCycle(session, newPath, kel::ReadExchangeFile(firstVcf));
+      kel::ImportVCardCycle(session, newPath, kel::ReadWholeFile(firstVcf));
   QCOMPARE(result.Skipped, QStringList());
   QCOMPARE(result.Imported, exported);
 
@@ -815,7 +816,7 @@ void TestVCard::failuresLeaveFilesAlone() {
            "Cannot open file " + QDir::toNativeSeparators(missing));
   QCOMPARE(RaisedText([&] { kel::ExportVCardCycle(book, missing, dir.filePath("x.vcf")); }),
            "Cannot open file " + QDir::toNativeSeparators(missing));
-  QCOMPARE(RaisedText([&] { kel::ReadExchangeFile(dir.filePath("none.vcf")); }),
+  QCOMPARE(RaisedText([&] { kel::ReadWholeFile(dir.filePath("none.vcf")); }),
            "Cannot open file " + QDir::toNativeSeparators(dir.filePath("none.vcf")));
 
   // The import's save fails part way (a full disk): the book stays as it was.
