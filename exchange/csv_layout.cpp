@@ -3,6 +3,8 @@
 
 #include "exchange/csv_columns.h"
 
+#include "core/text.h"
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -159,7 +161,8 @@ QString CsvLayoutName(TCsvLayout layout) {
 
 namespace {
 
-QString Text(const QByteArray &field) { return QString::fromUtf8(field); }
+// A field as the window shows it: UTF-8, or Latin-1 where its bytes are not UTF-8.
+QString Text(const QByteArray &field) { return DecodeBytes(field); }
 
 QStringList Names(std::span<const char *const> names) {
   QStringList list;

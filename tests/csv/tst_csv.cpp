@@ -457,6 +457,18 @@ print(json.dumps(rows))
     }
   }
 
+  // A field the book holds in Latin-1 (written by an older program) goes out as the characters
+  // the window shows for it, in UTF-8, as vCard and LDIF write it: never as U+FFFD.
+  void latin1FieldsExportAsTheirCharacters() {
+    const QList<TRecordFields> entries{Fields({"J\xFCrgen M\xFCller", "", "", "", "", "K\xF6ln"})};
+    for (const TExportFormat format : {TExportFormat::xfGoogleCsv, TExportFormat::xfOutlookCsv}) {
+      const QByteArray bytes = ExportBytes(entries, format);
+      QVERIFY2(bytes.contains("J\xC3\xBCrgen"), bytes.constData());
+      QVERIFY2(bytes.contains("K\xC3\xB6ln"), bytes.constData());
+      QVERIFY(!bytes.contains("\xEF\xBF\xBD"));
+    }
+  }
+
   // Export... in every format writes a book of many entries into the file as it goes (the
   // file is many of the export's chunks long): the same bytes as the format's writer of a whole
   // list of entries. Cut short (the disk full after 256 KiB), it raises and leaves the old file
