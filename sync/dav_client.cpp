@@ -1,5 +1,6 @@
 #include "sync/dav_client.h"
 
+#include "sync/fetch_pace.h"
 #include "sync/multistatus.h"
 
 #include <QCryptographicHash>
@@ -54,15 +55,17 @@ struct TDavClient::TAnswer {
   int Status = 0;
   QByteArray Body;
   QByteArray ETag;
-  QUrl Url; // where the answer came from, after redirects
+  QUrl Url;      // where the answer came from, after redirects
+  QUrl Location; // where a redirect sends the request on
   TDavError Error;
+  qint64 ServiceMs = 0; // from when the server could begin on it (sent, or the answer before it
+                        // ended) to its end
 };
 
 namespace {
 
 constexpr int kPollMilliseconds = 50;
 constexpr int kMaxRedirects = 5;
-constexpr qsizetype kBatchSize = 250;
 constexpr size_t kInFlight = 4;
 
 TDavError Failure(TDavFailure failure, const QString &message, int status = 0) {
@@ -186,46 +189,199 @@ QUrl TDavClient::Resolve(const QString &href) const {
   return Account.Server.resolved(QUrl(href, QUrl::TolerantMode));
 }
 
-// Runs the requests, up to inFlight at once, in a local event loop; finished(index, answer)
-// as each ends. Redirects are followed within the rules of CheckTransport, to the same scheme
-// and host or to HTTPS.
-void TDavClient::Run(std::vector<TRequest> &requests, size_t inFlight,
-                     const std::function<void(size_t, TAnswer &)> &finished) {
+namespace {
+
+bool SameServer(const QUrl &a, const QUrl &b) {
+  return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+         a.port() == b.port();
+}
+
+// One Run: the requests of the queue sent, up to its in-flight number at once, in a local event
+// loop. Redirects are followed within the rules of CheckTransport, to the same scheme and host
+// or to HTTPS.
+class TRequestLoop {
+public:
+  using TRequest = TDavClient::TRequest;
+  using TAnswer = TDavClient::TAnswer;
+
+  TRequestLoop(QNetworkAccessManager &manager, const TDavAccount &account,
+               TDavClient::TQueue &queue)
+      : manager_(manager), account_(account), queue_(queue) {
+    if (!account.User.isEmpty())
+      authorization_ = "Basic " + (account.User + u':' + account.Password).toUtf8().toBase64();
+  }
+  ~TRequestLoop() {
+    for (QNetworkReply *reply : ended_)
+      delete reply;
+  }
+
+  std::function<bool()> Cancelled;
+  std::function<void(qint64, qint64)> ByteProgress;
+  int IdleTimeout = 60000;
+
+  void Exec() {
+    QTimer poll;
+    poll.setInterval(kPollMilliseconds);
+    QObject::connect(&poll, &QTimer::timeout, &loop_, [this] { Poll(); });
+    StartMore();
+    if (active_.empty())
+      return;
+    poll.start();
+    loop_.exec();
+  }
+
+private:
   struct TSlot {
-    size_t Index = 0;
+    size_t Tag = 0;
+    TRequest Request;
     QUrl Url;
     int Redirects = 0;
-    QElapsedTimer Idle;
-    bool Cancelled = false, TimedOut = false, Untrusted = false;
+    QElapsedTimer Idle;  // since the last sign of progress
+    QElapsedTimer Since; // since the server could begin on it: sent, or another answer ended
+    bool Answering = false, Cancelled = false, TimedOut = false, Untrusted = false;
     QByteArray Fingerprint;
   };
-  std::map<QNetworkReply *, TSlot> active;
-  std::vector<QNetworkReply *> ended;
-  size_t next = 0;
-  bool cancelled = false;
-  QEventLoop loop;
-  const bool byteProgress = requests.size() == 1 && bool(Progress);
-  const QByteArray authorization =
-      Account.User.isEmpty()
-          ? QByteArray()
-          : "Basic " + (Account.User + u':' + Account.Password).toUtf8().toBase64();
 
-  const auto isCancelled = [&] {
-    cancelled = cancelled || (Cancelled && Cancelled());
-    return cancelled;
-  };
+  bool IsCancelled() {
+    cancelled_ = cancelled_ || (Cancelled && Cancelled());
+    return cancelled_;
+  }
 
-  std::function<void()> startMore;
-  std::function<void(size_t, QUrl, int)> send;
+  void StartMore() {
+    TRequest request;
+    size_t tag = 0;
+    while (active_.size() < std::max<size_t>(1, queue_.InFlight()) && queue_.Next(request, tag)) {
+      if (IsCancelled()) {
+        TAnswer answer;
+        answer.Url = request.Url;
+        answer.Error = Failure(TDavFailure::dfCancelled, QStringLiteral("Cancelled"));
+        queue_.Finished(tag, answer);
+        continue;
+      }
+      TSlot slot;
+      slot.Tag = tag;
+      slot.Url = request.Url;
+      slot.Request = std::move(request);
+      Send(std::move(slot));
+    }
+  }
 
-  const auto onFinished = [&](QNetworkReply *reply) {
-    auto found = active.find(reply);
-    if (found == active.end())
+  void Send(TSlot slot) {
+    slot.Url.setUserInfo({});
+    if (TDavError refused = CheckTransport(slot.Url, account_.PlainHttpAccepted)) {
+      TAnswer answer;
+      answer.Url = slot.Url;
+      answer.Error = refused;
+      queue_.Finished(slot.Tag, answer);
       return;
-    TSlot slot = found->second;
-    active.erase(found);
-    ended.push_back(reply);
+    }
+    QNetworkRequest out(slot.Url);
+    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     QNetworkRequest::ManualRedirectPolicy);
+    out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    for (const auto &[name, value] : slot.Request.Headers)
+      out.setRawHeader(name, value);
+    if (!authorization_.isEmpty())
+      out.setRawHeader("Authorization", authorization_);
+    QNetworkReply *reply = manager_.sendCustomRequest(out, slot.Request.Verb, slot.Request.Body);
+    slot.Idle.start();
+    slot.Since.start();
+    active_.emplace(reply, std::move(slot));
+    QObject::connect(
+        reply, &QNetworkReply::sslErrors, reply,
+        [this, reply](const QList<QSslError> &errors) { CheckCertificate(reply, errors); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
+                     [this, reply] { Moved(reply, true); });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [this, reply](qint64 done, qint64 total) {
+                       Moved(reply, done > 0);
+                       if (ByteProgress && done > 0)
+                         ByteProgress(done, total);
+                     });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                     [this, reply] { Moved(reply, false); });
+    QObject::connect(reply, &QNetworkReply::finished, &loop_, [this, reply] { Ended(reply); });
+  }
 
+  void CheckCertificate(QNetworkReply *reply, const QList<QSslError> &errors) {
+    auto found = active_.find(reply);
+    if (found == active_.end())
+      return;
+    QSslCertificate leaf;
+    const QList<QSslCertificate> chain = reply->sslConfiguration().peerCertificateChain();
+    if (!chain.isEmpty())
+      leaf = chain.first();
+    for (const QSslError &error : errors) {
+      if (leaf.isNull())
+        leaf = error.certificate();
+    }
+    if (TrustsCertificate(leaf, account_.TrustedFingerprint)) {
+      reply->ignoreSslErrors(errors);
+    } else {
+      found->second.Untrusted = true;
+      found->second.Fingerprint = CertificateFingerprint(leaf);
+    }
+  }
+
+  // Bytes of the request moved (answer: of its answer): its own count starts again, and so does
+  // that of every request to the same server still waiting for its answer to begin.
+  void Moved(QNetworkReply *reply, bool answer) {
+    auto found = active_.find(reply);
+    if (found == active_.end())
+      return;
+    found->second.Idle.start();
+    found->second.Answering = found->second.Answering || answer;
+    if (answer)
+      RestartWaiting(found->second.Url, false);
+  }
+
+  // Another request to the server made progress (ended: its answer is complete, and the server
+  // may now begin on the next).
+  void RestartWaiting(const QUrl &server, bool ended) {
+    for (auto &[reply, slot] : active_) {
+      if (slot.Answering || !SameServer(slot.Url, server))
+        continue;
+      slot.Idle.start();
+      if (ended)
+        slot.Since.start();
+    }
+  }
+
+  void Poll() {
+    const bool stop = IsCancelled();
+    std::vector<QNetworkReply *> aborting;
+    for (auto &[reply, slot] : active_) {
+      if (stop)
+        slot.Cancelled = true;
+      else if (slot.Idle.hasExpired(IdleTimeout))
+        slot.TimedOut = true;
+      else
+        continue;
+      aborting.push_back(reply);
+    }
+    for (QNetworkReply *reply : aborting)
+      reply->abort();
+  }
+
+  void Ended(QNetworkReply *reply) {
+    auto found = active_.find(reply);
+    if (found == active_.end())
+      return;
+    TSlot slot = std::move(found->second);
+    active_.erase(found);
+    ended_.push_back(reply);
+    RestartWaiting(slot.Url, true);
+    TAnswer answer = AnswerOf(slot, reply);
+    answer.ServiceMs = slot.Since.elapsed();
+    if (!FollowRedirect(slot, answer))
+      queue_.Finished(slot.Tag, answer);
+    StartMore();
+    if (active_.empty())
+      loop_.quit();
+  }
+
+  TAnswer AnswerOf(const TSlot &slot, QNetworkReply *reply) const {
     TAnswer answer;
     answer.Url = slot.Url;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -245,142 +401,89 @@ void TDavClient::Run(std::vector<TRequest> &requests, size_t inFlight,
       answer.Status = status.toInt();
       answer.Body = reply->readAll();
       answer.ETag = reply->rawHeader("ETag").trimmed();
-      if (IsRedirect(answer.Status) && reply->hasRawHeader("Location")) {
-        const QUrl target =
-            slot.Url.resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
-        const bool sameSite = target.scheme() == slot.Url.scheme() &&
-                              target.host().compare(slot.Url.host(), Qt::CaseInsensitive) == 0 &&
-                              target.port() == slot.Url.port();
-        if (slot.Redirects < kMaxRedirects && target.isValid() &&
-            (sameSite || target.scheme() == QStringLiteral("https"))) {
-          send(slot.Index, target, slot.Redirects + 1);
-          startMore();
-          if (active.empty() && next >= requests.size())
-            loop.quit();
-          return;
-        }
-        // Not to another host over plain HTTP, nor round in circles.
-        answer.Error = Failure(TDavFailure::dfServer,
-                               QStringLiteral("%1 sent the request on to %2; not followed")
-                                   .arg(Host(slot.Url), target.toString(QUrl::RemoveUserInfo)),
-                               answer.Status);
-      }
+      if (IsRedirect(answer.Status) && reply->hasRawHeader("Location"))
+        answer.Location = slot.Url.resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
     }
-    finished(slot.Index, answer);
-    startMore();
-    if (active.empty() && next >= requests.size())
-      loop.quit();
-  };
-
-  send = [&](size_t index, QUrl url, int redirects) {
-    url.setUserInfo({});
-    if (TDavError refused = CheckTransport(url, Account.PlainHttpAccepted)) {
-      TAnswer answer;
-      answer.Url = url;
-      answer.Error = refused;
-      finished(index, answer);
-      return;
-    }
-    const TRequest &request = requests[index];
-    QNetworkRequest out(url);
-    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                     QNetworkRequest::ManualRedirectPolicy);
-    out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    for (const auto &[name, value] : request.Headers)
-      out.setRawHeader(name, value);
-    if (!authorization.isEmpty())
-      out.setRawHeader("Authorization", authorization);
-    QNetworkReply *reply = Manager->sendCustomRequest(out, request.Verb, request.Body);
-    TSlot &slot = active[reply];
-    slot.Index = index;
-    slot.Url = url;
-    slot.Redirects = redirects;
-    slot.Idle.start();
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply,
-                     [this, reply, &active](const QList<QSslError> &errors) {
-                       auto found = active.find(reply);
-                       if (found == active.end())
-                         return;
-                       QSslCertificate leaf;
-                       const QList<QSslCertificate> chain =
-                           reply->sslConfiguration().peerCertificateChain();
-                       if (!chain.isEmpty())
-                         leaf = chain.first();
-                       for (const QSslError &error : errors) {
-                         if (leaf.isNull())
-                           leaf = error.certificate();
-                       }
-                       if (TrustsCertificate(leaf, Account.TrustedFingerprint)) {
-                         reply->ignoreSslErrors(errors);
-                       } else {
-                         found->second.Untrusted = true;
-                         found->second.Fingerprint = CertificateFingerprint(leaf);
-                       }
-                     });
-    // Bytes moving either way keep a request alive.
-    const auto moved = [reply, &active] {
-      auto found = active.find(reply);
-      if (found != active.end())
-        found->second.Idle.start();
-    };
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [this, moved, byteProgress](qint64 done, qint64 total) {
-                       moved();
-                       if (byteProgress && done > 0)
-                         Progress(done, total);
-                     });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [moved] { moved(); });
-    QObject::connect(reply, &QNetworkReply::finished, &loop,
-                     [reply, &onFinished] { onFinished(reply); });
-  };
-
-  startMore = [&] {
-    while (next < requests.size() && active.size() < inFlight) {
-      const size_t index = next++;
-      if (isCancelled()) {
-        TAnswer answer;
-        answer.Url = requests[index].Url;
-        answer.Error = Failure(TDavFailure::dfCancelled, QStringLiteral("Cancelled"));
-        finished(index, answer);
-        continue;
-      }
-      send(index, requests[index].Url, 0);
-    }
-  };
-
-  QTimer poll;
-  poll.setInterval(kPollMilliseconds);
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    const bool stop = isCancelled();
-    std::vector<QNetworkReply *> aborting;
-    for (auto &[reply, slot] : active) {
-      if (stop)
-        slot.Cancelled = true;
-      else if (slot.Idle.hasExpired(IdleTimeout))
-        slot.TimedOut = true;
-      else
-        continue;
-      aborting.push_back(reply);
-    }
-    for (QNetworkReply *reply : aborting)
-      reply->abort();
-  });
-
-  startMore();
-  if (!active.empty()) {
-    poll.start();
-    loop.exec();
-    poll.stop();
+    return answer;
   }
-  for (QNetworkReply *reply : ended)
-    delete reply;
+
+  // A redirect sent on: true. Not to another host over plain HTTP, nor round in circles: the
+  // answer says so.
+  bool FollowRedirect(TSlot &slot, TAnswer &answer) {
+    if (answer.Location.isEmpty())
+      return false;
+    const QUrl &target = answer.Location;
+    if (slot.Redirects < kMaxRedirects && target.isValid() &&
+        (SameServer(target, slot.Url) || target.scheme() == QStringLiteral("https"))) {
+      TSlot next;
+      next.Tag = slot.Tag;
+      next.Request = std::move(slot.Request);
+      next.Url = target;
+      next.Redirects = slot.Redirects + 1;
+      Send(std::move(next));
+      return true;
+    }
+    answer.Error = Failure(TDavFailure::dfServer,
+                           QStringLiteral("%1 sent the request on to %2; not followed")
+                               .arg(Host(slot.Url), target.toString(QUrl::RemoveUserInfo)),
+                           answer.Status);
+    return false;
+  }
+
+  QNetworkAccessManager &manager_;
+  const TDavAccount &account_;
+  TDavClient::TQueue &queue_;
+  QByteArray authorization_;
+  std::map<QNetworkReply *, TSlot> active_;
+  std::vector<QNetworkReply *> ended_;
+  bool cancelled_ = false;
+  QEventLoop loop_;
+};
+
+// The requests of a list, up to inFlight at once.
+class TListQueue : public TDavClient::TQueue {
+public:
+  TListQueue(std::vector<TDavClient::TRequest> &requests, size_t inFlight,
+             const std::function<void(size_t, TDavClient::TAnswer &)> &finished)
+      : requests_(requests), inFlight_(inFlight), finished_(finished) {}
+  bool Next(TDavClient::TRequest &request, size_t &tag) override {
+    if (next_ >= requests_.size())
+      return false;
+    tag = next_++;
+    request = std::move(requests_[tag]);
+    return true;
+  }
+  size_t InFlight() const override { return inFlight_; }
+  void Finished(size_t tag, TDavClient::TAnswer &answer) override { finished_(tag, answer); }
+
+private:
+  std::vector<TDavClient::TRequest> &requests_;
+  size_t inFlight_;
+  const std::function<void(size_t, TDavClient::TAnswer &)> &finished_;
+  size_t next_ = 0;
+};
+
+} // namespace
+
+void TDavClient::Run(TQueue &queue, const std::function<void(qint64, qint64)> &byteProgress) {
+  TRequestLoop loop(*Manager, Account, queue);
+  loop.Cancelled = Cancelled;
+  loop.ByteProgress = byteProgress;
+  loop.IdleTimeout = IdleTimeout;
+  loop.Exec();
+}
+
+void TDavClient::Run(std::vector<TRequest> &requests, size_t inFlight,
+                     const std::function<void(size_t, TAnswer &)> &finished) {
+  TListQueue queue(requests, inFlight, finished);
+  Run(queue);
 }
 
 TDavClient::TAnswer TDavClient::RunOne(TRequest request) {
   std::vector<TRequest> requests{std::move(request)};
   TAnswer result;
-  Run(requests, 1, [&](size_t, TAnswer &answer) { result = std::move(answer); });
+  TListQueue queue(requests, 1, [&](size_t, TAnswer &answer) { result = std::move(answer); });
+  Run(queue, Progress);
   return result;
 }
 
@@ -570,41 +673,73 @@ bool TDavClient::Changes(const QUrl &collection, const QByteArray &token,
   return true;
 }
 
-std::vector<TDavCard> TDavClient::Fetch(const QUrl &collection, const QStringList &hrefs,
-                                        TDavError &error) {
-  error = {};
-  std::vector<TRequest> requests;
-  std::vector<qsizetype> sizes;
-  for (qsizetype first = 0; first < hrefs.size(); first += kBatchSize) {
-    const QStringList batch = hrefs.mid(first, kBatchSize);
-    requests.push_back({"REPORT",
-                        collection,
-                        MultigetBody(batch),
-                        {{"Depth", "1"}, {"Content-Type", "application/xml; charset=utf-8"}}});
-    sizes.push_back(batch.size());
+namespace {
+
+// The multigets of a fetch: batches cut from the hrefs as they go out, as large and as many in
+// flight as the pace says; none once one failed.
+class TMultigetQueue : public TDavClient::TQueue {
+public:
+  TMultigetQueue(const QUrl &collection, const QStringList &hrefs, int idleTimeout,
+                 std::vector<TDavCard> &cards, TDavError &error)
+      : collection_(collection), hrefs_(hrefs), pace_(idleTimeout), cards_(cards), error_(error) {}
+
+  std::function<void(qint64, qint64)> Progress;
+
+  bool Next(TDavClient::TRequest &request, size_t &tag) override {
+    if (error_ || next_ >= hrefs_.size())
+      return false;
+    const QStringList batch = hrefs_.mid(next_, pace_.Items());
+    next_ += batch.size();
+    tag = static_cast<size_t>(batch.size());
+    request = {"REPORT",
+               collection_,
+               MultigetBody(batch),
+               {{"Depth", "1"}, {"Content-Type", "application/xml; charset=utf-8"}}};
+    return true;
   }
-  std::vector<TDavCard> cards;
-  qint64 done = 0;
-  Run(requests, kInFlight, [&](size_t index, TAnswer &answer) {
-    done += sizes[index];
+  size_t InFlight() const override { return pace_.InFlight(); }
+
+  void Finished(size_t items, TDavClient::TAnswer &answer) override {
+    done_ += static_cast<qint64>(items);
     if (Progress)
-      Progress(done, hrefs.size());
-    if (error)
+      Progress(done_, hrefs_.size());
+    if (error_)
       return;
     if (answer.Error) {
-      error = answer.Error;
+      error_ = answer.Error;
       return;
     }
     const std::optional<TMultistatus> read =
-        Multistatus(answer.Status, answer.Body, answer.Url, error);
+        Multistatus(answer.Status, answer.Body, answer.Url, error_);
     if (!read)
       return;
+    pace_.Answered(static_cast<qsizetype>(items), answer.ServiceMs);
     for (const TDavResponse &response : read->Responses) {
       if (response.Status == 404 || response.AddressData.isEmpty())
         continue;
-      cards.push_back({response.Href, response.ETag, response.AddressData});
+      cards_.push_back({response.Href, response.ETag, response.AddressData});
     }
-  });
+  }
+
+private:
+  const QUrl &collection_;
+  const QStringList &hrefs_;
+  TFetchPace pace_;
+  std::vector<TDavCard> &cards_;
+  TDavError &error_;
+  qsizetype next_ = 0;
+  qint64 done_ = 0;
+};
+
+} // namespace
+
+std::vector<TDavCard> TDavClient::Fetch(const QUrl &collection, const QStringList &hrefs,
+                                        TDavError &error) {
+  error = {};
+  std::vector<TDavCard> cards;
+  TMultigetQueue queue(collection, hrefs, IdleTimeout, cards, error);
+  queue.Progress = Progress;
+  Run(queue);
   return cards;
 }
 

@@ -93,7 +93,11 @@ public:
   // Optional: Fetch and PutMany report cards done of all; the other calls bytes received of
   // the total (-1 when unknown).
   void SetProgress(std::function<void(qint64 done, qint64 total)> progress);
-  // A request with no progress for this long fails with dfNetwork (default 60 s).
+  // A request without progress for this long fails with dfNetwork (default 60 s). Only silence
+  // counts: no byte of the request moving either way while the server could be at it. A request
+  // that has had no byte of its answer yet waits behind others of ours to the same server (one
+  // that answers one at a time) as long as their bytes move: their progress, and the end of one
+  // of them, starts its count again.
   void SetIdleTimeout(int milliseconds);
 
   // RFC 6764: the account's URL, then /.well-known/carddav on its host (redirects followed:
@@ -108,8 +112,10 @@ public:
   // message "sync token expired": the caller lists the collection instead.
   bool Changes(const QUrl &collection, const QByteArray &token, std::vector<TDavItem> &changed,
                QStringList &removed, QByteArray &newToken, TDavError &error);
-  // The cards by multiget, in batches of 250 with up to 4 in flight, in any order; an href the
-  // server answers 404 for is left out.
+  // The cards by multiget, in batches of up to 250 with up to 4 in flight, fewer and smaller while
+  // the server is slow to answer (fetch_pace.h), in any order; an href the server answers 404
+  // for is left out. Cut off (a failure, a cancel), no new batch starts and the cards of the
+  // batches answered until then come back with the error.
   std::vector<TDavCard> Fetch(const QUrl &collection, const QStringList &hrefs, TDavError &error);
   // PUT text/vcard: ifMatch empty -> If-None-Match: * (create only), else If-Match: ifMatch.
   // Returns the new ETag from the answer, empty when the server sends none (then re-list).
@@ -129,8 +135,20 @@ public:
 
   struct TRequest;
   struct TAnswer;
+  // The requests of one Run, handed out one at a time.
+  class TQueue {
+  public:
+    virtual ~TQueue() = default;
+    // The next request to send and the tag its answer comes back with; false when none is left.
+    virtual bool Next(TRequest &request, size_t &tag) = 0;
+    // How many may be in flight now.
+    virtual size_t InFlight() const = 0;
+    // A request ended: an error, or the server's answer.
+    virtual void Finished(size_t tag, TAnswer &answer) = 0;
+  };
 
 private:
+  void Run(TQueue &queue, const std::function<void(qint64, qint64)> &byteProgress = {});
   void Run(std::vector<TRequest> &requests, size_t inFlight,
            const std::function<void(size_t, TAnswer &)> &finished);
   TAnswer RunOne(TRequest request);

@@ -138,6 +138,8 @@ public:
         client_(DavAccountOf(account, password)) {
     if (callbacks.Cancelled)
       client_.SetCancel(callbacks.Cancelled);
+    if (callbacks.IdleTimeoutMs > 0)
+      client_.SetIdleTimeout(callbacks.IdleTimeoutMs);
   }
 
   TSyncResult Run(std::function<TAnswer()> retry) {
@@ -187,15 +189,19 @@ private:
       });
       const std::vector<TDavCard> fetched = client_.Fetch(collection, wanted, result_.Error);
       client_.SetProgress({});
-      if (result_.Error || Stopped())
+      cutOff_ = Stopped();
+      if (cutOff_ && fetched.empty())
         return QString();
-      for (const QString &href : wanted)
+      // Cut off, the cards not fetched stay listed as not fetched: left alone for the next sync.
+      for (const QString &href : cutOff_ ? QStringList() : wanted)
         cards.remove(href); // gone since the listing, unless fetched
       for (const TDavCard &card : fetched)
         cards.insert(card.Href, TServerCard{card.ETag, card.Text, true});
     }
     plan_ = PlanSync(SyncEntries(book), old_, cards, FolderOf(collection));
     plan_.State.SyncToken = token_;
+    if (cutOff_)
+      KeepFetchedOnly();
     static_cast<TSyncTally &>(result_) = plan_;
     planned_ = true;
     if (!plan_.BookChanges())
@@ -224,8 +230,17 @@ private:
     sinceWrite_.start();
   }
 
+  // A sync cut off while fetching makes no server change: what it would have sent stays marked
+  // as sent in the state, which the next sync resolves as it does for any cut-off sync, and the
+  // state keeps the token from before so that the next sync lists the changes again.
+  void KeepFetchedOnly() {
+    plan_.Server.clear();
+    plan_.Sent = plan_.ChangedThere = plan_.DeletedThere = 0;
+    plan_.State.SyncToken = old_.SyncToken;
+  }
+
   void AfterSave() {
-    if (!planned_ || result_.Error)
+    if (!planned_ || (result_.Error && !cutOff_))
       return;
     TSyncState &state = plan_.State;
     // The token stays the old one until the server's changes are made: a sync cut off before
@@ -331,6 +346,7 @@ private:
   QByteArray bookHash_;
   TSyncPlan plan_;
   bool planned_ = false;
+  bool cutOff_ = false;     // the fetch was cut off: only what was fetched is filed
   QSet<QString> confirmed_; // hrefs of the server changes made
   TSyncResult result_;
 };
@@ -352,6 +368,8 @@ std::vector<TDavCollection> FindAddressBooks(const TDavAccount &account, TDavErr
   TDavClient client(account);
   if (callbacks.Cancelled)
     client.SetCancel(callbacks.Cancelled);
+  if (callbacks.IdleTimeoutMs > 0)
+    client.SetIdleTimeout(callbacks.IdleTimeoutMs);
   return client.Discover(error);
 }
 
@@ -426,6 +444,10 @@ QString TSyncResult::Summary() const {
 QString TSyncResult::Reason() const {
   if (!Answer.Error.isEmpty())
     return Answer.Error;
+  if (Error && Fetched > 0)
+    return QStringLiteral("%1 (%2 fetched before that filed; the next sync fetches the rest)")
+        .arg(Error.Message,
+             Fetched == 1 ? QStringLiteral("the card") : QStringLiteral("%1 cards").arg(Fetched));
   if (Error)
     return Error.Message;
   if (Answer.Question)

@@ -8,7 +8,9 @@
 // multiget, the plan made (sync_rules.h), the book changed and saved, the state written with
 // every server change marked as sent, then the changes made on the server, the state written
 // again as they are confirmed (every second, or less often as the state grows: never more than
-// a tenth of the time) and at the end.
+// a tenth of the time) and at the end. A sync cut off while fetching (a failure, a cancel) still
+// files the cards fetched until then and records them in the state, with the token from before
+// and no server change made: the next sync lists again and fetches only what is missing.
 
 #include "book/answer.h"
 #include "sync/dav_client.h"
@@ -28,6 +30,7 @@ class TBookSession;
 struct TSyncCallbacks {
   std::function<bool()> Cancelled; // polled; true stops
   std::function<void(const QString &what, qint64 done, qint64 total)> Progress; // optional
+  int IdleTimeoutMs = 0; // a request's limit of silence; 0: the client's own (60 s)
 };
 
 // What a sync did, for the closing notice and the command line's exit code.

@@ -3,6 +3,7 @@
 // another machine, a certificate trusted only by its fingerprint.
 
 #include "sync/dav_client.h"
+#include "sync/fetch_pace.h"
 #include "sync/multistatus.h"
 #include "tests/support/radicale.h"
 
@@ -137,6 +138,8 @@ private slots:
   void certificateTrust();
   void untrustedCertificateOverTls();
   void cancelAndIdleTimeout();
+  void fetchPace_data();
+  void fetchPace();
 
   void discovery();
   void roundTrip();
@@ -494,6 +497,39 @@ void TestDavClient::cancelAndIdleTimeout() {
   QVERIFY(waiting.List(url, token, error).empty());
   QCOMPARE(error.Failure, TDavFailure::dfNetwork);
   QVERIFY2(error.Message.startsWith("The server did not answer"), qPrintable(error.Message));
+}
+
+void TestDavClient::fetchPace_data() {
+  // Answers as "items/ms" against a limit of 60 s, and the batch size and in-flight number after.
+  QTest::addColumn<QString>("answers");
+  QTest::addColumn<qsizetype>("items");
+  QTest::addColumn<int>("inFlight");
+  QTest::newRow("none") << "" << qsizetype(250) << 4;
+  QTest::newRow("fast") << "250/400 250/900" << qsizetype(250) << 4;
+  QTest::newRow("slowish, under half the limit") << "250/29000" << qsizetype(250) << 4;
+  QTest::newRow("slow: halved") << "250/31000" << qsizetype(125) << 2;
+  QTest::newRow("the batches already asked for count once")
+      << "250/31000 250/45000 250/50000" << qsizetype(125) << 2;
+  QTest::newRow("slow again at the smaller size") << "250/31000 125/31000" << qsizetype(62) << 1;
+  QTest::newRow("never below the fewest")
+      << "250/59000 125/59000 62/59000 31/59000 15/59000 10/59000 10/59000" << qsizetype(10) << 1;
+  QTest::newRow("fast again: back up step by step")
+      << "250/31000 125/31000 62/1000 124/1000" << qsizetype(248) << 3;
+  QTest::newRow("back to the full pace, no further")
+      << "250/31000 125/31000 62/1000 124/1000 248/1000 250/1000" << qsizetype(250) << 4;
+  QTest::newRow("a fast short last batch changes nothing")
+      << "250/31000 40/100" << qsizetype(125) << 2;
+}
+
+void TestDavClient::fetchPace() {
+  QFETCH(QString, answers);
+  QFETCH(qsizetype, items);
+  QFETCH(int, inFlight);
+  TFetchPace pace(60000);
+  for (const QString &answer : answers.split(u' ', Qt::SkipEmptyParts))
+    pace.Answered(answer.section(u'/', 0, 0).toLongLong(), answer.section(u'/', 1).toLongLong());
+  QCOMPARE(pace.Items(), items);
+  QCOMPARE(pace.InFlight(), size_t(inFlight));
 }
 
 void TestDavClient::discovery() {
