@@ -6,6 +6,7 @@
 #include "core/checked_writer.h"
 #include "core/raised_error.h"
 #include "exchange/contact_fields.h"
+#include "sync/carddav_protocol.h"
 #include "sync/sync_rules.h"
 
 #include <QCryptographicHash>
@@ -135,7 +136,7 @@ public:
   TSyncRun(TBookSession &session, const TSyncAccount &account, const QString &password,
            const TSyncCallbacks &callbacks)
       : session_(session), account_(account), callbacks_(callbacks),
-        client_(DavAccountOf(account, password)) {
+        client_(DavAccountOf(account, password), CardDavProtocol()) {
     if (callbacks.Cancelled)
       client_.SetCancel(callbacks.Cancelled);
     if (callbacks.IdleTimeoutMs > 0)
@@ -187,7 +188,7 @@ private:
       client_.SetProgress([this](qint64 done, qint64 total) {
         Say(QStringLiteral("Fetching cards"), done, total);
       });
-      const std::vector<TDavCard> fetched = client_.Fetch(collection, wanted, result_.Error);
+      const std::vector<TDavResource> fetched = client_.Fetch(collection, wanted, result_.Error);
       client_.SetProgress({});
       cutOff_ = Stopped();
       if (cutOff_ && fetched.empty())
@@ -195,8 +196,8 @@ private:
       // Cut off, the cards not fetched stay listed as not fetched: left alone for the next sync.
       for (const QString &href : cutOff_ ? QStringList() : wanted)
         cards.remove(href); // gone since the listing, unless fetched
-      for (const TDavCard &card : fetched)
-        cards.insert(card.Href, TServerCard{card.ETag, card.Text, true});
+      for (const TDavResource &card : fetched)
+        cards.insert(card.Href, TServerCard{card.ETag, card.Data, true});
     }
     plan_ = PlanSync(SyncEntries(book), old_, cards, FolderOf(collection));
     plan_.State.SyncToken = token_;
@@ -365,7 +366,7 @@ TDavAccount DavAccountOf(const TSyncAccount &account, const QString &password) {
 
 std::vector<TDavCollection> FindAddressBooks(const TDavAccount &account, TDavError &error,
                                              const TSyncCallbacks &callbacks) {
-  TDavClient client(account);
+  TDavClient client(account, CardDavProtocol());
   if (callbacks.Cancelled)
     client.SetCancel(callbacks.Cancelled);
   if (callbacks.IdleTimeoutMs > 0)

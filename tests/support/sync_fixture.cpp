@@ -4,6 +4,7 @@
 #include "book/record_line.h"
 #include "exchange/contact_fields.h"
 #include "sync/card_merge.h"
+#include "sync/carddav_protocol.h"
 #include "tests/support/files.h"
 
 #include <QFile>
@@ -47,7 +48,7 @@ TDavClient TSyncFixture::Client() const {
   account.Server = server_->Url();
   account.User = QString::fromLatin1(TRadicale::kUser);
   account.Password = password_;
-  return TDavClient(account);
+  return TDavClient(account, CardDavProtocol());
 }
 
 void TSyncFixture::Start(const QList<QByteArray> &records) {
@@ -99,8 +100,8 @@ QHash<QString, QByteArray> TSyncFixture::ServerCards() {
   QHash<QString, QByteArray> cards;
   if (error)
     return cards;
-  for (const TDavCard &card : client.Fetch(Collection(), hrefs, error))
-    cards.insert(card.Href, card.Text);
+  for (const TDavResource &card : client.Fetch(Collection(), hrefs, error))
+    cards.insert(card.Href, card.Data);
   return cards;
 }
 

@@ -2,6 +2,7 @@
 // answers as servers write them, and the rules that keep the password safe: no plain HTTP to
 // another machine, a certificate trusted only by its fingerprint.
 
+#include "sync/carddav_protocol.h"
 #include "sync/dav_client.h"
 #include "sync/fetch_pace.h"
 #include "sync/multistatus.h"
@@ -24,6 +25,8 @@ using namespace kel;
 using kel::test::TRadicale;
 
 namespace {
+
+const TDavProtocol &CardDav = CardDavProtocol();
 
 QByteArray Card(const QString &uid, const QString &name) {
   return QStringLiteral(
@@ -235,10 +238,12 @@ void TestDavClient::readMultistatus() {
   }
   QStringList got;
   for (const TDavResponse &response : read->Responses) {
-    QString flags = QString(response.IsCollection ? "c" : "") + (response.IsAddressBook ? "a" : "");
-    QString data = QString::fromUtf8(response.AddressData) + response.DisplayName;
+    QString flags = QString(response.IsCollection ? "c" : "") +
+                    (response.HasType(CardDav.CollectionType()) ? "a" : "");
+    QString data = QString::fromUtf8(response.Value(CardDav.DataProperty())) + response.DisplayName;
     if (!response.CurrentUserPrincipal.isEmpty())
-      data += "principal " + response.CurrentUserPrincipal + " home " + response.AddressbookHomeSet;
+      data += "principal " + response.CurrentUserPrincipal + " home " +
+              QString::fromUtf8(response.Value(CardDav.HomeSet()));
     got << QStringLiteral("%1|%2|%3|%4|%5")
                .arg(response.Href)
                .arg(response.Status)
@@ -254,14 +259,15 @@ void TestDavClient::multistatusRoundTrip() {
   card.Href = "/ann/book/a&b <c>.vcf";
   card.Status = 200;
   card.ETag = "\"e&1\"";
-  card.AddressData = Card("u1", "Zoë <Ünal> & Co");
+  card.Values = {{CardDav.DataProperty(), Card("u1", "Zoë <Ünal> & Co")}};
   TDavResponse gone;
   gone.Href = "/ann/book/gone.vcf";
   gone.Status = 404;
   TDavResponse book;
   book.Href = "/ann/book/";
   book.Status = 200;
-  book.IsCollection = book.IsAddressBook = true;
+  book.IsCollection = true;
+  book.Types = {CardDav.CollectionType()};
   book.DisplayName = "Ann's book";
   book.SyncToken = "http://x/sync/1";
   answer.Responses = {card, gone, book};
@@ -271,9 +277,9 @@ void TestDavClient::multistatusRoundTrip() {
   QCOMPARE(read->Responses.size(), size_t(3));
   QCOMPARE(read->Responses[0].Href, card.Href);
   QCOMPARE(read->Responses[0].ETag, card.ETag);
-  QCOMPARE(read->Responses[0].AddressData, card.AddressData);
+  QCOMPARE(read->Responses[0].Value(CardDav.DataProperty()), card.Values[0].Text);
   QCOMPARE(read->Responses[1].Status, 404);
-  QVERIFY(read->Responses[2].IsAddressBook);
+  QVERIFY(read->Responses[2].HasType(CardDav.CollectionType()));
   QCOMPARE(read->Responses[2].DisplayName, book.DisplayName);
   QCOMPARE(read->Responses[2].SyncToken, book.SyncToken);
   QCOMPARE(read->SyncToken, answer.SyncToken);
@@ -282,7 +288,7 @@ void TestDavClient::multistatusRoundTrip() {
 void TestDavClient::requestBodies() {
   // Hrefs with XML's special characters arrive as written.
   const QStringList hrefs{"/b/a&b.vcf", "/b/<x>.vcf", "/b/\"q\".vcf"};
-  QXmlStreamReader reader(MultigetBody(hrefs));
+  QXmlStreamReader reader(MultigetBody(CardDav.MultigetReport(), CardDav.DataProperty(), hrefs));
   QStringList read;
   QString root;
   while (!reader.atEnd()) {
@@ -294,7 +300,7 @@ void TestDavClient::requestBodies() {
       read << reader.readElementText();
   }
   QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
-  QCOMPARE(root, kCardDavNamespace + "addressbook-multiget");
+  QCOMPARE(root, "urn:ietf:params:xml:ns:carddav" + QString("addressbook-multiget"));
   QCOMPARE(read, hrefs);
 
   const QByteArray sync = SyncCollectionBody("http://r/sync/<1>");
@@ -333,7 +339,7 @@ void TestDavClient::loopbackHosts() {
 void TestDavClient::plainHttpRefusedBeforeSending() {
   // 192.0.2.1 is a documentation address nobody answers on: a request that went out would end
   // in a network failure (or hang), not in dfPlainHttp.
-  TDavClient client(Account(QUrl("http://192.0.2.1/dav/")));
+  TDavClient client(Account(QUrl("http://192.0.2.1/dav/")), CardDavProtocol());
   TDavError error;
   QVERIFY(client.Discover(error).empty());
   QCOMPARE(error.Failure, TDavFailure::dfPlainHttp);
@@ -347,7 +353,7 @@ void TestDavClient::plainHttpRefusedBeforeSending() {
   QVERIFY(!client.Delete("/dav/book/a.vcf", {}, error));
   QCOMPARE(error.Failure, TDavFailure::dfPlainHttp);
   // The password typed into the address goes nowhere either.
-  TDavClient inUrl(Account(QUrl("http://ann:hidden@192.0.2.1/")));
+  TDavClient inUrl(Account(QUrl("http://ann:hidden@192.0.2.1/")), CardDavProtocol());
   inUrl.Discover(error);
   QCOMPARE(error.Failure, TDavFailure::dfPlainHttp);
   QVERIFY(!error.Message.contains("hidden"));
@@ -371,7 +377,7 @@ void TestDavClient::redirectToOtherHostOverHttpNotFollowed() {
     }
   });
   const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(redirecting.serverPort()));
-  TDavClient client(Account(url));
+  TDavClient client(Account(url), CardDavProtocol());
   TDavError error;
   QByteArray token;
   QVERIFY(client.List(url, token, error).empty());
@@ -440,7 +446,7 @@ void TestDavClient::untrustedCertificateOverTls() {
   const QByteArray fingerprint = CertificateFingerprint(server.Certificate);
 
   // Not trusted: the fingerprint comes back for the user to look at, and no request went out.
-  TDavClient client(Account(url));
+  TDavClient client(Account(url), CardDavProtocol());
   TDavError error;
   QByteArray token;
   QVERIFY(client.List(url, token, error).empty());
@@ -452,7 +458,7 @@ void TestDavClient::untrustedCertificateOverTls() {
   // Another certificate trusted: still refused.
   TDavAccount other = Account(url);
   other.TrustedFingerprint = QByteArray(64, 'a');
-  TDavClient otherClient(other);
+  TDavClient otherClient(other, CardDavProtocol());
   otherClient.List(url, token, error);
   QCOMPARE(error.Failure, TDavFailure::dfUntrustedCertificate);
   QCOMPARE(server.Requests, 0);
@@ -460,7 +466,7 @@ void TestDavClient::untrustedCertificateOverTls() {
   // This one trusted: the request goes through.
   TDavAccount trusted = Account(url);
   trusted.TrustedFingerprint = fingerprint;
-  TDavClient trustedClient(trusted);
+  TDavClient trustedClient(trusted, CardDavProtocol());
   const std::vector<TDavItem> items = trustedClient.List(url, token, error);
   QVERIFY2(!error, qPrintable(error.Message));
   QCOMPARE(items.size(), size_t(1));
@@ -479,7 +485,7 @@ void TestDavClient::cancelAndIdleTimeout() {
   });
   const QUrl url(QStringLiteral("http://127.0.0.1:%1/ann/book/").arg(silent.serverPort()));
 
-  TDavClient client(Account(url));
+  TDavClient client(Account(url), CardDavProtocol());
   int polls = 0;
   client.SetCancel([&] { return ++polls > 3; });
   TDavError error;
@@ -492,7 +498,7 @@ void TestDavClient::cancelAndIdleTimeout() {
   QVERIFY(!client.Delete("/ann/book/a.vcf", {}, error));
   QCOMPARE(error.Failure, TDavFailure::dfCancelled);
 
-  TDavClient waiting(Account(url));
+  TDavClient waiting(Account(url), CardDavProtocol());
   waiting.SetIdleTimeout(300);
   QVERIFY(waiting.List(url, token, error).empty());
   QCOMPARE(error.Failure, TDavFailure::dfNetwork);
@@ -534,7 +540,7 @@ void TestDavClient::fetchPace() {
 
 void TestDavClient::discovery() {
   START_RADICALE();
-  TDavClient client(Account(Server->Url()));
+  TDavClient client(Account(Server->Url()), CardDavProtocol());
   TDavError error;
 
   QVERIFY2(Server->MakeAddressBook("book", "Ann's book"), qPrintable(Server->Error()));
@@ -554,14 +560,14 @@ void TestDavClient::discovery() {
                                     Server->AddressBookUrl("work").toString()}));
 
   // Given an address book's own URL, that one is the answer.
-  TDavClient direct(Account(Server->AddressBookUrl("work")));
+  TDavClient direct(Account(Server->AddressBookUrl("work")), CardDavProtocol());
   found = direct.Discover(error);
   QVERIFY2(!error, qPrintable(error.Message));
   QCOMPARE(found.size(), size_t(1));
   QCOMPARE(found[0].Url, Server->AddressBookUrl("work"));
 
   // From a path the server does not know, through the well-known address.
-  TDavClient lost(Account(Server->Url().resolved(QUrl("/nowhere/at/all/"))));
+  TDavClient lost(Account(Server->Url().resolved(QUrl("/nowhere/at/all/"))), CardDavProtocol());
   found = lost.Discover(error);
   QVERIFY2(!error, qPrintable(error.Message));
   QCOMPARE(found.size(), size_t(2));
@@ -571,7 +577,7 @@ void TestDavClient::roundTrip() {
   START_RADICALE();
   QVERIFY2(Server->MakeAddressBook("book"), qPrintable(Server->Error()));
   const QUrl book = Server->AddressBookUrl("book");
-  TDavClient client(Account(Server->Url()));
+  TDavClient client(Account(Server->Url()), CardDavProtocol());
   TDavError error;
   const QString href = book.path() + "a.vcf";
 
@@ -598,12 +604,12 @@ void TestDavClient::roundTrip() {
   QVERIFY(!client.Delete(href, etag, error));
   QCOMPARE(error.Failure, TDavFailure::dfPrecondition);
 
-  std::vector<TDavCard> cards = client.Fetch(book, {href, book.path() + "missing.vcf"}, error);
+  std::vector<TDavResource> cards = client.Fetch(book, {href, book.path() + "missing.vcf"}, error);
   QVERIFY2(!error, qPrintable(error.Message));
   QCOMPARE(cards.size(), size_t(1));
   QCOMPARE(cards[0].Href, href);
   QCOMPARE(cards[0].ETag, etag2);
-  QCOMPARE(FullName(cards[0].Text), QString("Ann New"));
+  QCOMPARE(FullName(cards[0].Data), QString("Ann New"));
 
   QVERIFY2(client.Delete(href, etag2, error), qPrintable(error.Message));
   QVERIFY2(client.Delete(href, {}, error), qPrintable(error.Message)); // already gone
@@ -617,7 +623,7 @@ void TestDavClient::changes() {
   START_RADICALE();
   QVERIFY2(Server->MakeAddressBook("book"), qPrintable(Server->Error()));
   const QUrl book = Server->AddressBookUrl("book");
-  TDavClient client(Account(Server->Url()));
+  TDavClient client(Account(Server->Url()), CardDavProtocol());
   TDavError error;
   const QString a = book.path() + "a.vcf", b = book.path() + "b.vcf", c = book.path() + "c.vcf";
   client.Put(a, Card("a", "A"), {}, error);
@@ -663,7 +669,7 @@ void TestDavClient::fetchInBatches() {
   START_RADICALE();
   QVERIFY2(Server->MakeAddressBook("book"), qPrintable(Server->Error()));
   const QUrl book = Server->AddressBookUrl("book");
-  TDavClient client(Account(Server->Url()));
+  TDavClient client(Account(Server->Url()), CardDavProtocol());
 
   // More cards than one multiget batch holds, put several at a time.
   const int count = 260;
@@ -686,22 +692,22 @@ void TestDavClient::fetchInBatches() {
   std::vector<std::pair<qint64, qint64>> progress;
   client.SetProgress([&](qint64 done, qint64 total) { progress.emplace_back(done, total); });
   TDavError error;
-  const std::vector<TDavCard> cards = client.Fetch(book, hrefs, error);
+  const std::vector<TDavResource> cards = client.Fetch(book, hrefs, error);
   QVERIFY2(!error, qPrintable(error.Message));
   QCOMPARE(cards.size(), size_t(count));
   std::set<QString> seen;
-  for (const TDavCard &card : cards) {
+  for (const TDavResource &card : cards) {
     const int i = hrefs.indexOf(card.Href);
     QVERIFY2(i >= 0, qPrintable(card.Href));
     QVERIFY(seen.insert(card.Href).second);
-    QCOMPARE(FullName(card.Text), QStringLiteral("Name %1").arg(i));
+    QCOMPARE(FullName(card.Data), QStringLiteral("Name %1").arg(i));
     QCOMPARE(card.ETag, etags[size_t(i)]);
   }
   QVERIFY(!progress.empty());
   QCOMPARE(progress.back(), std::make_pair(qint64(count), qint64(count)));
 
   // Once cancelled, the PUTs not yet started report dfCancelled and none reaches the server.
-  TDavClient cancelled(Account(Server->Url()));
+  TDavClient cancelled(Account(Server->Url()), CardDavProtocol());
   cancelled.SetCancel([] { return true; });
   size_t cancelledCount = 0;
   cancelled.PutMany({{book.path() + "x.vcf", Card("x", "X"), {}}},
@@ -717,7 +723,7 @@ void TestDavClient::wrongPassword() {
   START_RADICALE();
   QVERIFY2(Server->MakeAddressBook("book"), qPrintable(Server->Error()));
   const QString wrong = "not the password";
-  TDavClient client(Account(Server->Url(), wrong));
+  TDavClient client(Account(Server->Url(), wrong), CardDavProtocol());
   TDavError error;
   QVERIFY(client.Discover(error).empty());
   QCOMPARE(error.Failure, TDavFailure::dfAuth);
@@ -732,7 +738,7 @@ void TestDavClient::serverStoppedAndBack() {
   START_RADICALE();
   QVERIFY2(Server->MakeAddressBook("book"), qPrintable(Server->Error()));
   const QUrl book = Server->AddressBookUrl("book");
-  TDavClient client(Account(Server->Url()));
+  TDavClient client(Account(Server->Url()), CardDavProtocol());
   TDavError error;
   client.Put(book.path() + "a.vcf", Card("a", "A"), {}, error);
   QVERIFY(!error);

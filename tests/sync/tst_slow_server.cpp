@@ -36,8 +36,13 @@ class TstSlowServer : public QObject, public TSyncFixture {
     if (!server_ || !session_)
       return {};
     const QList<QByteArray> names = StoreCards(kCards);
+    // Radicale reads new cards into its cache on the first listing and multiget, which on a busy
+    // machine can take longer than the limit: done here, straight, so that the proxy's delay is
+    // what the client sees.
+    if (names.size() != kCards || ServerCards().size() != kCards)
+      return {};
     proxy_ = std::make_unique<TThrottlingProxy>(server_->Url(), kAnswerMs);
-    if (names.size() != kCards || !proxy_->Listen())
+    if (!proxy_->Listen())
       return {};
     account_.Server = proxy_->Url();
     account_.Collection = proxy_->Url().resolved(QUrl(Collection().path()));
@@ -75,7 +80,7 @@ private slots:
     const QList<QByteArray> names = StartSlow();
     QCOMPARE(names.size(), kCards);
     const TSyncResult cut = SlowSync([this] { return proxy_->Answered >= 3; });
-    QCOMPARE(cut.Error.Failure, TDavFailure::dfCancelled);
+    QVERIFY2(cut.Error.Failure == TDavFailure::dfCancelled, qPrintable(cut.Reason()));
     QVERIFY2(cut.Fetched > 0 && cut.Fetched < kCards, qPrintable(cut.Reason()));
     const QList<QByteArray> filed = EntryNames(BookFile());
     QCOMPARE(filed.size(), cut.Fetched);
