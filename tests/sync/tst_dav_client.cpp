@@ -133,6 +133,7 @@ private slots:
   void readMultistatus_data();
   void readMultistatus();
   void multistatusRoundTrip();
+  void otherFlavourKept();
   void requestBodies();
   void loopbackHosts_data();
   void loopbackHosts();
@@ -283,6 +284,32 @@ void TestDavClient::multistatusRoundTrip() {
   QCOMPARE(read->Responses[2].DisplayName, book.DisplayName);
   QCOMPARE(read->Responses[2].SyncToken, book.SyncToken);
   QCOMPARE(read->SyncToken, answer.SyncToken);
+}
+
+void TestDavClient::otherFlavourKept() {
+  // A CalDAV server's answers: its properties kept by name for its protocol to pick out; DAV:
+  // properties the client does not use skipped.
+  const QString cal = "urn:ietf:params:xml:ns:caldav";
+  const std::optional<TMultistatus> read = ReadMultistatus(R"(<d:multistatus xmlns:d="DAV:"
+  xmlns:cal="urn:ietf:params:xml:ns:caldav"><d:response><d:href>/cal/ann/work/</d:href>
+ <d:propstat><d:prop><d:resourcetype><d:collection/><cal:calendar/></d:resourcetype>
+  <cal:calendar-home-set> <d:href>/cal/ann/</d:href><d:href>/other/</d:href></cal:calendar-home-set>
+  <cal:calendar-data>BEGIN:VCALENDAR&#13;
+END:VCALENDAR</cal:calendar-data><d:owner><d:href>/p/ann/</d:href></d:owner>
+ </d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response></d:multistatus>)");
+  QVERIFY(read);
+  QCOMPARE(read->Responses.size(), size_t(1));
+  const TDavResponse &response = read->Responses[0];
+  QVERIFY(response.IsCollection);
+  QVERIFY(response.HasType({cal, "calendar"}));
+  QVERIFY(!response.HasType(CardDav.CollectionType()));
+  QCOMPARE(response.Value({cal, "calendar-home-set"}), QByteArray("/cal/ann/"));
+  QCOMPARE(response.Value({cal, "calendar-data"}), QByteArray("BEGIN:VCALENDAR\r\nEND:VCALENDAR"));
+  QCOMPARE(response.Values.size(), size_t(2));
+  const std::optional<TMultistatus> again = ReadMultistatus(WriteMultistatus(*read));
+  QVERIFY(again);
+  QCOMPARE(again->Responses[0].Types, response.Types);
+  QCOMPARE(again->Responses[0].Values, response.Values);
 }
 
 void TestDavClient::requestBodies() {
