@@ -65,8 +65,7 @@ int RunSyncCommand(const TCommandLine &line) {
       account.TrustedFingerprint = line.TrustFingerprint;
     if (line.Sync == TCommandLine::TSync::snSetup) {
       TDavError error;
-      const std::vector<TDavCollection> found =
-          FindAddressBooks(DavAccountOf(account, password), error);
+      const std::vector<TDavCollection> found = FindAddressBooks(account, password, error);
       if (error)
         return Failed(Advice(error));
       QString why;

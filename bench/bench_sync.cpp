@@ -28,6 +28,7 @@
 #include "book/record_line.h"
 #include "exchange/contact_fields.h"
 #include "sync/card_merge.h"
+#include "sync/carddav_protocol.h"
 #include "sync/dav_client.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_state.h"
@@ -290,7 +291,7 @@ int main(int argc, char **argv) {
     QByteArray book;
     for (int c = 0; c < cards; ++c)
       book += maker.Card(c);
-    TDavClient client(dav);
+    TDavClient client(dav, CardDavProtocol());
     client.SetIdleTimeout(60 * 60 * 1000); // Radicale answers the whole book's PUT at its end
     TDavError error;
     putMs = Time([&] { client.Put(collection.path(), book, {}, error); });
@@ -386,7 +387,7 @@ int main(int argc, char **argv) {
       Fail("the upload did not send every record");
     TVdirsyncer sync(vdirsyncer, theirsTo, folder);
     theirsUp = Time([&] { sync.Sync(); });
-    TDavClient client(dav);
+    TDavClient client(dav, CardDavProtocol());
     TDavError error;
     QByteArray token;
     if (static_cast<int>(client.List(theirsTo, token, error).size()) != uploadCards || error)

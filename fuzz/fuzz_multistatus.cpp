@@ -1,6 +1,7 @@
 // Arbitrary bytes as a server's multistatus answer. Checked: nothing crashes; an answer that
-// reads has only responses with a trimmed, non-empty href and a status 0 or 100..999; written
-// back as a server would write it, it reads the same again.
+// reads has only responses with a trimmed, non-empty href and a status 0 or 100..999, and only
+// non-empty values of properties outside DAV:; written back as a server would write it, it
+// reads the same again.
 
 #include "fuzz_support.h"
 #include "sync/multistatus.h"
@@ -15,10 +16,9 @@ namespace {
 
 bool Same(const TDavResponse &a, const TDavResponse &b) {
   return a.Href == b.Href && a.Status == b.Status && a.ETag == b.ETag &&
-         a.AddressData == b.AddressData && a.IsCollection == b.IsCollection &&
-         a.IsAddressBook == b.IsAddressBook && a.DisplayName == b.DisplayName &&
-         a.CurrentUserPrincipal == b.CurrentUserPrincipal &&
-         a.AddressbookHomeSet == b.AddressbookHomeSet && a.SyncToken == b.SyncToken;
+         a.IsCollection == b.IsCollection && a.Types == b.Types && a.DisplayName == b.DisplayName &&
+         a.CurrentUserPrincipal == b.CurrentUserPrincipal && a.SyncToken == b.SyncToken &&
+         a.Values == b.Values;
 }
 
 } // namespace
@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(response.Href == response.Href.trimmed());
     FUZZ_CHECK(response.ETag == response.ETag.trimmed());
     FUZZ_CHECK(response.Status == 0 || (response.Status >= 100 && response.Status <= 999));
+    for (const TDavValue &value : response.Values)
+      FUZZ_CHECK(!value.Text.isEmpty() && value.Name.first != kDavNamespace);
   }
 
   SetStep(1, "written back");

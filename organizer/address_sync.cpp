@@ -3,7 +3,6 @@
 #include "book/book_session.h"
 #include "organizer/command_view.h"
 #include "organizer/secret_store.h"
-#include "sync/dav_client.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_state.h"
 #include "ui/busy_cursor.h"
@@ -221,8 +220,7 @@ private:
       TDavError error;
       found = WithProgress(view_.Form(), QStringLiteral("Looking for address books"),
                            [&](const TSyncCallbacks &callbacks) {
-                             return FindAddressBooks(DavAccountOf(account_, password_), error,
-                                                     callbacks);
+                             return FindAddressBooks(account_, password_, error, callbacks);
                            });
       if (!error)
         break;

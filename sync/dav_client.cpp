@@ -1,523 +1,102 @@
 #include "sync/dav_client.h"
 
+#include "sync/fetch_pace.h"
 #include "sync/multistatus.h"
 
-#include <QCryptographicHash>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslConfiguration>
-#include <QTimer>
-
-#include <deque>
-#include <map>
+#include <optional>
 
 namespace kel {
-
-QByteArray CertificateFingerprint(const QSslCertificate &certificate) {
-  if (certificate.isNull())
-    return {};
-  return certificate.digest(QCryptographicHash::Sha256).toHex();
-}
-
-bool TrustsCertificate(const QSslCertificate &leaf, const QByteArray &trustedFingerprint) {
-  QByteArray trusted;
-  for (const char c : trustedFingerprint) {
-    if (c != ':' && c != ' ')
-      trusted.append(char(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c));
-  }
-  return !leaf.isNull() && trusted.size() == 64 && CertificateFingerprint(leaf) == trusted;
-}
-
-bool IsLoopbackHost(const QString &host) {
-  if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 ||
-      host.compare(QStringLiteral("localhost."), Qt::CaseInsensitive) == 0)
-    return true;
-  const QHostAddress address(host);
-  return !address.isNull() && address.isLoopback();
-}
-
-// One request as the client sends it: the Authorization header is added when it goes out.
-struct TDavClient::TRequest {
-  QByteArray Verb;
-  QUrl Url;
-  QByteArray Body;
-  QList<std::pair<QByteArray, QByteArray>> Headers;
-};
-
-// What came back: an HTTP status and body, or a failure before there was one (network,
-// certificate, plain HTTP, cancelled).
-struct TDavClient::TAnswer {
-  int Status = 0;
-  QByteArray Body;
-  QByteArray ETag;
-  QUrl Url; // where the answer came from, after redirects
-  TDavError Error;
-};
-
 namespace {
 
-constexpr int kPollMilliseconds = 50;
-constexpr int kMaxRedirects = 5;
-constexpr qsizetype kBatchSize = 250;
-constexpr size_t kInFlight = 4;
+constexpr size_t kPutsInFlight = 4;
+const QByteArray kXmlType = "application/xml; charset=utf-8";
 
-TDavError Failure(TDavFailure failure, const QString &message, int status = 0) {
-  TDavError error;
-  error.Failure = failure;
-  error.Message = message;
-  error.Status = status;
-  return error;
-}
-
-QString Host(const QUrl &url) { return url.host().isEmpty() ? url.toString() : url.host(); }
-
-// The failure an HTTP status stands for; dfNone for 2xx.
-TDavError StatusError(int status, const QUrl &url) {
-  if (status >= 200 && status <= 299)
-    return {};
-  const QString path = url.path().isEmpty() ? QStringLiteral("/") : url.path();
-  switch (status) {
-  case 401:
-    return Failure(TDavFailure::dfAuth,
-                   QStringLiteral("The server refused the user name or password"), status);
-  case 403:
-    return Failure(TDavFailure::dfAuth,
-                   QStringLiteral("The server does not let this account reach %1").arg(path),
-                   status);
-  case 404:
-    return Failure(TDavFailure::dfNotFound,
-                   QStringLiteral("%1 was not found on %2").arg(path, Host(url)), status);
-  case 412:
-    return Failure(TDavFailure::dfPrecondition,
-                   QStringLiteral("%1 was changed on the server meanwhile").arg(path), status);
-  default:
-    if (status >= 500)
-      return Failure(
-          TDavFailure::dfServer,
-          QStringLiteral("The server %1 failed (HTTP status %2)").arg(Host(url)).arg(status),
-          status);
-    return Failure(TDavFailure::dfServer,
-                   QStringLiteral("The server %1 gave an unexpected answer (HTTP status %2)")
-                       .arg(Host(url))
-                       .arg(status),
-                   status);
-  }
-}
-
-TDavError NetworkError(QNetworkReply::NetworkError code, const QString &text, const QUrl &url) {
-  const QString host = Host(url);
-  switch (code) {
-  case QNetworkReply::ConnectionRefusedError:
-    return Failure(TDavFailure::dfNetwork, QStringLiteral("%1 refused the connection").arg(host));
-  case QNetworkReply::HostNotFoundError:
-    return Failure(TDavFailure::dfNetwork,
-                   QStringLiteral("The server name %1 could not be found").arg(host));
-  case QNetworkReply::TimeoutError:
-    return Failure(TDavFailure::dfNetwork, QStringLiteral("%1 did not answer").arg(host));
-  case QNetworkReply::RemoteHostClosedError:
-    return Failure(TDavFailure::dfNetwork, QStringLiteral("%1 closed the connection").arg(host));
-  case QNetworkReply::SslHandshakeFailedError:
-    return Failure(TDavFailure::dfNetwork,
-                   QStringLiteral("The secure connection to %1 failed").arg(host));
-  default: {
-    QString why = text.simplified();
-    return Failure(TDavFailure::dfNetwork, QStringLiteral("Could not reach %1: %2").arg(host, why));
-  }
-  }
-}
-
-TDavError Unreadable(const QUrl &url, const QString &why) {
-  return Failure(TDavFailure::dfProtocol,
-                 QStringLiteral("The answer of %1 could not be read: %2").arg(Host(url), why));
-}
-
-// Paths compared decoded, without a trailing slash.
-QString PathKey(const QUrl &url) {
-  QString path = url.path(QUrl::FullyDecoded);
-  while (path.endsWith(u'/'))
-    path.chop(1);
-  return path;
-}
-
-bool IsRedirect(int status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// Plain HTTP carries the password in the clear: only to this machine, or when accepted.
-TDavError CheckTransport(const QUrl &url, bool plainAccepted) {
-  const QString scheme = url.scheme().toLower();
-  if (scheme == QStringLiteral("https"))
-    return {};
-  if (scheme == QStringLiteral("http")) {
-    if (IsLoopbackHost(url.host()) || plainAccepted)
-      return {};
-    return Failure(TDavFailure::dfPlainHttp,
-                   QStringLiteral("%1 would get the password unencrypted over plain HTTP; use "
-                                  "https:// or accept plain HTTP for this account")
-                       .arg(Host(url)));
-  }
-  return Failure(TDavFailure::dfNetwork, QStringLiteral("%1 is not an http:// or https:// address")
-                                             .arg(url.toString(QUrl::RemoveUserInfo)));
-}
-
-} // namespace
-
-TDavClient::TDavClient(TDavAccount account)
-    : Account(std::move(account)), Manager(std::make_unique<QNetworkAccessManager>()) {
-  // A password typed into the address never goes into a request line or a message.
-  Account.Server.setUserInfo({});
-}
-
-TDavClient::~TDavClient() = default;
-
-void TDavClient::SetCancel(std::function<bool()> cancelled) { Cancelled = std::move(cancelled); }
-
-void TDavClient::SetProgress(std::function<void(qint64, qint64)> progress) {
-  Progress = std::move(progress);
-}
-
-void TDavClient::SetIdleTimeout(int milliseconds) { IdleTimeout = milliseconds; }
-
-QUrl TDavClient::Resolve(const QString &href) const {
-  return Account.Server.resolved(QUrl(href, QUrl::TolerantMode));
-}
-
-// Runs the requests, up to inFlight at once, in a local event loop; finished(index, answer)
-// as each ends. Redirects are followed within the rules of CheckTransport, to the same scheme
-// and host or to HTTPS.
-void TDavClient::Run(std::vector<TRequest> &requests, size_t inFlight,
-                     const std::function<void(size_t, TAnswer &)> &finished) {
-  struct TSlot {
-    size_t Index = 0;
-    QUrl Url;
-    int Redirects = 0;
-    QElapsedTimer Idle;
-    bool Cancelled = false, TimedOut = false, Untrusted = false;
-    QByteArray Fingerprint;
-  };
-  std::map<QNetworkReply *, TSlot> active;
-  std::vector<QNetworkReply *> ended;
-  size_t next = 0;
-  bool cancelled = false;
-  QEventLoop loop;
-  const bool byteProgress = requests.size() == 1 && bool(Progress);
-  const QByteArray authorization =
-      Account.User.isEmpty()
-          ? QByteArray()
-          : "Basic " + (Account.User + u':' + Account.Password).toUtf8().toBase64();
-
-  const auto isCancelled = [&] {
-    cancelled = cancelled || (Cancelled && Cancelled());
-    return cancelled;
-  };
-
-  std::function<void()> startMore;
-  std::function<void(size_t, QUrl, int)> send;
-
-  const auto onFinished = [&](QNetworkReply *reply) {
-    auto found = active.find(reply);
-    if (found == active.end())
-      return;
-    TSlot slot = found->second;
-    active.erase(found);
-    ended.push_back(reply);
-
-    TAnswer answer;
-    answer.Url = slot.Url;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (slot.Cancelled) {
-      answer.Error = Failure(TDavFailure::dfCancelled, QStringLiteral("Cancelled"));
-    } else if (slot.TimedOut) {
-      answer.Error = Failure(TDavFailure::dfNetwork,
-                             QStringLiteral("The server did not answer (%1)").arg(Host(slot.Url)));
-    } else if (slot.Untrusted) {
-      answer.Error =
-          Failure(TDavFailure::dfUntrustedCertificate,
-                  QStringLiteral("The certificate of %1 is not trusted").arg(Host(slot.Url)));
-      answer.Error.Fingerprint = slot.Fingerprint;
-    } else if (!status.isValid()) {
-      answer.Error = NetworkError(reply->error(), reply->errorString(), slot.Url);
-    } else {
-      answer.Status = status.toInt();
-      answer.Body = reply->readAll();
-      answer.ETag = reply->rawHeader("ETag").trimmed();
-      if (IsRedirect(answer.Status) && reply->hasRawHeader("Location")) {
-        const QUrl target =
-            slot.Url.resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
-        const bool sameSite = target.scheme() == slot.Url.scheme() &&
-                              target.host().compare(slot.Url.host(), Qt::CaseInsensitive) == 0 &&
-                              target.port() == slot.Url.port();
-        if (slot.Redirects < kMaxRedirects && target.isValid() &&
-            (sameSite || target.scheme() == QStringLiteral("https"))) {
-          send(slot.Index, target, slot.Redirects + 1);
-          startMore();
-          if (active.empty() && next >= requests.size())
-            loop.quit();
-          return;
-        }
-        // Not to another host over plain HTTP, nor round in circles.
-        answer.Error = Failure(TDavFailure::dfServer,
-                               QStringLiteral("%1 sent the request on to %2; not followed")
-                                   .arg(Host(slot.Url), target.toString(QUrl::RemoveUserInfo)),
-                               answer.Status);
-      }
-    }
-    finished(slot.Index, answer);
-    startMore();
-    if (active.empty() && next >= requests.size())
-      loop.quit();
-  };
-
-  send = [&](size_t index, QUrl url, int redirects) {
-    url.setUserInfo({});
-    if (TDavError refused = CheckTransport(url, Account.PlainHttpAccepted)) {
-      TAnswer answer;
-      answer.Url = url;
-      answer.Error = refused;
-      finished(index, answer);
-      return;
-    }
-    const TRequest &request = requests[index];
-    QNetworkRequest out(url);
-    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                     QNetworkRequest::ManualRedirectPolicy);
-    out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    for (const auto &[name, value] : request.Headers)
-      out.setRawHeader(name, value);
-    if (!authorization.isEmpty())
-      out.setRawHeader("Authorization", authorization);
-    QNetworkReply *reply = Manager->sendCustomRequest(out, request.Verb, request.Body);
-    TSlot &slot = active[reply];
-    slot.Index = index;
-    slot.Url = url;
-    slot.Redirects = redirects;
-    slot.Idle.start();
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply,
-                     [this, reply, &active](const QList<QSslError> &errors) {
-                       auto found = active.find(reply);
-                       if (found == active.end())
-                         return;
-                       QSslCertificate leaf;
-                       const QList<QSslCertificate> chain =
-                           reply->sslConfiguration().peerCertificateChain();
-                       if (!chain.isEmpty())
-                         leaf = chain.first();
-                       for (const QSslError &error : errors) {
-                         if (leaf.isNull())
-                           leaf = error.certificate();
-                       }
-                       if (TrustsCertificate(leaf, Account.TrustedFingerprint)) {
-                         reply->ignoreSslErrors(errors);
-                       } else {
-                         found->second.Untrusted = true;
-                         found->second.Fingerprint = CertificateFingerprint(leaf);
-                       }
-                     });
-    // Bytes moving either way keep a request alive.
-    const auto moved = [reply, &active] {
-      auto found = active.find(reply);
-      if (found != active.end())
-        found->second.Idle.start();
-    };
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [this, moved, byteProgress](qint64 done, qint64 total) {
-                       moved();
-                       if (byteProgress && done > 0)
-                         Progress(done, total);
-                     });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [moved] { moved(); });
-    QObject::connect(reply, &QNetworkReply::finished, &loop,
-                     [reply, &onFinished] { onFinished(reply); });
-  };
-
-  startMore = [&] {
-    while (next < requests.size() && active.size() < inFlight) {
-      const size_t index = next++;
-      if (isCancelled()) {
-        TAnswer answer;
-        answer.Url = requests[index].Url;
-        answer.Error = Failure(TDavFailure::dfCancelled, QStringLiteral("Cancelled"));
-        finished(index, answer);
-        continue;
-      }
-      send(index, requests[index].Url, 0);
-    }
-  };
-
-  QTimer poll;
-  poll.setInterval(kPollMilliseconds);
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    const bool stop = isCancelled();
-    std::vector<QNetworkReply *> aborting;
-    for (auto &[reply, slot] : active) {
-      if (stop)
-        slot.Cancelled = true;
-      else if (slot.Idle.hasExpired(IdleTimeout))
-        slot.TimedOut = true;
-      else
-        continue;
-      aborting.push_back(reply);
-    }
-    for (QNetworkReply *reply : aborting)
-      reply->abort();
-  });
-
-  startMore();
-  if (!active.empty()) {
-    poll.start();
-    loop.exec();
-    poll.stop();
-  }
-  for (QNetworkReply *reply : ended)
-    delete reply;
-}
-
-TDavClient::TAnswer TDavClient::RunOne(TRequest request) {
-  std::vector<TRequest> requests{std::move(request)};
-  TAnswer result;
-  Run(requests, 1, [&](size_t, TAnswer &answer) { result = std::move(answer); });
-  return result;
-}
-
-namespace {
-
-// A multistatus answer read, or the error saying why not.
-std::optional<TMultistatus> Multistatus(int status, const QByteArray &body, const QUrl &url,
-                                        TDavError &error) {
-  if (status != 207) {
-    error = StatusError(status, url);
-    if (!error)
-      error = Unreadable(url, QStringLiteral("HTTP status %1 where 207 was expected").arg(status));
+// The multistatus of an answer, or the error saying why there is none.
+std::optional<TMultistatus> Multistatus(const TDavAnswer &answer, TDavError &error) {
+  if (answer.Error) {
+    error = answer.Error;
     return std::nullopt;
   }
-  QString why;
-  std::optional<TMultistatus> read = ReadMultistatus(body, &why);
-  if (!read)
-    error = Unreadable(url, why);
-  return read;
+  return MultistatusAnswer(answer.Status, answer.Body, answer.Url, error);
+}
+
+// The multigets of a fetch: batches cut from the hrefs as they go out, as large and as many in
+// flight as the pace says; none once one failed. A request's tag is the size of its batch.
+class TMultigetQueue : public TDavTransport::TQueue {
+public:
+  TMultigetQueue(const QUrl &collection, const QStringList &hrefs, const TDavProtocol &protocol,
+                 int idleTimeout, std::vector<TDavResource> &items, TDavError &error)
+      : collection_(collection), hrefs_(hrefs), report_(protocol.MultigetReport()),
+        data_(protocol.DataProperty()), pace_(idleTimeout), items_(items), error_(error) {}
+
+  std::function<void(qint64, qint64)> Progress;
+
+  bool Next(TDavRequest &request, size_t &tag) override {
+    if (error_ || next_ >= hrefs_.size())
+      return false;
+    const QStringList batch = hrefs_.mid(next_, pace_.Items());
+    next_ += batch.size();
+    tag = static_cast<size_t>(batch.size());
+    request = {"REPORT",
+               collection_,
+               MultigetBody(report_, data_, batch),
+               {{"Depth", "1"}, {"Content-Type", kXmlType}}};
+    return true;
+  }
+  size_t InFlight() const override { return pace_.InFlight(); }
+
+  void Finished(size_t batch, TDavAnswer &answer) override {
+    done_ += static_cast<qint64>(batch);
+    if (Progress)
+      Progress(done_, hrefs_.size());
+    if (error_)
+      return;
+    const std::optional<TMultistatus> read = Multistatus(answer, error_);
+    if (!read)
+      return;
+    pace_.Answered(static_cast<qsizetype>(batch), answer.ServiceMs);
+    for (const TDavResponse &response : read->Responses) {
+      QByteArray data = response.Value(data_);
+      if (response.Status != 404 && !data.isEmpty())
+        items_.push_back({response.Href, response.ETag, std::move(data)});
+    }
+  }
+
+private:
+  const QUrl &collection_;
+  const QStringList &hrefs_;
+  const TDavProperty report_, data_;
+  TFetchPace pace_;
+  std::vector<TDavResource> &items_;
+  TDavError &error_;
+  qsizetype next_ = 0;
+  qint64 done_ = 0;
+};
+
+TDavError PutError(const TDavAnswer &answer) {
+  if (answer.Error)
+    return answer.Error;
+  return StatusError(answer.Status, answer.Url);
 }
 
 } // namespace
 
-std::vector<TDavCollection> TDavClient::Discover(TDavError &error) {
-  error = {};
-  const auto propfind = [&](const QUrl &url, const char *depth, QUrl &answeredUrl,
-                            TDavError &failure) -> std::optional<TMultistatus> {
-    TAnswer answer =
-        RunOne({"PROPFIND",
-                url,
-                DiscoveryPropfindBody(),
-                {{"Depth", depth}, {"Content-Type", "application/xml; charset=utf-8"}}});
-    answeredUrl = answer.Url;
-    if (answer.Error) {
-      failure = answer.Error;
-      return std::nullopt;
-    }
-    return Multistatus(answer.Status, answer.Body, answer.Url, failure);
-  };
-  // The response about the URL asked for (the first when none names it).
-  const auto self = [&](const TMultistatus &read, const QUrl &url) -> const TDavResponse * {
-    for (const TDavResponse &response : read.Responses) {
-      if (PathKey(url.resolved(QUrl(response.Href, QUrl::TolerantMode))) == PathKey(url))
-        return &response;
-    }
-    return read.Responses.empty() ? nullptr : &read.Responses.front();
-  };
-
-  // The given URL, then the well-known address on its host.
-  QUrl principal, home;
-  QUrl start = Account.Server;
-  std::vector<QUrl> tries{start};
-  QUrl wellKnown = start;
-  wellKnown.setPath(QStringLiteral("/.well-known/carddav"));
-  wellKnown.setQuery(QString());
-  if (PathKey(wellKnown) != PathKey(start))
-    tries.push_back(wellKnown);
-  TDavError firstError;
-  for (const QUrl &url : tries) {
-    QUrl answered;
-    TDavError failure;
-    const std::optional<TMultistatus> read = propfind(url, "0", answered, failure);
-    if (!read) {
-      // Wrong credentials, a certificate or plain HTTP refused, cancelled: no point in trying on.
-      // (A 403 only says this path is not the account's: the next one may be.)
-      if ((failure.Failure == TDavFailure::dfAuth && failure.Status == 401) ||
-          failure.Failure == TDavFailure::dfUntrustedCertificate ||
-          failure.Failure == TDavFailure::dfPlainHttp ||
-          failure.Failure == TDavFailure::dfCancelled) {
-        error = failure;
-        return {};
-      }
-      if (!firstError)
-        firstError = failure;
-      continue;
-    }
-    const TDavResponse *response = self(*read, answered);
-    if (!response)
-      continue;
-    if (response->IsAddressBook)
-      return {{answered, response->DisplayName}};
-    if (!response->AddressbookHomeSet.isEmpty())
-      home = answered.resolved(QUrl(response->AddressbookHomeSet, QUrl::TolerantMode));
-    if (!response->CurrentUserPrincipal.isEmpty())
-      principal = answered.resolved(QUrl(response->CurrentUserPrincipal, QUrl::TolerantMode));
-    if (!home.isEmpty() || !principal.isEmpty())
-      break;
-  }
-  if (home.isEmpty() && !principal.isEmpty()) {
-    QUrl answered;
-    const std::optional<TMultistatus> read = propfind(principal, "0", answered, error);
-    if (!read)
-      return {};
-    if (const TDavResponse *response = self(*read, answered);
-        response && !response->AddressbookHomeSet.isEmpty())
-      home = answered.resolved(QUrl(response->AddressbookHomeSet, QUrl::TolerantMode));
-  }
-  if (home.isEmpty()) {
-    error = firstError ? firstError
-                       : Failure(TDavFailure::dfNotFound,
-                                 QStringLiteral("%1 names no address books for this account")
-                                     .arg(Host(Account.Server)));
-    return {};
-  }
-  QUrl answered;
-  const std::optional<TMultistatus> read = propfind(home, "1", answered, error);
-  if (!read)
-    return {};
-  std::vector<TDavCollection> collections;
-  for (const TDavResponse &response : read->Responses) {
-    if (response.IsAddressBook && response.Status >= 200 && response.Status <= 299)
-      collections.push_back(
-          {answered.resolved(QUrl(response.Href, QUrl::TolerantMode)), response.DisplayName});
-  }
-  return collections;
-}
+TDavClient::TDavClient(TDavAccount account, const TDavProtocol &protocol)
+    : transport_(std::move(account)), protocol_(protocol) {}
 
 std::vector<TDavItem> TDavClient::List(const QUrl &collection, QByteArray &syncToken,
                                        TDavError &error) {
   error = {};
   syncToken.clear();
-  TAnswer answer = RunOne({"PROPFIND",
-                           collection,
-                           EtagPropfindBody(),
-                           {{"Depth", "1"}, {"Content-Type", "application/xml; charset=utf-8"}}});
-  if (answer.Error) {
-    error = answer.Error;
-    return {};
-  }
-  const std::optional<TMultistatus> read =
-      Multistatus(answer.Status, answer.Body, answer.Url, error);
+  const TDavAnswer answer = transport_.RunOne(
+      {"PROPFIND", collection, EtagPropfindBody(), {{"Depth", "1"}, {"Content-Type", kXmlType}}},
+      progress_);
+  const std::optional<TMultistatus> read = Multistatus(answer, error);
   if (!read)
     return {};
   std::vector<TDavItem> items;
   for (const TDavResponse &response : read->Responses) {
-    if (PathKey(answer.Url.resolved(QUrl(response.Href, QUrl::TolerantMode))) ==
-        PathKey(answer.Url)) {
+    if (IsAbout(response, answer.Url)) {
       syncToken = response.SyncToken;
       continue;
     }
@@ -535,27 +114,22 @@ bool TDavClient::Changes(const QUrl &collection, const QByteArray &token,
   changed.clear();
   removed.clear();
   newToken.clear();
-  TAnswer answer = RunOne({"REPORT",
-                           collection,
-                           SyncCollectionBody(token),
-                           {{"Depth", "0"}, {"Content-Type", "application/xml; charset=utf-8"}}});
-  if (answer.Error) {
-    error = answer.Error;
-    return false;
-  }
+  const TDavAnswer answer = transport_.RunOne({"REPORT",
+                                               collection,
+                                               SyncCollectionBody(token),
+                                               {{"Depth", "0"}, {"Content-Type", kXmlType}}},
+                                              progress_);
   // The server no longer knows the token (403/409 with valid-sync-token, or another refusal).
-  if (answer.Status >= 400 && answer.Status <= 499 && answer.Status != 401) {
-    error =
-        Failure(TDavFailure::dfPrecondition, QStringLiteral("sync token expired"), answer.Status);
+  if (!answer.Error && answer.Status >= 400 && answer.Status <= 499 && answer.Status != 401) {
+    error = DavFailure(TDavFailure::dfPrecondition, QStringLiteral("sync token expired"),
+                       answer.Status);
     return false;
   }
-  const std::optional<TMultistatus> read =
-      Multistatus(answer.Status, answer.Body, answer.Url, error);
+  const std::optional<TMultistatus> read = Multistatus(answer, error);
   if (!read)
     return false;
   for (const TDavResponse &response : read->Responses) {
-    if (PathKey(answer.Url.resolved(QUrl(response.Href, QUrl::TolerantMode))) ==
-        PathKey(answer.Url))
+    if (IsAbout(response, answer.Url))
       continue;
     if (response.Status == 404)
       removed.append(response.Href);
@@ -570,67 +144,29 @@ bool TDavClient::Changes(const QUrl &collection, const QByteArray &token,
   return true;
 }
 
-std::vector<TDavCard> TDavClient::Fetch(const QUrl &collection, const QStringList &hrefs,
-                                        TDavError &error) {
+std::vector<TDavResource> TDavClient::Fetch(const QUrl &collection, const QStringList &hrefs,
+                                            TDavError &error) {
   error = {};
-  std::vector<TRequest> requests;
-  std::vector<qsizetype> sizes;
-  for (qsizetype first = 0; first < hrefs.size(); first += kBatchSize) {
-    const QStringList batch = hrefs.mid(first, kBatchSize);
-    requests.push_back({"REPORT",
-                        collection,
-                        MultigetBody(batch),
-                        {{"Depth", "1"}, {"Content-Type", "application/xml; charset=utf-8"}}});
-    sizes.push_back(batch.size());
-  }
-  std::vector<TDavCard> cards;
-  qint64 done = 0;
-  Run(requests, kInFlight, [&](size_t index, TAnswer &answer) {
-    done += sizes[index];
-    if (Progress)
-      Progress(done, hrefs.size());
-    if (error)
-      return;
-    if (answer.Error) {
-      error = answer.Error;
-      return;
-    }
-    const std::optional<TMultistatus> read =
-        Multistatus(answer.Status, answer.Body, answer.Url, error);
-    if (!read)
-      return;
-    for (const TDavResponse &response : read->Responses) {
-      if (response.Status == 404 || response.AddressData.isEmpty())
-        continue;
-      cards.push_back({response.Href, response.ETag, response.AddressData});
-    }
-  });
-  return cards;
+  std::vector<TDavResource> items;
+  TMultigetQueue queue(collection, hrefs, protocol_, transport_.IdleTimeout(), items, error);
+  queue.Progress = progress_;
+  transport_.Run(queue);
+  return items;
 }
 
-namespace {
-
-TDavClient::TRequest PutRequest(const QUrl &url, const QByteArray &card,
-                                const QByteArray &ifMatch) {
-  TDavClient::TRequest request{"PUT", url, card, {{"Content-Type", "text/vcard; charset=utf-8"}}};
+TDavRequest TDavClient::PutRequest(const QString &href, const QByteArray &data,
+                                   const QByteArray &ifMatch) const {
+  TDavRequest request{"PUT", Resolve(href), data, {{"Content-Type", protocol_.MediaType()}}};
   if (ifMatch.isEmpty())
-    request.Headers.append(std::pair<QByteArray, QByteArray>("If-None-Match", "*"));
+    request.Headers.emplaceBack("If-None-Match", "*");
   else
-    request.Headers.append(std::pair<QByteArray, QByteArray>("If-Match", ifMatch));
+    request.Headers.emplaceBack("If-Match", ifMatch);
   return request;
 }
 
-TDavError PutError(const TDavClient::TAnswer &answer) {
-  if (answer.Error)
-    return answer.Error;
-  return StatusError(answer.Status, answer.Url);
-}
-
-} // namespace
-
-QByteArray TDavClient::Put(const QString &href, const QByteArray &card, const QByteArray &ifMatch,
+QByteArray TDavClient::Put(const QString &href, const QByteArray &data, const QByteArray &ifMatch,
                            TDavError &error) {
-  const TAnswer answer = RunOne(PutRequest(Resolve(href), card, ifMatch));
+  const TDavAnswer answer = transport_.RunOne(PutRequest(href, data, ifMatch), progress_);
   error = PutError(answer);
   return error ? QByteArray() : answer.ETag;
 }
@@ -638,24 +174,24 @@ QByteArray TDavClient::Put(const QString &href, const QByteArray &card, const QB
 void TDavClient::PutMany(
     const std::vector<std::tuple<QString, QByteArray, QByteArray>> &puts,
     const std::function<void(size_t, const QByteArray &, const TDavError &)> &done) {
-  std::vector<TRequest> requests;
+  std::vector<TDavRequest> requests;
   requests.reserve(puts.size());
-  for (const auto &[href, card, ifMatch] : puts)
-    requests.push_back(PutRequest(Resolve(href), card, ifMatch));
+  for (const auto &[href, data, ifMatch] : puts)
+    requests.push_back(PutRequest(href, data, ifMatch));
   qint64 count = 0;
-  Run(requests, kInFlight, [&](size_t index, TAnswer &answer) {
+  transport_.RunAll(std::move(requests), kPutsInFlight, [&](size_t index, TDavAnswer &answer) {
     const TDavError error = PutError(answer);
     done(index, error ? QByteArray() : answer.ETag, error);
-    if (Progress)
-      Progress(++count, qint64(puts.size()));
+    if (progress_)
+      progress_(++count, qint64(puts.size()));
   });
 }
 
 bool TDavClient::Delete(const QString &href, const QByteArray &ifMatch, TDavError &error) {
-  TRequest request{"DELETE", Resolve(href), {}, {}};
+  TDavRequest request{"DELETE", Resolve(href), {}, {}};
   if (!ifMatch.isEmpty())
-    request.Headers.append(std::pair<QByteArray, QByteArray>("If-Match", ifMatch));
-  const TAnswer answer = RunOne(request);
+    request.Headers.emplaceBack("If-Match", ifMatch);
+  const TDavAnswer answer = transport_.RunOne(request, progress_);
   error = answer.Error
               ? answer.Error
               : (answer.Status == 404 ? TDavError() : StatusError(answer.Status, answer.Url));

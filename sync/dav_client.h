@@ -1,106 +1,58 @@
 #pragma once
-// The CardDAV client (RFC 6352) on Qt Core and Qt Network: discovery, listing, changes by
-// sync-collection, fetching by multiget, PUT and DELETE with ETag preconditions.
-//
-// The calls block: each runs its requests in a local QEventLoop, so it works in a GUI thread and
-// in a QCoreApplication alike, without threads. A cancel function is polled while waiting.
-//
-// Security: Basic credentials are sent preemptively, and only over HTTPS, or over plain HTTP to
-// a loopback host or when the account accepts plain HTTP; any other plain HTTP request fails
-// with dfPlainHttp before a byte is sent. Certificates are checked against the system's
-// authorities; one that fails is trusted only when its SHA-256 equals the account's trusted
-// fingerprint. The password never appears in a message or in the log.
+// The DAV operations on a collection of items, shared by every flavour (RFC 4918, RFC 6578):
+// listing by PROPFIND with ETags and the sync-token, changes by sync-collection, fetching by
+// multiget in batches, PUT and DELETE with ETag preconditions; and discovery. What differs
+// between flavours (the multiget's report, the item's data property and media type, the home
+// set) comes from the protocol given (dav_protocol.h); the requests go through the transport
+// (dav_transport.h), whose rules on credentials, certificates, cancel and silence hold for all.
+
+#include "sync/dav_discovery.h"
+#include "sync/dav_protocol.h"
+#include "sync/dav_transport.h"
 
 #include <QByteArray>
-#include <QSslCertificate>
-#include <QSslError>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <functional>
-#include <memory>
 #include <tuple>
 #include <vector>
 
-class QNetworkAccessManager;
-
 namespace kel {
-
-struct TDavAccount {
-  QUrl Server;
-  QString User;
-  QString Password;
-  // Lowercase hex SHA-256 of the leaf certificate the user trusted; empty: none.
-  QByteArray TrustedFingerprint;
-  bool PlainHttpAccepted = false;
-};
-
-enum class TDavFailure {
-  dfNone,
-  dfNetwork,              // no connection, no answer, the connection broke
-  dfAuth,                 // 401 or 403
-  dfUntrustedCertificate, // the certificate failed and is not the trusted one
-  dfPlainHttp,            // credentials would go over plain HTTP
-  dfServer,               // 5xx or another unexpected status
-  dfCancelled,
-  dfPrecondition, // 412, or an expired sync token
-  dfNotFound,     // 404
-  dfProtocol      // an answer that cannot be read
-};
-
-struct TDavError {
-  TDavFailure Failure = TDavFailure::dfNone;
-  QString Message;        // one line for users
-  QByteArray Fingerprint; // lowercase hex SHA-256 of the leaf, with dfUntrustedCertificate
-  int Status = 0;         // the HTTP status, when there was one
-  explicit operator bool() const { return Failure != TDavFailure::dfNone; }
-};
-
-struct TDavCollection {
-  QUrl Url;
-  QString DisplayName;
-};
 
 struct TDavItem {
   QString Href; // as the server gives it
   QByteArray ETag;
 };
 
-struct TDavCard {
+// An item fetched: its data as the server holds it (a vCard, an iCalendar object).
+struct TDavResource {
   QString Href;
   QByteArray ETag;
-  QByteArray Text;
+  QByteArray Data;
 };
-
-// Lowercase hex SHA-256 of the certificate's DER bytes.
-QByteArray CertificateFingerprint(const QSslCertificate &certificate);
-// Whether a leaf certificate that failed the system's checks is trusted anyway: its fingerprint
-// equals the trusted one (compared without regard to case, colons and blanks allowed).
-bool TrustsCertificate(const QSslCertificate &leaf, const QByteArray &trustedFingerprint);
-// 127.0.0.0/8, ::1, "localhost".
-bool IsLoopbackHost(const QString &host);
 
 class TDavClient {
 public:
-  explicit TDavClient(TDavAccount account);
-  ~TDavClient();
-  TDavClient(const TDavClient &) = delete;
-  TDavClient &operator=(const TDavClient &) = delete;
+  // protocol: one that lives as long as the client (CardDavProtocol()).
+  TDavClient(TDavAccount account, const TDavProtocol &protocol);
 
   // Polled while waiting (every 50 ms or so); true aborts the requests in flight: dfCancelled.
-  void SetCancel(std::function<bool()> cancelled);
-  // Optional: Fetch and PutMany report cards done of all; the other calls bytes received of
+  void SetCancel(std::function<bool()> cancelled) { transport_.SetCancel(std::move(cancelled)); }
+  // Optional: Fetch and PutMany report items done of all; the other calls bytes received of
   // the total (-1 when unknown).
-  void SetProgress(std::function<void(qint64 done, qint64 total)> progress);
-  // A request with no progress for this long fails with dfNetwork (default 60 s).
-  void SetIdleTimeout(int milliseconds);
+  void SetProgress(std::function<void(qint64 done, qint64 total)> progress) {
+    progress_ = std::move(progress);
+  }
+  // The limit of silence of a request (dav_transport.h; default 60 s).
+  void SetIdleTimeout(int milliseconds) { transport_.SetIdleTimeout(milliseconds); }
 
-  // RFC 6764: the account's URL, then /.well-known/carddav on its host (redirects followed:
-  // same scheme and host, or to HTTPS), current-user-principal -> addressbook-home-set -> the
-  // address books in the home. When the URL is itself an address book, that one is the answer.
-  std::vector<TDavCollection> Discover(TDavError &error);
-  // Every card of the collection with its ETag, and the collection's sync-token (empty when it
+  // The user's collections of the protocol's flavour (dav_discovery.h).
+  std::vector<TDavCollection> Discover(TDavError &error) {
+    return DiscoverCollections(transport_, protocol_, error);
+  }
+  // Every item of the collection with its ETag, and the collection's sync-token (empty when it
   // has none).
   std::vector<TDavItem> List(const QUrl &collection, QByteArray &syncToken, TDavError &error);
   // The changes since token (sync-collection): changed and new items with their ETags, removed
@@ -108,16 +60,20 @@ public:
   // message "sync token expired": the caller lists the collection instead.
   bool Changes(const QUrl &collection, const QByteArray &token, std::vector<TDavItem> &changed,
                QStringList &removed, QByteArray &newToken, TDavError &error);
-  // The cards by multiget, in batches of 250 with up to 4 in flight, in any order; an href the
-  // server answers 404 for is left out.
-  std::vector<TDavCard> Fetch(const QUrl &collection, const QStringList &hrefs, TDavError &error);
-  // PUT text/vcard: ifMatch empty -> If-None-Match: * (create only), else If-Match: ifMatch.
-  // Returns the new ETag from the answer, empty when the server sends none (then re-list).
-  // 412 -> dfPrecondition.
-  QByteArray Put(const QString &href, const QByteArray &card, const QByteArray &ifMatch,
+  // The items by multiget, in batches of up to 250 with up to 4 in flight, fewer and smaller
+  // while the server is slow to answer (fetch_pace.h), in any order; an href the server answers
+  // 404 for is left out. Cut off (a failure, a cancel), no new batch starts and the items of the
+  // batches answered until then come back with the error.
+  std::vector<TDavResource> Fetch(const QUrl &collection, const QStringList &hrefs,
+                                  TDavError &error);
+  // PUT of the protocol's media type: ifMatch empty -> If-None-Match: * (create only), else
+  // If-Match: ifMatch. Returns the new ETag from the answer, empty when the server sends none
+  // (then re-list). 412 -> dfPrecondition.
+  QByteArray Put(const QString &href, const QByteArray &data, const QByteArray &ifMatch,
                  TDavError &error);
-  // Several PUTs, up to 4 in flight; done(index, etag, error) for each as it completes, in
-  // completion order. No new one starts once cancelled (those report dfCancelled).
+  // Several PUTs (href, data, ifMatch), up to 4 in flight; done(index, etag, error) for each as
+  // it completes, in completion order. No new one starts once cancelled (those report
+  // dfCancelled).
   void PutMany(const std::vector<std::tuple<QString, QByteArray, QByteArray>> &puts,
                const std::function<void(size_t index, const QByteArray &etag,
                                         const TDavError &error)> &done);
@@ -125,21 +81,15 @@ public:
   bool Delete(const QString &href, const QByteArray &ifMatch, TDavError &error);
 
   // The href against the server URL.
-  QUrl Resolve(const QString &href) const;
-
-  struct TRequest;
-  struct TAnswer;
+  QUrl Resolve(const QString &href) const { return transport_.Resolve(href); }
 
 private:
-  void Run(std::vector<TRequest> &requests, size_t inFlight,
-           const std::function<void(size_t, TAnswer &)> &finished);
-  TAnswer RunOne(TRequest request);
+  TDavRequest PutRequest(const QString &href, const QByteArray &data,
+                         const QByteArray &ifMatch) const;
 
-  TDavAccount Account;
-  std::unique_ptr<QNetworkAccessManager> Manager;
-  std::function<bool()> Cancelled;
-  std::function<void(qint64, qint64)> Progress;
-  int IdleTimeout = 60000;
+  TDavTransport transport_;
+  const TDavProtocol &protocol_;
+  std::function<void(qint64, qint64)> progress_;
 };
 
 } // namespace kel

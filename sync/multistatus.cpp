@@ -3,10 +3,23 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 namespace kel {
 
 const QString kDavNamespace = QStringLiteral("DAV:");
-const QString kCardDavNamespace = QStringLiteral("urn:ietf:params:xml:ns:carddav");
+
+bool TDavResponse::HasType(const TDavProperty &type) const {
+  return std::find(Types.begin(), Types.end(), type) != Types.end();
+}
+
+QByteArray TDavResponse::Value(const TDavProperty &name) const {
+  for (const TDavValue &value : Values) {
+    if (value.Name == name)
+      return value.Text;
+  }
+  return {};
+}
 
 namespace {
 
@@ -14,8 +27,8 @@ bool IsDav(const QXmlStreamReader &reader, QStringView name) {
   return reader.namespaceUri() == kDavNamespace && reader.name() == name;
 }
 
-bool IsCardDav(const QXmlStreamReader &reader, QStringView name) {
-  return reader.namespaceUri() == kCardDavNamespace && reader.name() == name;
+TDavProperty NameOf(const QXmlStreamReader &reader) {
+  return {reader.namespaceUri().toString(), reader.name().toString()};
 }
 
 // "HTTP/1.1 404 Not Found" -> 404; 0 when there is no three-digit code after the version.
@@ -45,38 +58,99 @@ QString FirstHref(QXmlStreamReader &reader) {
   return href;
 }
 
+// A property outside DAV:: the first href among its children, else all of its text.
+TDavValue ReadValue(QXmlStreamReader &reader) {
+  TDavValue value;
+  value.Name = NameOf(reader);
+  QString text, href;
+  for (int depth = 1; depth > 0 && !reader.atEnd();) {
+    switch (reader.readNext()) {
+    case QXmlStreamReader::StartElement:
+      if (depth == 1 && IsDav(reader, u"href")) {
+        value.IsHref = true;
+        const QString found = Text(reader).trimmed();
+        if (href.isEmpty())
+          href = found;
+      } else {
+        ++depth;
+      }
+      break;
+    case QXmlStreamReader::EndElement:
+      --depth;
+      break;
+    case QXmlStreamReader::Characters:
+      text += reader.text();
+      break;
+    default:
+      break;
+    }
+  }
+  value.Text = (value.IsHref ? href : text).toUtf8();
+  return value;
+}
+
 // The properties of one propstat's <prop>, before its status says whether they count.
 struct TProps {
-  QByteArray ETag, AddressData, SyncToken;
-  bool IsCollection = false, IsAddressBook = false;
-  QString DisplayName, CurrentUserPrincipal, AddressbookHomeSet;
+  QByteArray ETag, SyncToken;
+  bool IsCollection = false;
+  std::vector<TDavProperty> Types;
+  QString DisplayName, CurrentUserPrincipal;
+  std::vector<TDavValue> Values;
 };
+
+void ReadResourceType(QXmlStreamReader &reader, TProps &props) {
+  while (reader.readNextStartElement()) {
+    if (IsDav(reader, u"collection"))
+      props.IsCollection = true;
+    else
+      props.Types.push_back(NameOf(reader));
+    reader.skipCurrentElement();
+  }
+}
 
 void ReadProp(QXmlStreamReader &reader, TProps &props) {
   while (reader.readNextStartElement()) {
-    if (IsDav(reader, u"getetag")) {
+    if (reader.namespaceUri() != kDavNamespace)
+      props.Values.push_back(ReadValue(reader));
+    else if (reader.name() == u"getetag")
       props.ETag = Text(reader).trimmed().toUtf8();
-    } else if (IsCardDav(reader, u"address-data")) {
-      props.AddressData = Text(reader).toUtf8();
-    } else if (IsDav(reader, u"resourcetype")) {
-      while (reader.readNextStartElement()) {
-        if (IsDav(reader, u"collection"))
-          props.IsCollection = true;
-        else if (IsCardDav(reader, u"addressbook"))
-          props.IsAddressBook = true;
-        reader.skipCurrentElement();
-      }
-    } else if (IsDav(reader, u"displayname")) {
+    else if (reader.name() == u"resourcetype")
+      ReadResourceType(reader, props);
+    else if (reader.name() == u"displayname")
       props.DisplayName = Text(reader);
-    } else if (IsDav(reader, u"current-user-principal")) {
+    else if (reader.name() == u"current-user-principal")
       props.CurrentUserPrincipal = FirstHref(reader);
-    } else if (IsCardDav(reader, u"addressbook-home-set")) {
-      props.AddressbookHomeSet = FirstHref(reader);
-    } else if (IsDav(reader, u"sync-token")) {
+    else if (reader.name() == u"sync-token")
       props.SyncToken = Text(reader).trimmed().toUtf8();
-    } else {
+    else
       reader.skipCurrentElement();
-    }
+  }
+}
+
+// A 2xx propstat's properties into the response: a later non-empty one wins.
+void Merge(TProps &props, TDavResponse &response) {
+  if (!props.ETag.isEmpty())
+    response.ETag = props.ETag;
+  if (!props.SyncToken.isEmpty())
+    response.SyncToken = props.SyncToken;
+  if (!props.DisplayName.isEmpty())
+    response.DisplayName = props.DisplayName;
+  if (!props.CurrentUserPrincipal.isEmpty())
+    response.CurrentUserPrincipal = props.CurrentUserPrincipal;
+  response.IsCollection = response.IsCollection || props.IsCollection;
+  for (TDavProperty &type : props.Types) {
+    if (!response.HasType(type))
+      response.Types.push_back(std::move(type));
+  }
+  for (TDavValue &value : props.Values) {
+    if (value.Text.isEmpty())
+      continue;
+    const auto same = std::find_if(response.Values.begin(), response.Values.end(),
+                                   [&](const TDavValue &kept) { return kept.Name == value.Name; });
+    if (same != response.Values.end())
+      *same = std::move(value);
+    else
+      response.Values.push_back(std::move(value));
   }
 }
 
@@ -104,20 +178,7 @@ void ReadPropstat(QXmlStreamReader &reader, TDavResponse &response, int &firstSt
     found = true;
     firstStatus = status;
   }
-  if (!props.ETag.isEmpty())
-    response.ETag = props.ETag;
-  if (!props.AddressData.isEmpty())
-    response.AddressData = props.AddressData;
-  if (!props.SyncToken.isEmpty())
-    response.SyncToken = props.SyncToken;
-  if (!props.DisplayName.isEmpty())
-    response.DisplayName = props.DisplayName;
-  if (!props.CurrentUserPrincipal.isEmpty())
-    response.CurrentUserPrincipal = props.CurrentUserPrincipal;
-  if (!props.AddressbookHomeSet.isEmpty())
-    response.AddressbookHomeSet = props.AddressbookHomeSet;
-  response.IsCollection = response.IsCollection || props.IsCollection;
-  response.IsAddressBook = response.IsAddressBook || props.IsAddressBook;
+  Merge(props, response);
 }
 
 TDavResponse ReadResponse(QXmlStreamReader &reader) {
@@ -180,22 +241,29 @@ std::optional<TMultistatus> ReadMultistatus(const QByteArray &xml, QString *why)
 
 namespace {
 
-// A writer with d: for DAV: and card: for CardDAV declared on the root.
+// A writer with d: for DAV: and c, c1, c2... for the other namespaces of the names given
+// declared on the root (those of a request's flavour).
 struct TWriter {
   QByteArray Bytes;
   QXmlStreamWriter Xml{&Bytes};
 
-  explicit TWriter(const QString &rootNamespace, const QString &root) {
+  TWriter(const TDavProperty &root, const std::vector<TDavProperty> &used = {}) {
     Xml.writeStartDocument();
     Xml.writeNamespace(kDavNamespace, QStringLiteral("d"));
-    Xml.writeNamespace(kCardDavNamespace, QStringLiteral("card"));
-    Xml.writeStartElement(rootNamespace, root);
+    QStringList others;
+    for (const TDavProperty &name : used) {
+      if (!name.first.isEmpty() && name.first != kDavNamespace && !others.contains(name.first))
+        others << name.first;
+    }
+    for (qsizetype i = 0; i < others.size(); ++i)
+      Xml.writeNamespace(others[i], i == 0 ? QStringLiteral("c") : QStringLiteral("c%1").arg(i));
+    Xml.writeStartElement(root.first, root.second);
   }
-  void Empty(const QString &ns, const QString &name) { Xml.writeEmptyElement(ns, name); }
-  // CRs written as references: a parser turns a raw CR LF into LF (and vCards end lines in
-  // CR LF).
-  void Text(const QString &ns, const QString &name, const QString &text) {
-    Xml.writeStartElement(ns, name);
+  void Empty(const TDavProperty &name) { Xml.writeEmptyElement(name.first, name.second); }
+  // CRs written as references: a parser turns a raw CR LF into LF (and the items of the text
+  // formats end their lines in CR LF).
+  void Text(const TDavProperty &name, const QString &text) {
+    Xml.writeStartElement(name.first, name.second);
     const QStringList parts = text.split(u'\r');
     for (qsizetype i = 0; i < parts.size(); ++i) {
       if (i > 0)
@@ -205,7 +273,7 @@ struct TWriter {
     }
     Xml.writeEndElement();
   }
-  void Start(const QString &ns, const QString &name) { Xml.writeStartElement(ns, name); }
+  void Start(const TDavProperty &name) { Xml.writeStartElement(name.first, name.second); }
   void End() { Xml.writeEndElement(); }
   QByteArray Done() {
     Xml.writeEndDocument();
@@ -213,60 +281,65 @@ struct TWriter {
   }
 };
 
-const QString D = kDavNamespace;
-const QString C = kCardDavNamespace;
+TDavProperty Dav(const char *name) { return {kDavNamespace, QString::fromLatin1(name)}; }
 
 void WriteStatus(TWriter &writer, int status) {
-  writer.Text(D, "status",
-              QStringLiteral("HTTP/1.1 %1 %2")
-                  .arg(status)
-                  .arg(status == 200   ? QStringLiteral("OK")
-                       : status == 404 ? QStringLiteral("Not Found")
-                                       : QStringLiteral("Status")));
+  writer.Text(Dav("status"), QStringLiteral("HTTP/1.1 %1 %2")
+                                 .arg(status)
+                                 .arg(status == 200   ? QStringLiteral("OK")
+                                      : status == 404 ? QStringLiteral("Not Found")
+                                                      : QStringLiteral("Status")));
+}
+
+void WriteProps(TWriter &writer, const TDavResponse &response) {
+  if (!response.ETag.isEmpty())
+    writer.Text(Dav("getetag"), QString::fromUtf8(response.ETag));
+  if (response.IsCollection || !response.Types.empty()) {
+    writer.Start(Dav("resourcetype"));
+    if (response.IsCollection)
+      writer.Empty(Dav("collection"));
+    for (const TDavProperty &type : response.Types)
+      writer.Empty(type);
+    writer.End();
+  }
+  if (!response.DisplayName.isEmpty())
+    writer.Text(Dav("displayname"), response.DisplayName);
+  if (!response.CurrentUserPrincipal.isEmpty()) {
+    writer.Start(Dav("current-user-principal"));
+    writer.Text(Dav("href"), response.CurrentUserPrincipal);
+    writer.End();
+  }
+  if (!response.SyncToken.isEmpty())
+    writer.Text(Dav("sync-token"), QString::fromUtf8(response.SyncToken));
+  for (const TDavValue &value : response.Values) {
+    if (!value.IsHref) {
+      writer.Text(value.Name, QString::fromUtf8(value.Text));
+      continue;
+    }
+    writer.Start(value.Name);
+    writer.Text(Dav("href"), QString::fromUtf8(value.Text));
+    writer.End();
+  }
 }
 
 } // namespace
 
 QByteArray WriteMultistatus(const TMultistatus &multistatus) {
-  TWriter writer(D, "multistatus");
+  // Other namespaces are declared where they are used: any URI an answer read held is written
+  // back as the writer knows how.
+  TWriter writer(Dav("multistatus"));
   for (const TDavResponse &response : multistatus.Responses) {
-    writer.Start(D, "response");
-    writer.Text(D, "href", response.Href);
-    const bool props = !response.ETag.isEmpty() || !response.AddressData.isEmpty() ||
-                       response.IsCollection || response.IsAddressBook ||
-                       !response.DisplayName.isEmpty() ||
-                       !response.CurrentUserPrincipal.isEmpty() ||
-                       !response.AddressbookHomeSet.isEmpty() || !response.SyncToken.isEmpty();
+    writer.Start(Dav("response"));
+    writer.Text(Dav("href"), response.Href);
+    const bool props = !response.ETag.isEmpty() || response.IsCollection ||
+                       !response.Types.empty() || !response.DisplayName.isEmpty() ||
+                       !response.CurrentUserPrincipal.isEmpty() || !response.SyncToken.isEmpty() ||
+                       !response.Values.empty();
     const bool success = response.Status >= 200 && response.Status <= 299;
     if (props) {
-      writer.Start(D, "propstat");
-      writer.Start(D, "prop");
-      if (!response.ETag.isEmpty())
-        writer.Text(D, "getetag", QString::fromUtf8(response.ETag));
-      if (!response.AddressData.isEmpty())
-        writer.Text(C, "address-data", QString::fromUtf8(response.AddressData));
-      if (response.IsCollection || response.IsAddressBook) {
-        writer.Start(D, "resourcetype");
-        if (response.IsCollection)
-          writer.Empty(D, "collection");
-        if (response.IsAddressBook)
-          writer.Empty(C, "addressbook");
-        writer.End();
-      }
-      if (!response.DisplayName.isEmpty())
-        writer.Text(D, "displayname", response.DisplayName);
-      if (!response.CurrentUserPrincipal.isEmpty()) {
-        writer.Start(D, "current-user-principal");
-        writer.Text(D, "href", response.CurrentUserPrincipal);
-        writer.End();
-      }
-      if (!response.AddressbookHomeSet.isEmpty()) {
-        writer.Start(C, "addressbook-home-set");
-        writer.Text(D, "href", response.AddressbookHomeSet);
-        writer.End();
-      }
-      if (!response.SyncToken.isEmpty())
-        writer.Text(D, "sync-token", QString::fromUtf8(response.SyncToken));
+      writer.Start(Dav("propstat"));
+      writer.Start(Dav("prop"));
+      WriteProps(writer, response);
       writer.End();
       WriteStatus(writer, success ? response.Status : 200);
       writer.End();
@@ -277,61 +350,55 @@ QByteArray WriteMultistatus(const TMultistatus &multistatus) {
     writer.End();
   }
   if (!multistatus.SyncToken.isEmpty())
-    writer.Text(D, "sync-token", QString::fromUtf8(multistatus.SyncToken));
+    writer.Text(Dav("sync-token"), QString::fromUtf8(multistatus.SyncToken));
   return writer.Done();
 }
 
 QByteArray PropfindBody(const std::vector<TDavProperty> &properties) {
-  TWriter writer(D, "propfind");
-  writer.Start(D, "prop");
-  for (const auto &[ns, name] : properties)
-    writer.Empty(ns, name);
+  TWriter writer(Dav("propfind"), properties);
+  writer.Start(Dav("prop"));
+  for (const TDavProperty &property : properties)
+    writer.Empty(property);
   writer.End();
   return writer.Done();
 }
 
 QByteArray EtagPropfindBody() {
-  return PropfindBody({{D, "getetag"}, {D, "resourcetype"}, {D, "sync-token"}});
-}
-
-QByteArray DiscoveryPropfindBody() {
-  return PropfindBody({{D, "resourcetype"},
-                       {D, "displayname"},
-                       {D, "current-user-principal"},
-                       {C, "addressbook-home-set"}});
+  return PropfindBody({Dav("getetag"), Dav("resourcetype"), Dav("sync-token")});
 }
 
 QByteArray SyncCollectionBody(const QByteArray &token) {
-  TWriter writer(D, "sync-collection");
-  writer.Text(D, "sync-token", QString::fromUtf8(token));
-  writer.Text(D, "sync-level", "1");
-  writer.Start(D, "prop");
-  writer.Empty(D, "getetag");
+  TWriter writer(Dav("sync-collection"));
+  writer.Text(Dav("sync-token"), QString::fromUtf8(token));
+  writer.Text(Dav("sync-level"), QStringLiteral("1"));
+  writer.Start(Dav("prop"));
+  writer.Empty(Dav("getetag"));
   writer.End();
   return writer.Done();
 }
 
-QByteArray MultigetBody(const QStringList &hrefs) {
-  TWriter writer(C, "addressbook-multiget");
-  writer.Start(D, "prop");
-  writer.Empty(D, "getetag");
-  writer.Empty(C, "address-data");
+QByteArray MultigetBody(const TDavProperty &report, const TDavProperty &data,
+                        const QStringList &hrefs) {
+  TWriter writer(report, {report, data});
+  writer.Start(Dav("prop"));
+  writer.Empty(Dav("getetag"));
+  writer.Empty(data);
   writer.End();
   for (const QString &href : hrefs)
-    writer.Text(D, "href", href);
+    writer.Text(Dav("href"), href);
   return writer.Done();
 }
 
-QByteArray MakeAddressBookBody(const QString &displayName) {
-  TWriter writer(D, "mkcol");
-  writer.Start(D, "set");
-  writer.Start(D, "prop");
-  writer.Start(D, "resourcetype");
-  writer.Empty(D, "collection");
-  writer.Empty(C, "addressbook");
+QByteArray MakeCollectionBody(const TDavProperty &type, const QString &displayName) {
+  TWriter writer(Dav("mkcol"), {type});
+  writer.Start(Dav("set"));
+  writer.Start(Dav("prop"));
+  writer.Start(Dav("resourcetype"));
+  writer.Empty(Dav("collection"));
+  writer.Empty(type);
   writer.End();
   if (!displayName.isEmpty())
-    writer.Text(D, "displayname", displayName);
+    writer.Text(Dav("displayname"), displayName);
   writer.End();
   writer.End();
   return writer.Done();

@@ -1,11 +1,14 @@
 #pragma once
-// WebDAV multistatus answers (RFC 4918) as CardDAV servers send them, and the request bodies
-// the client sends: pure XML on Qt Core, no network.
+// WebDAV multistatus answers (RFC 4918, RFC 6578) and the request bodies the client sends: pure
+// XML on Qt Core, no network, no word of any one flavour: a flavour's properties (an item's
+// data, a home set, a collection's type) are kept by their names, for its protocol object to
+// pick out (dav_protocol.h).
 //
-// Elements are told apart by namespace URI, never by prefix: DAV: for WebDAV and
-// urn:ietf:params:xml:ns:carddav for CardDAV; anything else (Apple's getctag and the like) is
-// skipped. Hrefs are kept as the server wrote them (trimmed, not percent-decoded), ETags as
-// written, quotes included.
+// Elements are told apart by namespace URI, never by prefix. The DAV: properties the sync uses
+// are read into their own fields; other DAV: properties are skipped; a property of any other
+// namespace is kept as a value: the first DAV:href inside it (a home set), else its text.
+// Hrefs are kept as the server wrote them (trimmed, not percent-decoded), ETags as written,
+// quotes included.
 
 #include <QByteArray>
 #include <QString>
@@ -17,6 +20,19 @@
 
 namespace kel {
 
+// A property's or element's name: namespace URI and local name.
+using TDavProperty = std::pair<QString, QString>;
+
+extern const QString kDavNamespace; // "DAV:"
+
+// A property outside DAV: as read: its text (UTF-8), or the first href it holds.
+struct TDavValue {
+  TDavProperty Name;
+  QByteArray Text;
+  bool IsHref = false;
+  bool operator==(const TDavValue &) const = default;
+};
+
 // One <response> of a multistatus. The properties come from the propstats whose status is 2xx
 // (a propstat without a status counts as 200); a 404 propstat (property not there) adds nothing.
 struct TDavResponse {
@@ -26,13 +42,16 @@ struct TDavResponse {
   // propstat, else that of the first propstat; 0 when none is given.
   int Status = 0;
   QByteArray ETag;
-  QByteArray AddressData; // the card, UTF-8
   bool IsCollection = false;
-  bool IsAddressBook = false;
+  std::vector<TDavProperty> Types; // the other members of resourcetype
   QString DisplayName;
-  QString CurrentUserPrincipal; // its href
-  QString AddressbookHomeSet;   // the first href
-  QByteArray SyncToken;         // the collection's own sync-token property
+  QString CurrentUserPrincipal;  // its href
+  QByteArray SyncToken;          // the collection's own sync-token property
+  std::vector<TDavValue> Values; // non-empty, one per name, in the order first read
+
+  bool HasType(const TDavProperty &type) const;
+  // The text of a value (empty when there is none).
+  QByteArray Value(const TDavProperty &name) const;
 };
 
 struct TMultistatus {
@@ -48,25 +67,18 @@ std::optional<TMultistatus> ReadMultistatus(const QByteArray &xml, QString *why 
 // trip); ReadMultistatus reads back what it was given.
 QByteArray WriteMultistatus(const TMultistatus &multistatus);
 
-// A property to ask for: namespace URI and local name.
-using TDavProperty = std::pair<QString, QString>;
-
-extern const QString kDavNamespace;     // "DAV:"
-extern const QString kCardDavNamespace; // "urn:ietf:params:xml:ns:carddav"
-
 // A PROPFIND body asking for these properties.
 QByteArray PropfindBody(const std::vector<TDavProperty> &properties);
 // getetag, resourcetype and sync-token: a collection's listing.
 QByteArray EtagPropfindBody();
-// resourcetype, displayname, current-user-principal and addressbook-home-set: discovery.
-QByteArray DiscoveryPropfindBody();
 // A sync-collection REPORT (RFC 6578, sync-level 1) from the token (empty: the initial sync),
 // asking for getetag.
 QByteArray SyncCollectionBody(const QByteArray &token);
-// An addressbook-multiget REPORT for these hrefs (XML-escaped), asking for getetag and
-// address-data.
-QByteArray MultigetBody(const QStringList &hrefs);
-// An extended MKCOL body (RFC 5689) making an address book with this display name.
-QByteArray MakeAddressBookBody(const QString &displayName);
+// A multiget REPORT (the report element given) for these hrefs (XML-escaped), asking for
+// getetag and the data property.
+QByteArray MultigetBody(const TDavProperty &report, const TDavProperty &data,
+                        const QStringList &hrefs);
+// An extended MKCOL body (RFC 5689) making a collection of this type with this display name.
+QByteArray MakeCollectionBody(const TDavProperty &type, const QString &displayName);
 
 } // namespace kel

@@ -3,15 +3,15 @@
 #include "book/book_find.h"
 #include "book/book_session.h"
 #include "book/record_book.h"
-#include "core/checked_writer.h"
 #include "core/raised_error.h"
 #include "exchange/contact_fields.h"
 #include "sync/card_kind.h"
+#include "sync/carddav_protocol.h"
+#include "sync/dav_client.h"
 #include "sync/sync_rules.h"
+#include "sync/sync_undo.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -79,49 +79,6 @@ bool ListCards(TDavClient &client, const QUrl &collection, const TSyncState &sta
   return true;
 }
 
-// The state a sync started from, kept beside the state when the sync changed the book, with the
-// book's size and SHA-256 from before: a book put back to exactly that (the sync's step undone,
-// or its backup restored) syncs from this state again, so that what the undone sync brought in
-// is fetched again instead of deleted on the server. The file: one line "kelvadore-sync-undo 1
-// SIZE HASH", then the state as the state file holds it.
-struct TSyncUndo {
-  qint64 BookSize = -1;
-  QByteArray BookHash;
-  TSyncState State;
-};
-const QByteArray kUndoFormat = "kelvadore-sync-undo 1";
-
-QString UndoPath(const QString &statePath) { return statePath + QStringLiteral(".undo"); }
-
-QByteArray HashOfFile(const QString &path) {
-  QFile file(path);
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-    return QByteArray();
-  return hash.result().toHex();
-}
-
-bool ReadUndo(const QString &path, TSyncUndo &undo) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return false;
-  const QByteArray bytes = file.readAll();
-  const qsizetype end = bytes.indexOf('\n');
-  const QList<QByteArray> head = bytes.left(end).split(' ');
-  if (end < 0 || head.size() != 4 || head[0] + ' ' + head[1] != kUndoFormat)
-    return false;
-  bool number = false;
-  undo.BookSize = head[2].toLongLong(&number);
-  undo.BookHash = head[3];
-  return number && ParseSyncState(bytes.mid(end + 1), undo.State) == TStateRead::srRead;
-}
-
-void WriteUndo(const QString &path, const TSyncUndo &undo) {
-  const QByteArray bytes = kUndoFormat + ' ' + QByteArray::number(undo.BookSize) + ' ' +
-                           undo.BookHash + '\n' + SyncStateBytes(undo.State);
-  WriteWholeFile(path, [&bytes](QIODevice *device) { return WriteAll(device, bytes); });
-}
-
 // The book's edits of a plan: removals from the last line up, then the filing.
 void ApplyToBook(TRecordBook &book, TSyncPlan &plan) {
   std::sort(plan.Remove.begin(), plan.Remove.end(), std::greater<int>());
@@ -131,14 +88,31 @@ void ApplyToBook(TRecordBook &book, TSyncPlan &plan) {
   FileAddressEntries(book, QList<TRecordFields>(plan.File.begin(), plan.File.end()), skipped);
 }
 
+// The client's account: the book's, with the password.
+TDavAccount DavAccountOf(const TSyncAccount &account, const QString &password) {
+  TDavAccount dav;
+  dav.Server = account.Server;
+  dav.User = account.User;
+  dav.Password = password;
+  dav.TrustedFingerprint = account.TrustedFingerprint;
+  dav.PlainHttpAccepted = account.PlainHttpAccepted;
+  return dav;
+}
+
+void Configure(TDavClient &client, const TSyncCallbacks &callbacks) {
+  if (callbacks.Cancelled)
+    client.SetCancel(callbacks.Cancelled);
+  if (callbacks.IdleTimeoutMs > 0)
+    client.SetIdleTimeout(callbacks.IdleTimeoutMs);
+}
+
 class TSyncRun {
 public:
   TSyncRun(TBookSession &session, const TSyncAccount &account, const QString &password,
            const TSyncCallbacks &callbacks)
       : session_(session), account_(account), callbacks_(callbacks),
-        client_(DavAccountOf(account, password)) {
-    if (callbacks.Cancelled)
-      client_.SetCancel(callbacks.Cancelled);
+        client_(DavAccountOf(account, password), CardDavProtocol()) {
+    Configure(client_, callbacks);
   }
 
   TSyncResult Run(std::function<TAnswer()> retry) {
@@ -186,17 +160,21 @@ private:
       client_.SetProgress([this](qint64 done, qint64 total) {
         Say(QStringLiteral("Fetching cards"), done, total);
       });
-      const std::vector<TDavCard> fetched = client_.Fetch(collection, wanted, result_.Error);
+      const std::vector<TDavResource> fetched = client_.Fetch(collection, wanted, result_.Error);
       client_.SetProgress({});
-      if (result_.Error || Stopped())
+      cutOff_ = Stopped();
+      if (cutOff_ && fetched.empty())
         return QString();
-      for (const QString &href : wanted)
+      // Cut off, the cards not fetched stay listed as not fetched: left alone for the next sync.
+      for (const QString &href : cutOff_ ? QStringList() : wanted)
         cards.remove(href); // gone since the listing, unless fetched
-      for (const TDavCard &card : fetched)
-        cards.insert(card.Href, TServerItem{card.ETag, card.Text, true});
+      for (const TDavResource &card : fetched)
+        cards.insert(card.Href, TServerItem{card.ETag, card.Data, true});
     }
     plan_ = PlanSync(CardKind(), SyncEntries(book), old_, cards, FolderOf(collection));
     plan_.State.SyncToken = token_;
+    if (cutOff_)
+      KeepFetchedOnly();
     static_cast<TSyncTally &>(result_) = plan_;
     planned_ = true;
     if (!plan_.BookChanges())
@@ -225,8 +203,17 @@ private:
     sinceWrite_.start();
   }
 
+  // A sync cut off while fetching makes no server change: what it would have sent stays marked
+  // as sent in the state, which the next sync resolves as it does for any cut-off sync, and the
+  // state keeps the token from before so that the next sync lists the changes again.
+  void KeepFetchedOnly() {
+    plan_.Server.clear();
+    plan_.Sent = plan_.ChangedThere = plan_.DeletedThere = 0;
+    plan_.State.SyncToken = old_.SyncToken;
+  }
+
   void AfterSave() {
-    if (!planned_ || result_.Error)
+    if (!planned_ || (result_.Error && !cutOff_))
       return;
     TSyncState &state = plan_.State;
     // The token stays the old one until the server's changes are made: a sync cut off before
@@ -332,27 +319,17 @@ private:
   QByteArray bookHash_;
   TSyncPlan plan_;
   bool planned_ = false;
+  bool cutOff_ = false;     // the fetch was cut off: only what was fetched is filed
   QSet<QString> confirmed_; // hrefs of the server changes made
   TSyncResult result_;
 };
 
 } // namespace
 
-TDavAccount DavAccountOf(const TSyncAccount &account, const QString &password) {
-  TDavAccount dav;
-  dav.Server = account.Server;
-  dav.User = account.User;
-  dav.Password = password;
-  dav.TrustedFingerprint = account.TrustedFingerprint;
-  dav.PlainHttpAccepted = account.PlainHttpAccepted;
-  return dav;
-}
-
-std::vector<TDavCollection> FindAddressBooks(const TDavAccount &account, TDavError &error,
-                                             const TSyncCallbacks &callbacks) {
-  TDavClient client(account);
-  if (callbacks.Cancelled)
-    client.SetCancel(callbacks.Cancelled);
+std::vector<TDavCollection> FindAddressBooks(const TSyncAccount &account, const QString &password,
+                                             TDavError &error, const TSyncCallbacks &callbacks) {
+  TDavClient client(DavAccountOf(account, password), CardDavProtocol());
+  Configure(client, callbacks);
   return client.Discover(error);
 }
 
@@ -392,46 +369,6 @@ TSyncResult SyncBook(TBookSession &session, const TSyncAccount &account, const Q
                      const TSyncCallbacks &callbacks, std::function<TAnswer()> retry) {
   TSyncRun run(session, account, password, callbacks);
   return run.Run(std::move(retry));
-}
-
-QString TSyncResult::Summary() const {
-  QStringList lines;
-  const auto add = [&lines](int count, const char *one, const char *many) {
-    if (count > 0)
-      lines << QString::fromLatin1(count == 1 ? one : many).arg(count);
-  };
-  add(Fetched, "%1 card fetched from the server", "%1 cards fetched from the server");
-  add(Sent, "%1 record sent to the server", "%1 records sent to the server");
-  add(ChangedHere, "%1 record changed from its card", "%1 records changed from their cards");
-  add(ChangedThere, "%1 card changed from its record", "%1 cards changed from their records");
-  add(DeletedHere, "%1 record deleted (its card was deleted)",
-      "%1 records deleted (their cards were deleted)");
-  add(DeletedThere, "%1 card deleted (its record was deleted)",
-      "%1 cards deleted (their records were deleted)");
-  add(KeptTwice, "%1 record changed on both sides: both versions kept",
-      "%1 records changed on both sides: both versions kept");
-  add(NotMade, "%1 card changed on the server during the sync: left for the next sync",
-      "%1 cards changed on the server during the sync: left for the next sync");
-  add(static_cast<int>(Unreadable.size()), "%1 card could not be read and was left alone",
-      "%1 cards could not be read and were left alone");
-  const bool nothingDone = lines.isEmpty();
-  if (StateRebuilt)
-    lines << QStringLiteral("Records and cards were paired by their content");
-  if (SyncUndone)
-    lines << QStringLiteral("The last sync was undone in the book: the server kept its cards");
-  if (nothingDone)
-    lines.prepend(QStringLiteral("The book and the server already agreed"));
-  return lines.join(QLatin1Char('\n'));
-}
-
-QString TSyncResult::Reason() const {
-  if (!Answer.Error.isEmpty())
-    return Answer.Error;
-  if (Error)
-    return Error.Message;
-  if (Answer.Question)
-    return QStringLiteral("The book is in use by another copy of the program");
-  return QString();
 }
 
 } // namespace kel

@@ -1,17 +1,21 @@
 #pragma once
 // A sync of the book's address entries with the CardDAV collection of the book's account, for
-// the window and the command line alike: the account set up by discovery, then syncs, each one
-// change cycle of the book under its lock and, when the book changes, one undo step.
+// the window and the command line alike (all they call of sync/, with the account files of
+// sync_state.h): the account set up by discovery, then syncs, each one change cycle of the book
+// under its lock and, when the book changes, one undo step.
 //
 // Order of work, so that a sync cut off anywhere loses and doubles nothing: the server's cards
 // are listed (sync-collection from the last token, else PROPFIND), the changed ones fetched by
 // multiget, the plan made (sync_rules.h), the book changed and saved, the state written with
 // every server change marked as sent, then the changes made on the server, the state written
 // again as they are confirmed (every second, or less often as the state grows: never more than
-// a tenth of the time) and at the end.
+// a tenth of the time) and at the end. A sync cut off while fetching (a failure, a cancel) still
+// files the cards fetched until then and records them in the state, with the token from before
+// and no server change made: the next sync lists again and fetches only what is missing.
 
 #include "book/answer.h"
-#include "sync/dav_client.h"
+#include "sync/dav_discovery.h"
+#include "sync/dav_error.h"
 #include "sync/sync_rules.h"
 #include "sync/sync_state.h"
 
@@ -28,6 +32,7 @@ class TBookSession;
 struct TSyncCallbacks {
   std::function<bool()> Cancelled; // polled; true stops
   std::function<void(const QString &what, qint64 done, qint64 total)> Progress; // optional
+  int IdleTimeoutMs = 0; // a request's limit of silence; 0: the client's own (60 s)
 };
 
 // What a sync did, for the closing notice and the command line's exit code.
@@ -46,11 +51,10 @@ struct TSyncResult : TSyncTally {
   QString Reason() const;
 };
 
-// The account of the book, and the client's account with the password.
-TDavAccount DavAccountOf(const TSyncAccount &account, const QString &password);
-
-// Discovery for a first sync: the address books of the user at the URL.
-std::vector<TDavCollection> FindAddressBooks(const TDavAccount &account, TDavError &error,
+// Discovery for a first sync: the address books of the account's user at its server URL (its
+// collection not yet set).
+std::vector<TDavCollection> FindAddressBooks(const TSyncAccount &account, const QString &password,
+                                             TDavError &error,
                                              const TSyncCallbacks &callbacks = {});
 
 // The collection among found that the user named: a display name or a URL (absolute, or a

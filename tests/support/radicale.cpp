@@ -1,5 +1,6 @@
 #include "tests/support/radicale.h"
 
+#include "sync/carddav_protocol.h"
 #include "sync/multistatus.h"
 
 #include <QDeadlineTimer>
@@ -136,8 +137,8 @@ bool TRadicale::MakeAddressBook(const QString &name, const QString &displayName)
   request.setRawHeader("Authorization",
                        "Basic " + (QByteArray(kUser) + ':' + kPassword).toBase64());
   request.setRawHeader("Content-Type", "application/xml; charset=utf-8");
-  QNetworkReply *reply =
-      manager.sendCustomRequest(request, "MKCOL", MakeAddressBookBody(displayName));
+  QNetworkReply *reply = manager.sendCustomRequest(
+      request, "MKCOL", MakeCollectionBody(CardDavProtocol().CollectionType(), displayName));
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   loop.exec();

@@ -2,7 +2,9 @@
 // answers as servers write them, and the rules that keep the password safe: no plain HTTP to
 // another machine, a certificate trusted only by its fingerprint.
 
+#include "sync/carddav_protocol.h"
 #include "sync/dav_client.h"
+#include "sync/fetch_pace.h"
 #include "sync/multistatus.h"
 #include "tests/support/radicale.h"
 
@@ -23,6 +25,8 @@ using namespace kel;
 using kel::test::TRadicale;
 
 namespace {
+
+const TDavProtocol &CardDav = CardDavProtocol();
 
 QByteArray Card(const QString &uid, const QString &name) {
   return QStringLiteral(
@@ -129,6 +133,7 @@ private slots:
   void readMultistatus_data();
   void readMultistatus();
   void multistatusRoundTrip();
+  void otherFlavourKept();
   void requestBodies();
   void loopbackHosts_data();
   void loopbackHosts();
@@ -137,6 +142,8 @@ private slots:
   void certificateTrust();
   void untrustedCertificateOverTls();
   void cancelAndIdleTimeout();
+  void fetchPace_data();
+  void fetchPace();
 
   void discovery();
   void roundTrip();
@@ -232,10 +239,12 @@ void TestDavClient::readMultistatus() {
   }
   QStringList got;
   for (const TDavResponse &response : read->Responses) {
-    QString flags = QString(response.IsCollection ? "c" : "") + (response.IsAddressBook ? "a" : "");
-    QString data = QString::fromUtf8(response.AddressData) + response.DisplayName;
+    QString flags = QString(response.IsCollection ? "c" : "") +
+                    (response.HasType(CardDav.CollectionType()) ? "a" : "");
+    QString data = QString::fromUtf8(response.Value(CardDav.DataProperty())) + response.DisplayName;
     if (!response.CurrentUserPrincipal.isEmpty())
-      data += "principal " + response.CurrentUserPrincipal + " home " + response.AddressbookHomeSet;
+      data += "principal " + response.CurrentUserPrincipal + " home " +
+              QString::fromUtf8(response.Value(CardDav.HomeSet()));
     got << QStringLiteral("%1|%2|%3|%4|%5")
                .arg(response.Href)
                .arg(response.Status)
@@ -251,14 +260,15 @@ void TestDavClient::multistatusRoundTrip() {
   card.Href = "/ann/book/a&b <c>.vcf";
   card.Status = 200;
   card.ETag = "\"e&1\"";
-  card.AddressData = Card("u1", "Zoë <Ünal> & Co");
+  card.Values = {{CardDav.DataProperty(), Card("u1", "Zoë <Ünal> & Co")}};
   TDavResponse gone;
   gone.Href = "/ann/book/gone.vcf";
   gone.Status = 404;
   TDavResponse book;
   book.Href = "/ann/book/";
   book.Status = 200;
-  book.IsCollection = book.IsAddressBook = true;
+  book.IsCollection = true;
+  book.Types = {CardDav.CollectionType()};
   book.DisplayName = "Ann's book";
   book.SyncToken = "http://x/sync/1";
   answer.Responses = {card, gone, book};
@@ -268,18 +278,44 @@ void TestDavClient::multistatusRoundTrip() {
   QCOMPARE(read->Responses.size(), size_t(3));
   QCOMPARE(read->Responses[0].Href, card.Href);
   QCOMPARE(read->Responses[0].ETag, card.ETag);
-  QCOMPARE(read->Responses[0].AddressData, card.AddressData);
+  QCOMPARE(read->Responses[0].Value(CardDav.DataProperty()), card.Values[0].Text);
   QCOMPARE(read->Responses[1].Status, 404);
-  QVERIFY(read->Responses[2].IsAddressBook);
+  QVERIFY(read->Responses[2].HasType(CardDav.CollectionType()));
   QCOMPARE(read->Responses[2].DisplayName, book.DisplayName);
   QCOMPARE(read->Responses[2].SyncToken, book.SyncToken);
   QCOMPARE(read->SyncToken, answer.SyncToken);
 }
 
+void TestDavClient::otherFlavourKept() {
+  // A CalDAV server's answers: its properties kept by name for its protocol to pick out; DAV:
+  // properties the client does not use skipped.
+  const QString cal = "urn:ietf:params:xml:ns:caldav";
+  const std::optional<TMultistatus> read = ReadMultistatus(R"(<d:multistatus xmlns:d="DAV:"
+  xmlns:cal="urn:ietf:params:xml:ns:caldav"><d:response><d:href>/cal/ann/work/</d:href>
+ <d:propstat><d:prop><d:resourcetype><d:collection/><cal:calendar/></d:resourcetype>
+  <cal:calendar-home-set> <d:href>/cal/ann/</d:href><d:href>/other/</d:href></cal:calendar-home-set>
+  <cal:calendar-data>BEGIN:VCALENDAR&#13;
+END:VCALENDAR</cal:calendar-data><d:owner><d:href>/p/ann/</d:href></d:owner>
+ </d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response></d:multistatus>)");
+  QVERIFY(read);
+  QCOMPARE(read->Responses.size(), size_t(1));
+  const TDavResponse &response = read->Responses[0];
+  QVERIFY(response.IsCollection);
+  QVERIFY(response.HasType({cal, "calendar"}));
+  QVERIFY(!response.HasType(CardDav.CollectionType()));
+  QCOMPARE(response.Value({cal, "calendar-home-set"}), QByteArray("/cal/ann/"));
+  QCOMPARE(response.Value({cal, "calendar-data"}), QByteArray("BEGIN:VCALENDAR\r\nEND:VCALENDAR"));
+  QCOMPARE(response.Values.size(), size_t(2));
+  const std::optional<TMultistatus> again = ReadMultistatus(WriteMultistatus(*read));
+  QVERIFY(again);
+  QCOMPARE(again->Responses[0].Types, response.Types);
+  QCOMPARE(again->Responses[0].Values, response.Values);
+}
+
 void TestDavClient::requestBodies() {
   // Hrefs with XML's special characters arrive as written.
   const QStringList hrefs{"/b/a&b.vcf", "/b/<x>.vcf", "/b/\"q\".vcf"};
-  QXmlStreamReader reader(MultigetBody(hrefs));
+  QXmlStreamReader reader(MultigetBody(CardDav.MultigetReport(), CardDav.DataProperty(), hrefs));
   QStringList read;
   QString root;
   while (!reader.atEnd()) {
@@ -291,7 +327,7 @@ void TestDavClient::requestBodies() {
       read << reader.readElementText();
   }
   QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
-  QCOMPARE(root, kCardDavNamespace + "addressbook-multiget");
+  QCOMPARE(root, "urn:ietf:params:xml:ns:carddav" + QString("addressbook-multiget"));
   QCOMPARE(read, hrefs);
 
   const QByteArray sync = SyncCollectionBody("http://r/sync/<1>");
@@ -330,7 +366,7 @@ void TestDavClient::loopbackHosts() {
 void TestDavClient::plainHttpRefusedBeforeSending() {
   // 192.0.2.1 is a documentation address nobody answers on: a request that went out would end
   // in a network failure (or hang), not in dfPlainHttp.
-  TDavClient client(Account(QUrl("http://192.0.2.1/dav/")));
+  TDavClient client(Account(QUrl("http://192.0.2.1/dav/")), CardDavProtocol());
   TDavError error;
   QVERIFY(client.Discover(error).empty());
   QCOMPARE(error.Failure, TDavFailure::dfPlainHttp);
@@ -344,7 +380,7 @@ void TestDavClient::plainHttpRefusedBeforeSending() {
   QVERIFY(!client.Delete("/dav/book/a.vcf", {}, error));
   QCOMPARE(error.Failure, TDavFailure::dfPlainHttp);
   // The password typed into the address goes nowhere either.
-  TDavClient inUrl(Account(QUrl("http://ann:hidden@192.0.2.1/")));
+  TDavClient inUrl(Account(QUrl("http://ann:hidden@192.0.2.1/")), CardDavProtocol());
   inUrl.Discover(error);
   QCOMPARE(error.Failure, TDavFailure::dfPlainHttp);
   QVERIFY(!error.Message.contains("hidden"));
@@ -368,7 +404,7 @@ void TestDavClient::redirectToOtherHostOverHttpNotFollowed() {
     }
   });
   const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(redirecting.serverPort()));
-  TDavClient client(Account(url));
+  TDavClient client(Account(url), CardDavProtocol());
   TDavError error;
   QByteArray token;
   QVERIFY(client.List(url, token, error).empty());
@@ -437,7 +473,7 @@ void TestDavClient::untrustedCertificateOverTls() {
   const QByteArray fingerprint = CertificateFingerprint(server.Certificate);
 
   // Not trusted: the fingerprint comes back for the user to look at, and no request went out.
-  TDavClient client(Account(url));
+  TDavClient client(Account(url), CardDavProtocol());
   TDavError error;
   QByteArray token;
   QVERIFY(client.List(url, token, error).empty());
@@ -449,7 +485,7 @@ void TestDavClient::untrustedCertificateOverTls() {
   // Another certificate trusted: still refused.
   TDavAccount other = Account(url);
   other.TrustedFingerprint = QByteArray(64, 'a');
-  TDavClient otherClient(other);
+  TDavClient otherClient(other, CardDavProtocol());
   otherClient.List(url, token, error);
   QCOMPARE(error.Failure, TDavFailure::dfUntrustedCertificate);
   QCOMPARE(server.Requests, 0);
@@ -457,7 +493,7 @@ void TestDavClient::untrustedCertificateOverTls() {
   // This one trusted: the request goes through.
   TDavAccount trusted = Account(url);
   trusted.TrustedFingerprint = fingerprint;
-  TDavClient trustedClient(trusted);
+  TDavClient trustedClient(trusted, CardDavProtocol());
   const std::vector<TDavItem> items = trustedClient.List(url, token, error);
   QVERIFY2(!error, qPrintable(error.Message));
   QCOMPARE(items.size(), size_t(1));
@@ -476,7 +512,7 @@ void TestDavClient::cancelAndIdleTimeout() {
   });
   const QUrl url(QStringLiteral("http://127.0.0.1:%1/ann/book/").arg(silent.serverPort()));
 
-  TDavClient client(Account(url));
+  TDavClient client(Account(url), CardDavProtocol());
   int polls = 0;
   client.SetCancel([&] { return ++polls > 3; });
   TDavError error;
@@ -489,16 +525,49 @@ void TestDavClient::cancelAndIdleTimeout() {
   QVERIFY(!client.Delete("/ann/book/a.vcf", {}, error));
   QCOMPARE(error.Failure, TDavFailure::dfCancelled);
 
-  TDavClient waiting(Account(url));
+  TDavClient waiting(Account(url), CardDavProtocol());
   waiting.SetIdleTimeout(300);
   QVERIFY(waiting.List(url, token, error).empty());
   QCOMPARE(error.Failure, TDavFailure::dfNetwork);
   QVERIFY2(error.Message.startsWith("The server did not answer"), qPrintable(error.Message));
 }
 
+void TestDavClient::fetchPace_data() {
+  // Answers as "items/ms" against a limit of 60 s, and the batch size and in-flight number after.
+  QTest::addColumn<QString>("answers");
+  QTest::addColumn<qsizetype>("items");
+  QTest::addColumn<int>("inFlight");
+  QTest::newRow("none") << "" << qsizetype(250) << 4;
+  QTest::newRow("fast") << "250/400 250/900" << qsizetype(250) << 4;
+  QTest::newRow("slowish, under half the limit") << "250/29000" << qsizetype(250) << 4;
+  QTest::newRow("slow: halved") << "250/31000" << qsizetype(125) << 2;
+  QTest::newRow("the batches already asked for count once")
+      << "250/31000 250/45000 250/50000" << qsizetype(125) << 2;
+  QTest::newRow("slow again at the smaller size") << "250/31000 125/31000" << qsizetype(62) << 1;
+  QTest::newRow("never below the fewest")
+      << "250/59000 125/59000 62/59000 31/59000 15/59000 10/59000 10/59000" << qsizetype(10) << 1;
+  QTest::newRow("fast again: back up step by step")
+      << "250/31000 125/31000 62/1000 124/1000" << qsizetype(248) << 3;
+  QTest::newRow("back to the full pace, no further")
+      << "250/31000 125/31000 62/1000 124/1000 248/1000 250/1000" << qsizetype(250) << 4;
+  QTest::newRow("a fast short last batch changes nothing")
+      << "250/31000 40/100" << qsizetype(125) << 2;
+}
+
+void TestDavClient::fetchPace() {
+  QFETCH(QString, answers);
+  QFETCH(qsizetype, items);
+  QFETCH(int, inFlight);
+  TFetchPace pace(60000);
+  for (const QString &answer : answers.split(u' ', Qt::SkipEmptyParts))
+    pace.Answered(answer.section(u'/', 0, 0).toLongLong(), answer.section(u'/', 1).toLongLong());
+  QCOMPARE(pace.Items(), items);
+  QCOMPARE(pace.InFlight(), size_t(inFlight));
+}
+
 void TestDavClient::discovery() {
   START_RADICALE();
-  TDavClient client(Account(Server->Url()));
+  TDavClient client(Account(Server->Url()), CardDavProtocol());
   TDavError error;
 
   QVERIFY2(Server->MakeAddressBook("book", "Ann's book"), qPrintable(Server->Error()));
@@ -518,14 +587,14 @@ void TestDavClient::discovery() {
                                     Server->AddressBookUrl("work").toString()}));
 
   // Given an address book's own URL, that one is the answer.
-  TDavClient direct(Account(Server->AddressBookUrl("work")));
+  TDavClient direct(Account(Server->AddressBookUrl("work")), CardDavProtocol());
   found = direct.Discover(error);
   QVERIFY2(!error, qPrintable(error.Message));
   QCOMPARE(found.size(), size_t(1));
   QCOMPARE(found[0].Url, Server->AddressBookUrl("work"));
 
   // From a path the server does not know, through the well-known address.
-  TDavClient lost(Account(Server->Url().resolved(QUrl("/nowhere/at/all/"))));
+  TDavClient lost(Account(Server->Url().resolved(QUrl("/nowhere/at/all/"))), CardDavProtocol());
   found = lost.Discover(error);
   QVERIFY2(!error, qPrintable(error.Message));
   QCOMPARE(found.size(), size_t(2));
@@ -535,7 +604,7 @@ void TestDavClient::roundTrip() {
   START_RADICALE();
   QVERIFY2(Server->MakeAddressBook("book"), qPrintable(Server->Error()));
   const QUrl book = Server->AddressBookUrl("book");
-  TDavClient client(Account(Server->Url()));
+  TDavClient client(Account(Server->Url()), CardDavProtocol());
   TDavError error;
   const QString href = book.path() + "a.vcf";
 
@@ -562,12 +631,12 @@ void TestDavClient::roundTrip() {
   QVERIFY(!client.Delete(href, etag, error));
   QCOMPARE(error.Failure, TDavFailure::dfPrecondition);
 
-  std::vector<TDavCard> cards = client.Fetch(book, {href, book.path() + "missing.vcf"}, error);
+  std::vector<TDavResource> cards = client.Fetch(book, {href, book.path() + "missing.vcf"}, error);
   QVERIFY2(!error, qPrintable(error.Message));
   QCOMPARE(cards.size(), size_t(1));
   QCOMPARE(cards[0].Href, href);
   QCOMPARE(cards[0].ETag, etag2);
-  QCOMPARE(FullName(cards[0].Text), QString("Ann New"));
+  QCOMPARE(FullName(cards[0].Data), QString("Ann New"));
 
   QVERIFY2(client.Delete(href, etag2, error), qPrintable(error.Message));
   QVERIFY2(client.Delete(href, {}, error), qPrintable(error.Message)); // already gone
@@ -581,7 +650,7 @@ void TestDavClient::changes() {
   START_RADICALE();
   QVERIFY2(Server->MakeAddressBook("book"), qPrintable(Server->Error()));
   const QUrl book = Server->AddressBookUrl("book");
-  TDavClient client(Account(Server->Url()));
+  TDavClient client(Account(Server->Url()), CardDavProtocol());
   TDavError error;
   const QString a = book.path() + "a.vcf", b = book.path() + "b.vcf", c = book.path() + "c.vcf";
   client.Put(a, Card("a", "A"), {}, error);
@@ -627,7 +696,7 @@ void TestDavClient::fetchInBatches() {
   START_RADICALE();
   QVERIFY2(Server->MakeAddressBook("book"), qPrintable(Server->Error()));
   const QUrl book = Server->AddressBookUrl("book");
-  TDavClient client(Account(Server->Url()));
+  TDavClient client(Account(Server->Url()), CardDavProtocol());
 
   // More cards than one multiget batch holds, put several at a time.
   const int count = 260;
@@ -650,22 +719,22 @@ void TestDavClient::fetchInBatches() {
   std::vector<std::pair<qint64, qint64>> progress;
   client.SetProgress([&](qint64 done, qint64 total) { progress.emplace_back(done, total); });
   TDavError error;
-  const std::vector<TDavCard> cards = client.Fetch(book, hrefs, error);
+  const std::vector<TDavResource> cards = client.Fetch(book, hrefs, error);
   QVERIFY2(!error, qPrintable(error.Message));
   QCOMPARE(cards.size(), size_t(count));
   std::set<QString> seen;
-  for (const TDavCard &card : cards) {
+  for (const TDavResource &card : cards) {
     const int i = hrefs.indexOf(card.Href);
     QVERIFY2(i >= 0, qPrintable(card.Href));
     QVERIFY(seen.insert(card.Href).second);
-    QCOMPARE(FullName(card.Text), QStringLiteral("Name %1").arg(i));
+    QCOMPARE(FullName(card.Data), QStringLiteral("Name %1").arg(i));
     QCOMPARE(card.ETag, etags[size_t(i)]);
   }
   QVERIFY(!progress.empty());
   QCOMPARE(progress.back(), std::make_pair(qint64(count), qint64(count)));
 
   // Once cancelled, the PUTs not yet started report dfCancelled and none reaches the server.
-  TDavClient cancelled(Account(Server->Url()));
+  TDavClient cancelled(Account(Server->Url()), CardDavProtocol());
   cancelled.SetCancel([] { return true; });
   size_t cancelledCount = 0;
   cancelled.PutMany({{book.path() + "x.vcf", Card("x", "X"), {}}},
@@ -681,7 +750,7 @@ void TestDavClient::wrongPassword() {
   START_RADICALE();
   QVERIFY2(Server->MakeAddressBook("book"), qPrintable(Server->Error()));
   const QString wrong = "not the password";
-  TDavClient client(Account(Server->Url(), wrong));
+  TDavClient client(Account(Server->Url(), wrong), CardDavProtocol());
   TDavError error;
   QVERIFY(client.Discover(error).empty());
   QCOMPARE(error.Failure, TDavFailure::dfAuth);
@@ -696,7 +765,7 @@ void TestDavClient::serverStoppedAndBack() {
   START_RADICALE();
   QVERIFY2(Server->MakeAddressBook("book"), qPrintable(Server->Error()));
   const QUrl book = Server->AddressBookUrl("book");
-  TDavClient client(Account(Server->Url()));
+  TDavClient client(Account(Server->Url()), CardDavProtocol());
   TDavError error;
   client.Put(book.path() + "a.vcf", Card("a", "A"), {}, error);
   QVERIFY(!error);

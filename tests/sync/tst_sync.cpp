@@ -15,12 +15,14 @@
 #include "tests/support/files.h"
 #include "tests/support/radicale.h"
 #include "tests/support/recording_proxy.h"
+#include "tests/support/sync_fixture.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,92 +34,15 @@ using namespace kel::test;
 
 namespace {
 
-// A card as a phone writes it, with what the book has no field for.
-QByteArray PhoneCard(const QByteArray &uid, const QByteArray &name, const QByteArray &tel) {
-  return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\nFN:" + name + "\r\nN:" + name +
-         ";;;;\r\nTEL;TYPE=CELL:" + tel +
-         "\r\nBDAY:1990-01-02\r\nORG:Acme\r\nNOTE:met at the fair\r\nEMAIL:first@example.com"
-         "\r\nEMAIL:second@example.com\r\nX-PHONETIC-FIRST-NAME:Zo\r\nPHOTO;ENCODING=b;TYPE=JPEG:"
-         "iVBORw0KGgoAAAANSUhEUg==\r\nEND:VCARD\r\n";
-}
-
 // Zoe's record line as her card files it.
 QByteArray ZoeLine(const QByteArray &tel) {
   return "3*Zoe Server**" + tel + "*****first@example.com**#";
 }
 
-// The record lines of a book file, without the markers.
-QList<QByteArray> Records(const QString &path) {
-  QList<QByteArray> records;
-  for (const QByteArray &line : ReadBytes(path).split('\n')) {
-    const QByteArray text = line.endsWith('\r') ? line.chopped(1) : line;
-    if (text.startsWith("3*"))
-      records << text;
-  }
-  std::sort(records.begin(), records.end());
-  return records;
-}
-
-// The names of the book's address entries, sorted.
-QList<QByteArray> EntryNames(const QString &path) {
-  TRecordBook book;
-  book.LoadBook(path);
-  QList<QByteArray> names;
-  for (const TRecordFields &entry : AddressEntries(book))
-    names << entry[0];
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 } // namespace
 
-class TstSync : public QObject {
+class TstSync : public QObject, public TSyncFixture {
   Q_OBJECT
-
-  std::unique_ptr<TRadicale> server_;
-  std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<TBookSession> session_;
-  TSyncAccount account_;
-  QString password_ = QString::fromLatin1(TRadicale::kPassword);
-
-  QString BookFile() const { return dir_->filePath(QStringLiteral("Test.txt")); }
-  QUrl Collection() const { return server_->AddressBookUrl(QStringLiteral("contacts")); }
-
-  TDavClient Client() const {
-    TDavAccount account;
-    account.Server = server_->Url();
-    account.User = QString::fromLatin1(TRadicale::kUser);
-    account.Password = password_;
-    return TDavClient(account);
-  }
-
-  // A fresh server with an empty address book, and a book of the given record lines filed
-  // under their sections of the starter book.
-  void Start(const QList<QByteArray> &records) {
-    if (!TRadicale::Installed())
-      QSKIP("Radicale is not installed (scripts/test installs it)");
-    server_ = std::make_unique<TRadicale>();
-    QVERIFY2(server_->Start(), qPrintable(server_->Error()));
-    QVERIFY2(server_->MakeAddressBook(QStringLiteral("contacts"), QStringLiteral("Contacts")),
-             qPrintable(server_->Error()));
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    QVERIFY(QFile::copy(QStringLiteral(KEL_RESOURCES "/Test.txt"), BookFile()));
-    QFile::setPermissions(BookFile(), QFile::ReadOwner | QFile::WriteOwner);
-    session_ = std::make_unique<TBookSession>();
-    session_->ResetBookPath(dir_->path() + QLatin1Char('/'));
-    session_->RecordKind = kAddressKind;
-    for (const QByteArray &line : records)
-      QCOMPARE(session_->AddRecord(ReadRecordLine(line)).Error, QString());
-    account_ = TSyncAccount();
-    account_.Server = server_->Url();
-    account_.User = QString::fromLatin1(TRadicale::kUser);
-    account_.Collection = Collection();
-  }
-
-  TSyncResult Sync(const TSyncCallbacks &callbacks = {}) {
-    return SyncBook(*session_, account_, password_, callbacks);
-  }
 
   // A sync during which the server stops once the step named what (its progress text) has
   // done count cards.
@@ -130,82 +55,6 @@ class TstSync : public QObject {
       }
     };
     return Sync(callbacks);
-  }
-
-  // The server's cards: href -> text.
-  QHash<QString, QByteArray> ServerCards() {
-    TDavClient client = Client();
-    TDavError error;
-    QByteArray token;
-    QStringList hrefs;
-    for (const TDavItem &item : client.List(Collection(), token, error))
-      hrefs << item.Href;
-    QHash<QString, QByteArray> cards;
-    if (error)
-      return cards;
-    for (const TDavCard &card : client.Fetch(Collection(), hrefs, error))
-      cards.insert(card.Href, card.Text);
-    return cards;
-  }
-  QList<QByteArray> ServerNames() {
-    QList<QByteArray> names;
-    for (const QByteArray &card : ServerCards())
-      names << FieldsOfCard(card).value_or(TRecordFields{})[0];
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  // The collection's sync token: it moves with every change of the collection.
-  QByteArray ServerToken() {
-    TDavClient client = Client();
-    TDavError error;
-    QByteArray token;
-    client.List(Collection(), token, error);
-    return token;
-  }
-  QString PutCard(const QByteArray &name, const QByteArray &card) {
-    TDavClient client = Client();
-    TDavError error;
-    const QString href = Collection().path() + QString::fromLatin1(name) + QStringLiteral(".vcf");
-    client.Put(href, card, {}, error);
-    return error ? QString() : href;
-  }
-  QString HrefOf(const QByteArray &name) {
-    const QHash<QString, QByteArray> cards = ServerCards();
-    for (auto it = cards.constBegin(); it != cards.constEnd(); ++it) {
-      if (FieldsOfCard(it.value()).value_or(TRecordFields{})[0] == name)
-        return it.key();
-    }
-    return QString();
-  }
-  void ReplaceServerCard(const QByteArray &name, const QByteArray &from, const QByteArray &to) {
-    const QString href = HrefOf(name);
-    QVERIFY(!href.isEmpty());
-    QByteArray card = ServerCards().value(href);
-    QVERIFY(card.contains(from));
-    card.replace(from, to);
-    TDavClient client = Client();
-    TDavError error;
-    QByteArray token, etag;
-    for (const TDavItem &item : client.List(Collection(), token, error)) {
-      if (item.Href == href)
-        etag = item.ETag;
-    }
-    client.Put(href, card, etag, error);
-    QVERIFY2(!error, qPrintable(error.Message));
-  }
-  void DeleteServerCard(const QByteArray &name) {
-    const QString href = HrefOf(name);
-    QVERIFY(!href.isEmpty());
-    TDavClient client = Client();
-    TDavError error;
-    QVERIFY(client.Delete(href, {}, error));
-  }
-  // Changes the book as another program would: the line bytes replaced, or removed.
-  void ReplaceInBook(const QByteArray &from, const QByteArray &to) {
-    QByteArray bytes = ReadBytes(BookFile());
-    QVERIFY2(bytes.contains(from), bytes.constData());
-    bytes.replace(from, to);
-    QVERIFY(WriteBytes(BookFile(), bytes));
   }
 
   // A first sync of a book and a server that each hold records the other has not.
@@ -397,34 +246,26 @@ private slots:
   }
 
   // The server stopped in the middle of a first sync of 2 000 cards (while they are fetched)
-  // and started again: the sync fails with a reason and leaves the book as it was; the next one
-  // files every card once.
+  // and started again: the sync fails with a reason and files the cards it fetched before, once
+  // each; the next one fetches and files only the rest.
   void serverStoppedInFirstSyncFetching() {
     Start({});
-    const QByteArray book = ReadBytes(BookFile());
-    // The cards go straight into the server's storage: 2 000 puts would take Radicale minutes.
-    server_->Stop();
-    QList<QByteArray> names;
-    for (int i = 0; i < 2000; ++i) {
-      const QByteArray name = "Person " + QByteArray::number(i);
-      names << name;
-      QVERIFY(WriteBytes(
-          server_->StorageFolder(QStringLiteral("contacts")) + QStringLiteral("p%1.vcf").arg(i),
-          PhoneCard("p" + QByteArray::number(i), name, "555 " + QByteArray::number(i))));
-    }
-    std::sort(names.begin(), names.end());
-    QVERIFY2(server_->Start(), qPrintable(server_->Error()));
+    const QList<QByteArray> names = StoreCards(2000);
+    QCOMPARE(names.size(), 2000);
     bool stopped = false;
     const TSyncResult cut = SyncStoppedAt(QStringLiteral("Fetching"), 250, stopped);
     QVERIFY(stopped);
     QVERIFY(!cut.Ok());
     QCOMPARE(cut.Error.Failure, TDavFailure::dfNetwork);
     QVERIFY(!cut.Reason().isEmpty());
-    QCOMPARE(ReadBytes(BookFile()), book);
+    QVERIFY2(cut.Fetched >= 250 && cut.Fetched < 2000, qPrintable(cut.Reason()));
+    const QList<QByteArray> filed = EntryNames(BookFile());
+    QCOMPARE(filed.size(), cut.Fetched);
+    QCOMPARE(QSet<QByteArray>(filed.begin(), filed.end()).size(), filed.size());
     QVERIFY2(server_->Start(), qPrintable(server_->Error()));
     const TSyncResult again = Sync();
     QVERIFY2(again.Ok(), qPrintable(again.Reason()));
-    QCOMPARE(again.Fetched, 2000);
+    QCOMPARE(again.Fetched, 2000 - cut.Fetched);
     QCOMPARE(EntryNames(BookFile()), names);
     QCOMPARE(Sync().Summary(), QStringLiteral("The book and the server already agreed"));
   }
