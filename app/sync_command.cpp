@@ -2,7 +2,7 @@
 
 #include "book/book_session.h"
 #include "core/raised_error.h"
-#include "sync/sync_engine.h"
+#include "sync/sync_service.h"
 #include "sync/sync_state.h"
 
 #include <QFile>
@@ -45,6 +45,10 @@ int RunSyncCommand(const TCommandLine &line) {
   if (!line.PasswordStdin)
     return Failed(QStringLiteral("no password: give it on standard input with --password-stdin"));
   const QString password = ReadPasswordLine();
+  QString why;
+  TSyncService *sync = SyncService(&why);
+  if (!sync)
+    return Failed(why);
   try {
     TSyncAccount account;
     const QString accountPath = AccountPath(line.BookFile);
@@ -65,7 +69,8 @@ int RunSyncCommand(const TCommandLine &line) {
       account.TrustedFingerprint = line.TrustFingerprint;
     if (line.Sync == TCommandLine::TSync::snSetup) {
       TDavError error;
-      const std::vector<TDavCollection> found = FindAddressBooks(account, password, error);
+      const std::vector<TDavCollection> found =
+          sync->FindAddressBooks(account, password, error, {});
       if (error)
         return Failed(Advice(error));
       QString why;
@@ -77,7 +82,7 @@ int RunSyncCommand(const TCommandLine &line) {
       WriteAccount(accountPath, account);
     TBookSession session;
     session.BookPath = line.BookFile;
-    const TSyncResult result = SyncBook(session, account, password, TSyncCallbacks());
+    const TSyncResult result = sync->SyncBook(session, account, password, TSyncCallbacks(), {});
     if (!result.Ok())
       return Failed(result.Error ? Advice(result.Error) : result.Reason());
     QTextStream out(stdout);

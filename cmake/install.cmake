@@ -1,4 +1,5 @@
-# Installing like a desktop program: the program in bin/, its menu entry, icon and AppStream
+# Installing like a desktop program: the program in bin/, the sync module it loads on the first
+# sync in lib/kelvadore/, its menu entry, icon and AppStream
 # file and its man page under share/, and the help file and starter books in share/kelvadore/, from which the
 # program fills the user's data folder (core/data_dir.cpp).
 set(KELVADORE_APP_ID org.kelvadore.Kelvadore)
@@ -7,6 +8,7 @@ set(kel_res "${PROJECT_SOURCE_DIR}/resources")
 install(TARGETS kelvadore
   RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
   BUNDLE DESTINATION .)
+install(TARGETS kelvadore_sync LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/kelvadore")
 install(FILES "${kel_res}/desktop/${KELVADORE_APP_ID}.desktop"
   DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${kel_res}/desktop/${KELVADORE_APP_ID}.metainfo.xml"

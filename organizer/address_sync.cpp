@@ -2,8 +2,7 @@
 
 #include "book/book_session.h"
 #include "organizer/command_view.h"
-#include "organizer/secret_store.h"
-#include "sync/sync_engine.h"
+#include "sync/sync_service.h"
 #include "sync/sync_state.h"
 #include "ui/busy_cursor.h"
 #include "ui/messages.h"
@@ -69,8 +68,8 @@ bool PasswordTaken(const TDavError &error) {
 
 class TAddressSync {
 public:
-  TAddressSync(TBookSession &session, TCommandView &view)
-      : session_(session), view_(view), accountPath_(AccountPath(session.BookPath)) {}
+  TAddressSync(TSyncService &sync, TBookSession &session, TCommandView &view)
+      : sync_(sync), session_(session), view_(view), accountPath_(AccountPath(session.BookPath)) {}
 
   void Run() {
     QString why;
@@ -98,7 +97,7 @@ public:
 private:
   // The first sync: the account from the user, its address book from the server, kept.
   bool SetUp() {
-    const bool store = SecretStoreAvailable();
+    const bool store = sync_.SecretStoreAvailable();
     storeAvailable_ = store;
     TAccountEntry entry;
     for (;;) {
@@ -131,7 +130,7 @@ private:
 
   // The stored password, or the one the user gives.
   bool FindPassword() {
-    const TSecretRead read = ReadSecret(SecretKey(account_), password_);
+    const TSecretRead read = sync_.ReadSecret(SecretKey(account_), password_);
     storeAvailable_ = read != TSecretRead::srNoStore;
     if (read == TSecretRead::srFound)
       return true;
@@ -151,7 +150,7 @@ private:
   }
 
   bool AcceptPlainHttp(const QUrl &url) {
-    if (url.scheme().toLower() != u"http" || IsLoopbackHost(url.host()) ||
+    if (url.scheme().toLower() != u"http" || sync_.IsLoopbackHost(url.host()) ||
         account_.PlainHttpAccepted)
       return true;
     if (!AskQuestion(QStringLiteral("%1 is a plain HTTP address: the password would be sent "
@@ -220,7 +219,7 @@ private:
       TDavError error;
       found = WithProgress(view_.Form(), QStringLiteral("Looking for address books"),
                            [&](const TSyncCallbacks &callbacks) {
-                             return FindAddressBooks(account_, password_, error, callbacks);
+                             return sync_.FindAddressBooks(account_, password_, error, callbacks);
                            });
       if (!error)
         break;
@@ -265,8 +264,8 @@ private:
     for (;;) {
       result = WithProgress(view_.Form(), QStringLiteral("Syncing the address book"),
                             [this](const TSyncCallbacks &callbacks) {
-                              return SyncBook(session_, account_, password_, callbacks,
-                                              [this] { return SyncStep(); });
+                              return sync_.SyncBook(session_, account_, password_, callbacks,
+                                                    [this] { return SyncStep(); });
                             });
       if (!result.Error || !Lifted(result.Error, true))
         break;
@@ -274,7 +273,7 @@ private:
     QString kept;
     if (remember_ && PasswordTaken(result.Error)) {
       remember_ = false;
-      if (!WriteSecret(SecretKey(account_), password_))
+      if (!sync_.WriteSecret(SecretKey(account_), password_))
         kept = QStringLiteral("The password could not be kept in the system's keyring: it will "
                               "be asked for at the next sync.");
     }
@@ -300,6 +299,7 @@ private:
     return answer;
   }
 
+  TSyncService &sync_;
   TBookSession &session_;
   TCommandView &view_;
   const QString accountPath_;
@@ -315,7 +315,13 @@ private:
 } // namespace
 
 void SyncAddressBook(TBookSession &session, TCommandView &view) {
-  TAddressSync(session, view).Run();
+  QString why;
+  TSyncService *sync = SyncService(&why);
+  if (!sync) {
+    ShowRaisedError(QStringLiteral("The sync cannot start: %1").arg(why));
+    return;
+  }
+  TAddressSync(*sync, session, view).Run();
 }
 
 } // namespace kel

@@ -4,6 +4,7 @@
 // allows), current-user-principal -> the flavour's home set -> the collections of its type in
 // the home. When the URL is itself such a collection, that one is the answer.
 
+#include "sync/dav_collection.h"
 #include "sync/dav_protocol.h"
 #include "sync/dav_transport.h"
 
@@ -13,11 +14,6 @@
 #include <vector>
 
 namespace kel {
-
-struct TDavCollection {
-  QUrl Url;
-  QString DisplayName;
-};
 
 std::vector<TDavCollection> DiscoverCollections(TDavTransport &transport,
                                                 const TDavProtocol &protocol, TDavError &error);

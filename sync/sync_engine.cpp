@@ -8,6 +8,7 @@
 #include "sync/card_kind.h"
 #include "sync/carddav_protocol.h"
 #include "sync/dav_client.h"
+#include "sync/dav_discovery.h"
 #include "sync/sync_rules.h"
 #include "sync/sync_undo.h"
 
@@ -331,38 +332,6 @@ std::vector<TDavCollection> FindAddressBooks(const TSyncAccount &account, const 
   TDavClient client(DavAccountOf(account, password), CardDavProtocol());
   Configure(client, callbacks);
   return client.Discover(error);
-}
-
-QUrl PickCollection(const std::vector<TDavCollection> &found, const QString &named, QString &why) {
-  if (found.empty()) {
-    why = QStringLiteral("The server has no address book for this user");
-    return QUrl();
-  }
-  if (named.isEmpty()) {
-    if (found.size() == 1)
-      return found.front().Url;
-    QStringList names;
-    for (const TDavCollection &collection : found)
-      names << collection.Url.toString();
-    why = QStringLiteral("The server has %1 address books; name one of: %2")
-              .arg(found.size())
-              .arg(names.join(QStringLiteral(", ")));
-    return QUrl();
-  }
-  const auto trimmed = [](QString path) {
-    while (path.endsWith(QLatin1Char('/')))
-      path.chop(1);
-    return path;
-  };
-  const QString wanted = trimmed(named);
-  for (const TDavCollection &collection : found) {
-    const QString path = trimmed(collection.Url.path());
-    if (collection.DisplayName == named || trimmed(collection.Url.toString()) == wanted ||
-        path == wanted || path.section(QLatin1Char('/'), -1) == wanted)
-      return collection.Url;
-  }
-  why = QStringLiteral("The server has no address book named \"%1\"").arg(named);
-  return QUrl();
 }
 
 TSyncResult SyncBook(TBookSession &session, const TSyncAccount &account, const QString &password,

@@ -1,4 +1,4 @@
-#include "sync/sync_engine.h"
+#include "sync/sync_service.h"
 
 namespace kel {
 

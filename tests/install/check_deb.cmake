@@ -1,12 +1,16 @@
 # Checks a built Debian package (DEB): it holds the program, its desktop entry, icons, AppStream
-# file, starter files and man page (gzip -9n), and its control fields name the computed library
-# dependencies, Qt's platform plugins, a section and a maintainer. Used by the package test and scripts/package.
+# file, starter files, man page (gzip -9n) and sync module, and its control fields name the
+# computed library dependencies (the sync module's too), Qt's platform plugins, a section and a maintainer. Used by the package test and scripts/package.
 set(APP_ID org.kelvadore.Kelvadore)
 find_program(dpkg_deb dpkg-deb REQUIRED)
 execute_process(COMMAND ${dpkg_deb} --contents "${DEB}"
   RESULT_VARIABLE rc OUTPUT_VARIABLE contents ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "dpkg-deb --contents ${DEB} failed:\n${err}")
+endif()
+# The sync module, found in lib/kelvadore under whichever lib folder the build chose.
+if(NOT contents MATCHES " ./usr/lib/[^\n]*kelvadore/kelvadore_sync.so\n")
+  message(FATAL_ERROR "${DEB} lacks the sync module; it holds:\n${contents}")
 endif()
 foreach(path
     ./usr/bin/kelvadore
@@ -61,7 +65,9 @@ foreach(pattern
     "Maintainer: [^\n]+ <[^\n]+>\n"
     "Depends: [^\n]*libqt6widgets6"
     "Depends: [^\n]*libqt6core6"
-    "Depends: [^\n]*qt6-qpa-plugins")
+    "Depends: [^\n]*qt6-qpa-plugins"
+    "Depends: [^\n]*libqt6network6"
+    "Depends: [^\n]*libqt6keychain1")
   if(NOT fields MATCHES "${pattern}")
     message(FATAL_ERROR "${DEB}: no field matches '${pattern}' in:\n${fields}")
   endif()

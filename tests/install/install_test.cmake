@@ -13,6 +13,7 @@ endif()
 set(sizes 16 22 24 32 48 64 128 256)
 set(expected
   usr/bin/kelvadore
+  usr/${LIB_DIR}/kelvadore/${SYNC_MODULE}
   usr/share/applications/${APP_ID}.desktop
   usr/share/metainfo/${APP_ID}.metainfo.xml
   usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg

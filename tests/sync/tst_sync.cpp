@@ -300,6 +300,31 @@ private slots:
     QCOMPARE(Sync().Summary(), QStringLiteral("The book and the server already agreed"));
   }
 
+  // A program without its sync module (a copy of the program file alone) says so on the command
+  // line, and changes nothing.
+  void commandLineWithoutTheModule() {
+    Start({"3*Ann Lee*+1 555 1000******ann@example.com**#"});
+    QTemporaryDir alone;
+    QVERIFY(alone.isValid());
+    const QString program = alone.filePath(QStringLiteral("kelvadore"));
+    QVERIFY(QFile::copy(QStringLiteral(KEL_PROGRAM), program));
+    const QMap<QString, QByteArray> before = Snapshot(dir_->path());
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("KELVADORE_SYNC_MODULE"));
+    run.setProcessEnvironment(env);
+    run.start(program, {"--sync", "--book", BookFile(), "--password-stdin"});
+    run.write("secret\n");
+    run.closeWriteChannel();
+    QVERIFY(run.waitForFinished(120'000));
+    QCOMPARE(run.exitCode(), 1);
+    const QByteArray err = run.readAllStandardError();
+    QVERIFY2(err.startsWith("kelvadore: sync failed: the sync module ") &&
+                 err.endsWith(" is not installed\n"),
+             err);
+    QCOMPARE(Snapshot(dir_->path()), before);
+  }
+
   // The command line: setup and sync with the password on standard input; a wrong password is
   // exit code 1 with one line on stderr; the password is in no file beside the book and in no
   // output.

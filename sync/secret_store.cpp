@@ -1,6 +1,4 @@
-#include "organizer/secret_store.h"
-
-#include "sync/sync_state.h"
+#include "sync/secret_store.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -44,11 +42,6 @@ bool Finish(QKeychain::Job &job) {
 }
 
 } // namespace
-
-QString SecretKey(const TSyncAccount &account) {
-  const QUrl &where = account.Collection.isEmpty() ? account.Server : account.Collection;
-  return account.User + QLatin1Char('@') + where.toString();
-}
 
 TSecretRead ReadSecret(const QString &key, QString &password) {
   if (!BusReachable())
