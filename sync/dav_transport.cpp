@@ -339,8 +339,8 @@ private:
 class TListQueue : public TDavTransport::TQueue {
 public:
   TListQueue(std::vector<TDavRequest> &requests, size_t inFlight,
-             const std::function<void(size_t, TDavAnswer &)> &finished)
-      : requests_(requests), inFlight_(inFlight), finished_(finished) {}
+             std::function<void(size_t, TDavAnswer &)> finished)
+      : requests_(requests), inFlight_(inFlight), finished_(std::move(finished)) {}
   bool Next(TDavRequest &request, size_t &tag) override {
     if (next_ >= requests_.size())
       return false;
@@ -354,7 +354,7 @@ public:
 private:
   std::vector<TDavRequest> &requests_;
   size_t inFlight_;
-  const std::function<void(size_t, TDavAnswer &)> &finished_;
+  std::function<void(size_t, TDavAnswer &)> finished_; // a copy: callers hand in lambdas
   size_t next_ = 0;
 };
 
