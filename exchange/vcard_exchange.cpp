@@ -16,18 +16,29 @@
 
 namespace kel {
 
-TImportResult ImportVCards(TRecordBook &book, const QByteArray &vcf) {
-  QStringList filingSkipped;
-  TAddressFiler filer(book, filingSkipped);
-  TVCardRead read = ReadVCards(vcf, [&filer](TRecordFields &card) { filer.Add(card); });
-  TImportResult result;
+namespace {
+
+// What an import's reader said and its filer filed, as one result.
+template <class TRead>
+void TakeRead(TImportResult &result, TRead &read, const QStringList &filingSkipped,
+              TAddressFiler &filer) {
   result.Empty = read.Empty;
-  result.NotVCard = read.NotVCard;
   result.Skipped = std::move(read.Skipped);
   result.Skipped.append(filingSkipped);
   result.Dropped = std::move(read.Dropped);
   result.ListsSkipped = read.ListsSkipped;
   result.Imported = filer.Finish();
+}
+
+} // namespace
+
+TImportResult ImportVCards(TRecordBook &book, const QByteArray &vcf) {
+  QStringList filingSkipped;
+  TAddressFiler filer(book, filingSkipped);
+  TVCardRead read = ReadVCards(vcf, [&filer](TRecordFields &card) { filer.Add(card); });
+  TImportResult result;
+  result.NotVCard = read.NotVCard;
+  TakeRead(result, read, filingSkipped, filer);
   return result;
 }
 
@@ -38,14 +49,9 @@ TImportResult ImportLdif(TRecordBook &book, const QByteArray &ldif) {
   TImportResult result;
   result.Item = QStringLiteral("entry");
   result.Items = QStringLiteral("entries");
-  result.Empty = read.Empty;
   if (read.NotLdif)
     result.NotFormat = QStringLiteral("The file is not an LDIF file (no dn: line)");
-  result.Skipped = std::move(read.Skipped);
-  result.Skipped.append(filingSkipped);
-  result.Dropped = std::move(read.Dropped);
-  result.ListsSkipped = read.ListsSkipped;
-  result.Imported = filer.Finish();
+  TakeRead(result, read, filingSkipped, filer);
   return result;
 }
 
