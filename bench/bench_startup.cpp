@@ -193,6 +193,9 @@ int main(int argc, char **argv) {
               Median(p.mb) / Median(t.mb), Median(p.privateMb) / Median(t.privateMb));
   std::printf("%-22s %9.2f %9.2f %10.2f\n", "ratio to menu bar", Median(p.ms) / Median(m.ms),
               Median(p.mb) / Median(m.mb), Median(p.privateMb) / Median(m.privateMb));
-  std::printf("\nTargets: time ratio <= 1.30, memory ratio <= 1.20 (to the empty window)\n");
+  std::printf(
+      "\nTargets: time ratio <= 1.30, memory ratio <= 1.20 (to the empty window); time and\n"
+      "memory ratio <= 1.20 to the window with text and a menu bar (the sync's network and\n"
+      "keyring libraries are loaded only on the first sync)\n");
   return 0;
 }

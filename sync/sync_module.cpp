@@ -16,14 +16,13 @@ class TSyncModule : public QObject, public TSyncService {
   Q_INTERFACES(kel::TSyncService)
 
 public:
-  std::vector<TDavCollection> FindAddressBooks(const TSyncAccount &account,
-                                               const QString &password, TDavError &error,
+  std::vector<TDavCollection> FindAddressBooks(const TSyncAccount &account, const QString &password,
+                                               TDavError &error,
                                                const TSyncCallbacks &callbacks) override {
     return kel::FindAddressBooks(account, password, error, callbacks);
   }
-  TSyncResult SyncBook(TBookSession &session, const TSyncAccount &account,
-                       const QString &password, const TSyncCallbacks &callbacks,
-                       std::function<TAnswer()> retry) override {
+  TSyncResult SyncBook(TBookSession &session, const TSyncAccount &account, const QString &password,
+                       const TSyncCallbacks &callbacks, std::function<TAnswer()> retry) override {
     return kel::SyncBook(session, account, password, callbacks, std::move(retry));
   }
   bool IsLoopbackHost(const QString &host) override { return kel::IsLoopbackHost(host); }

@@ -77,11 +77,10 @@ TSyncService *SyncService(QString *why) {
                                                 : loader.errorString());
   }
   if (why)
-    *why = failures.isEmpty()
-               ? QStringLiteral("the sync module %1 is not installed")
-                     .arg(QStringLiteral(KEL_SYNC_MODULE_FILE))
-               : QStringLiteral("the sync module cannot be loaded: %1")
-                     .arg(failures.join(QStringLiteral("; ")));
+    *why = failures.isEmpty() ? QStringLiteral("the sync module %1 is not installed")
+                                    .arg(QStringLiteral(KEL_SYNC_MODULE_FILE))
+                              : QStringLiteral("the sync module cannot be loaded: %1")
+                                    .arg(failures.join(QStringLiteral("; ")));
   return nullptr;
 }
 
