@@ -129,6 +129,7 @@ private:
     size_t Tag = 0;
     TDavRequest Request;
     QUrl Url;
+    QString Server; // scheme, host and port of Url, to tell the requests to one server
     int Redirects = 0;
     QElapsedTimer Idle;  // since the last sign of progress
     QElapsedTimer Since; // since the server could begin on it: sent, or another answer ended
@@ -179,6 +180,7 @@ private:
     if (!authorization_.isEmpty())
       out.setRawHeader("Authorization", authorization_);
     QNetworkReply *reply = manager_.sendCustomRequest(out, slot.Request.Verb, slot.Request.Body);
+    slot.Server = slot.Url.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
     slot.Idle.start();
     slot.Since.start();
     active_.emplace(reply, std::move(slot));
@@ -227,14 +229,14 @@ private:
     found->second.Idle.start();
     found->second.Answering = found->second.Answering || answer;
     if (answer)
-      RestartWaiting(found->second.Url, false);
+      RestartWaiting(found->second.Server, false);
   }
 
   // Another request to the server made progress (ended: its answer is complete, and the server
   // may now begin on the next).
-  void RestartWaiting(const QUrl &server, bool ended) {
+  void RestartWaiting(const QString &server, bool ended) {
     for (auto &[reply, slot] : active_) {
-      if (slot.Answering || !SameServer(slot.Url, server))
+      if (slot.Answering || slot.Server != server)
         continue;
       slot.Idle.start();
       if (ended)
@@ -265,7 +267,7 @@ private:
     TSlot slot = std::move(found->second);
     active_.erase(found);
     ended_.push_back(reply);
-    RestartWaiting(slot.Url, true);
+    RestartWaiting(slot.Server, true);
     TDavAnswer answer = AnswerOf(slot, reply);
     answer.ServiceMs = slot.Since.elapsed();
     if (!FollowRedirect(slot, answer))
