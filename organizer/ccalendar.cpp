@@ -59,6 +59,17 @@ void TCCalendar::PrevMonth() { Step(MonthBack(date_)); }
 void TCCalendar::NextYear() { Step(YearOn(date_)); }
 void TCCalendar::PrevYear() { Step(YearBack(date_)); }
 
+void TCCalendar::SetNoteCounter(TNoteCounter counter) {
+  noteCounter_ = std::move(counter);
+  update();
+}
+
+int TCCalendar::NoteCount(int day) const {
+  if (!noteCounter_ || day < 1 || day > date_.daysInMonth())
+    return 0;
+  return noteCounter_(QDate(date_.year(), date_.month(), day));
+}
+
 int TCCalendar::ColumnWidth() const { return (width() - (kColumns - 1) * kLine) / kColumns; }
 int TCCalendar::RowHeight() const { return (height() - (kRows - 1) * kLine) / kRows; }
 
@@ -119,6 +130,8 @@ void TCCalendar::paintEvent(QPaintEvent *) {
     painter.drawText(cell, Qt::AlignCenter, QString::fromLatin1(kDayNames[column]));
   }
 
+  QFont marked = font();
+  marked.setBold(true);
   for (int row = 1; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
       const int day = DayAt(column, row);
@@ -129,6 +142,7 @@ void TCCalendar::paintEvent(QPaintEvent *) {
       if (selected)
         painter.fillRect(cell, kHighlight);
       painter.setPen(selected ? kHighlightText : kText);
+      painter.setFont(NoteCount(day) > 0 ? marked : font());
       painter.drawText(cell, Qt::AlignCenter, QString::number(day));
       if (selected && hasFocus()) {
         QStyleOptionFocusRect option;

@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
+
 namespace kel {
 
 class TCCalendar : public QWidget {
@@ -33,6 +35,13 @@ public:
   void PrevYear();
 
   static bool InRange(const QDate &date);
+
+  // How many notes a day holds, asked while painting; a day with notes is drawn bold. The owner
+  // calls update() when the counts change.
+  using TNoteCounter = std::function<int(const QDate &day)>;
+  void SetNoteCounter(TNoteCounter counter);
+  // The notes on a day of the shown month; 0 without a counter.
+  int NoteCount(int day) const;
 
   // Grid geometry, in widget pixels: the cell at column, row, and the cell of a day of the
   // shown month (an empty rectangle for a day the month does not have).
@@ -60,6 +69,7 @@ private:
   void Step(const QDate &target);
 
   QDate date_;
+  TNoteCounter noteCounter_;
 };
 
 } // namespace kel
