@@ -6,6 +6,7 @@
 #include "book/dated_notes.h"
 #include "core/checked_writer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Reminders: which dated notes have come due, so that each is reminded once and none is lost.
 //
-// Beside the book lies a small file, "<book>.reminded", that keeps the instant up to which
+// Beside the book lies a small hidden file, ".<book>.reminded", that keeps the instant up to which
 // reminders were given. A check takes the book's lock, reads that instant, gives the notes
 // whose due instant lies after it and no later than now, and writes now. So two copies of the
 // program on one book remind each note once between them; a note edited to a later time comes
@@ -46,7 +46,8 @@ struct TReminderRound {
 
 // When a note of day is due; minute -1 for a day note.
 QDateTime DueInstant(const QDate &day, int minute);
-// The file that keeps the reminded instant of the book at bookPath.
+// The file that keeps the reminded instant of the book at bookPath: ".Test.txt.reminded" in
+// the book's folder for Test.txt.
 QString ReminderFilePath(const QString &bookPath);
 // The instant the file keeps; an invalid one when it is missing or damaged.
 QDateTime ReadRemindedInstant(const QString &path);
