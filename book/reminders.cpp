@@ -42,7 +42,10 @@ QDateTime DueInstant(const QDate &day, int minute) {
   return QDateTime(day, time, Qt::UTC).addSecs(-start.offsetFromUtc()).toLocalTime();
 }
 
-QString ReminderFilePath(const QString &bookPath) { return bookPath + QStringLiteral(".reminded"); }
+QString ReminderFilePath(const QString &bookPath) {
+  const QFileInfo book(bookPath);
+  return book.dir().filePath(QLatin1Char('.') + book.fileName() + QStringLiteral(".reminded"));
+}
 
 QDateTime ReadRemindedInstant(const QString &path) {
   QFile file(path);

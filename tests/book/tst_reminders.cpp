@@ -182,7 +182,8 @@ void TstReminders::Rounds() {
       QCOMPARE(round.Missed, step.contains(QLatin1String("=!")));
     }
   }
-  // Whatever happened, the kept file reads back as an instant.
+  // Whatever happened, the kept file, hidden beside the book, reads back as an instant.
+  QCOMPARE(ReminderFilePath(path), dir.filePath(QStringLiteral(".Test.txt.reminded")));
   QVERIFY(ReadRemindedInstant(ReminderFilePath(path)).isValid());
 }
 

@@ -99,8 +99,14 @@ private:
 };
 
 void TstReminderNotices::initTestCase() {
-  // Only on a private session bus: never show test notices on a real desktop.
-  if (qEnvironmentVariable("KEL_PRIVATE_BUS") != QLatin1String("1"))
+  // Only on a private session bus (or with none at all): never show test notices on a real
+  // desktop.
+  const QString bus = qEnvironmentVariable("KEL_PRIVATE_BUS");
+  if (bus == QLatin1String("none")) {
+    QVERIFY(!QDBusConnection::sessionBus().isConnected());
+    return;
+  }
+  if (bus != QLatin1String("1"))
     QSKIP("needs the private session bus that CTest's run of this test sets up");
   QVERIFY(QDBusConnection::sessionBus().isConnected());
 }
@@ -117,7 +123,8 @@ void TstReminderNotices::cleanup() {
     daemon_ = nullptr;
   }
   // Wait until the name is free again, so the next test starts without a service.
-  QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(kService));
+  if (QDBusConnection::sessionBus().isConnected())
+    QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(kService));
 }
 
 void TstReminderNotices::StartDaemon() {
@@ -147,7 +154,8 @@ void TstReminderNotices::FallbackWindowWithoutService() {
   typing->setFocus();
   DateSeam::SetNow(Local("2026-12-18 09:00"));
   fixture_.Form().Reminders().Tick();
-  // The bus answers that nobody owns the name: the note goes to the Reminders window.
+  // The bus answers that nobody owns the name (or there is no bus): the note goes to the
+  // Reminders window.
   QTRY_COMPARE(ListedRows(fixture_.Form()), 1);
   auto *list = fixture_.Form().Reminders().Window()->findChild<QTreeWidget *>(
       QStringLiteral("ReminderList"));
