@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace kel {
 namespace {
 
@@ -115,14 +117,22 @@ QList<TDueNote> TReminders::DueBetween(const QDateTime &after, const QDateTime &
     return due;
   const TFileStamp stamp = StampOf(bookPath_);
   if (!stamp.SameState(stamp_)) {
+    // The book is read, and its dated notes found, once per change of its file; the checks of
+    // the minutes between only pick the notes of their days.
     stamp_ = TFileStamp();
+    dated_.clear();
     book_.LoadBook(bookPath_);
+    dated_ = DatedNotesBetween(book_, QDate(1, 1, 1), QDate(9999, 12, 31));
     stamp_ = stamp;
   }
   // A day either side: a note's local day may begin before or end after the instants' own.
   const QDate from = after.toLocalTime().date().addDays(-1);
   const QDate to = upTo.toLocalTime().date().addDays(1);
-  for (const TDatedNote &note : DatedNotesBetween(book_, from, to)) {
+  const auto first =
+      std::lower_bound(dated_.cbegin(), dated_.cend(), from,
+                       [](const TDatedNote &note, const QDate &day) { return note.Day < day; });
+  for (auto it = first; it != dated_.cend() && it->Day <= to; ++it) {
+    const TDatedNote &note = *it;
     const QDateTime when = DueInstant(note.Day, note.Minute);
     if (!(after < when && when <= upTo))
       continue;

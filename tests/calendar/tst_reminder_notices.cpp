@@ -186,8 +186,8 @@ void TstReminderNotices::NotificationThroughDaemon() {
   fixture_.Form().Reminders().Tick();
   QTRY_COMPARE(Dunstctl({QStringLiteral("count"), QStringLiteral("displayed")}),
                QStringLiteral("1"));
+  // The clock's own tick (once a second) finds the next minute's note.
   DateSeam::SetNow(Local("2026-12-18 12:00"));
-  fixture_.Form().Reminders().Tick();
   QTRY_COMPARE(Dunstctl({QStringLiteral("count"), QStringLiteral("displayed")}),
                QStringLiteral("2"));
   const QList<QStringList> expected{{"Dentist", "18.12.2026 09:00\nBring the card"},
