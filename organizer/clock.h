@@ -28,6 +28,9 @@ public:
   void Timer1Timer();
   void Button15Click(); // "Date"
 
+signals:
+  void Ticked(); // each tick, after the clock label is written (reminders follow it)
+
 private:
   const TCalendarColumn &calendar_;
   TFieldEditor &editor_;

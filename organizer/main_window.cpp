@@ -11,6 +11,7 @@
 #include "organizer/find_bar.h"
 #include "organizer/help_window.h"
 #include "organizer/record_commands.h"
+#include "organizer/reminder_part.h"
 #include "organizer/result_panel.h"
 #include "organizer/status_line.h"
 #include "ui/activation.h"
@@ -90,6 +91,8 @@ void TForm3::CreateParts() {
   ConnectHandler(panel_, &TResultPanel::NextRequested, records_, &TRecordCommands::Button10Click);
   ConnectHandler(panel_, &TResultPanel::SearchRequested, records_, &TRecordCommands::Button7Click);
   connect(records_, &TRecordCommands::GameRequested, this, &TForm3::GameRequested);
+  reminders_ = new TReminderPart(this, session_, *view_);
+  ConnectHandler(clock_, &TClock::Ticked, reminders_, &TReminderPart::Tick);
   status_->StackOnTop();
 }
 

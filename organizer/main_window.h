@@ -29,6 +29,7 @@ class TFieldEditor;
 class TFileCommands;
 class THelpWindow;
 class TRecordCommands;
+class TReminderPart;
 class TResultPanel;
 class TStatusLine;
 
@@ -41,6 +42,8 @@ public:
 
   // The book session's state as it stands (book path, kind, pick, rows), for reading.
   const TBookSession &Session() const { return session_; }
+  // The reminders of the notes whose time comes.
+  TReminderPart &Reminders() const { return *reminders_; }
 
   // Opens path as the book, as File, "Open" does with a chosen file (the program's command line).
   void OpenBookFile(const QString &path);
@@ -84,6 +87,7 @@ private:
   TFileCommands *files_ = nullptr;
   TEditCommands *edits_ = nullptr;
   TFindBar *find_ = nullptr;
+  TReminderPart *reminders_ = nullptr;
   QAction *Help2 = nullptr, *About1 = nullptr;
   QString dataDir_;
   QPointer<THelpWindow> help_; // the help window while it stands

@@ -1,0 +1,164 @@
+#include "book/reminders.h"
+
+#include "book/answered.h"
+#include "book/book_lock.h"
+#include "book/book_session.h"
+#include "book/dated_notes.h"
+#include "core/checked_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace kel {
+namespace {
+
+// The kept file is one line; anything longer is no file of ours.
+constexpr qint64 kMaxReminderFile = 256;
+// A kept instant this far ahead of the clock is not believed (a file from a machine whose clock
+// ran ahead): it would hold back every reminder until then.
+constexpr int kBelievedAheadDays = 1;
+
+QDateTime Later(const QDateTime &a, const QDateTime &b) {
+  if (!a.isValid())
+    return b;
+  if (!b.isValid())
+    return a;
+  return a < b ? b : a;
+}
+
+} // namespace
+
+QDateTime DueInstant(const QDate &day, int minute) {
+  if (minute < 0)
+    return day.startOfDay(Qt::LocalTime);
+  const QTime time(minute / 60, minute % 60);
+  const QDateTime local(day, time, Qt::LocalTime);
+  if (local.isValid() && local.date() == day && local.time() == time)
+    return local;
+  // A time the clocks skip (spring forward): the instant as many minutes after the day's start
+  // as the time names by the offset before the change, which reads the time moved on by the gap.
+  const QDateTime start = day.startOfDay(Qt::LocalTime);
+  return QDateTime(day, time, Qt::UTC).addSecs(-start.offsetFromUtc()).toLocalTime();
+}
+
+QString ReminderFilePath(const QString &bookPath) {
+  const QFileInfo book(bookPath);
+  return book.dir().filePath(QLatin1Char('.') + book.fileName() + QStringLiteral(".reminded"));
+}
+
+QDateTime ReadRemindedInstant(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return QDateTime();
+  const QByteArray bytes = file.read(kMaxReminderFile + 1);
+  if (bytes.size() > kMaxReminderFile)
+    return QDateTime();
+  const QDateTime instant =
+      QDateTime::fromString(QString::fromLatin1(bytes.trimmed()), Qt::ISODateWithMs);
+  return instant.isValid() && instant.timeSpec() == Qt::UTC ? instant : QDateTime();
+}
+
+void WriteRemindedInstant(const QString &path, const QDateTime &instant) {
+  const QByteArray text = instant.toUTC().toString(Qt::ISODateWithMs).toLatin1() + '\n';
+  WriteWholeFile(path, [&text](QIODevice *device) { return WriteAll(device, text); });
+}
+
+TReminderRound TReminders::Check(const QDateTime &now) {
+  TReminderRound round;
+  const QString bookPath = session_.BookPath;
+  if (bookPath.isEmpty() || !QFileInfo(bookPath).isFile())
+    return round;
+  TBookLock lock(bookPath);
+  if (lock.Acquire(LockWaitMs) == TLockState::lsBusy) {
+    round.Busy = true;
+    return round;
+  }
+  const bool fresh = bookPath != bookPath_;
+  if (fresh) {
+    bookPath_ = bookPath;
+    keptInMemory_ = QDateTime();
+    stamp_ = TFileStamp();
+  }
+  const QString keptPath = ReminderFilePath(bookPath);
+  const QDateTime onDisk = ReadRemindedInstant(keptPath);
+  const auto believed = [&now](const QDateTime &instant) {
+    return instant.isValid() && instant > now.addDays(kBelievedAheadDays) ? QDateTime() : instant;
+  };
+  const QDateTime kept = Later(believed(onDisk), believed(keptInMemory_));
+  try {
+    if (kept.isValid()) {
+      round.Due = DueBetween(kept, now);
+      round.Missed = fresh && !round.Due.isEmpty();
+    } else {
+      // Nothing remembered: nothing was missed; today's day notes are today's reminders.
+      round.Due = DueBetween(now.toLocalTime().date().startOfDay(Qt::LocalTime).addMSecs(-1), now);
+      round.Due.removeIf([](const TDueNote &note) { return note.Minute >= 0; });
+    }
+  } catch (const TRaisedError &) {
+    return round; // the book cannot be read now: the instant stays, to be checked again
+  }
+  keptInMemory_ = Later(kept, now);
+  if (keptInMemory_ != onDisk) {
+    try {
+      WriteRemindedInstant(keptPath, keptInMemory_);
+    } catch (const TRaisedError &) {
+      // A folder that cannot be written: this copy goes on from the instant in memory.
+    }
+  }
+  return round;
+}
+
+QList<TDueNote> TReminders::DueBetween(const QDateTime &after, const QDateTime &upTo) {
+  QList<TDueNote> due;
+  if (!(after < upTo))
+    return due;
+  const TFileStamp stamp = StampOf(bookPath_);
+  if (!stamp.SameState(stamp_)) {
+    // The book is read, and its dated notes found, once per change of its file; the checks of
+    // the minutes between only pick the notes of their days.
+    stamp_ = TFileStamp();
+    dated_.clear();
+    book_.LoadBook(bookPath_);
+    dated_ = DatedNotesBetween(book_, QDate(1, 1, 1), QDate(9999, 12, 31));
+    stamp_ = stamp;
+  }
+  // A day either side: a note's local day may begin before or end after the instants' own.
+  const QDate from = after.toLocalTime().date().addDays(-1);
+  const QDate to = upTo.toLocalTime().date().addDays(1);
+  const auto first =
+      std::lower_bound(dated_.cbegin(), dated_.cend(), from,
+                       [](const TDatedNote &note, const QDate &day) { return note.Day < day; });
+  for (auto it = first; it != dated_.cend() && it->Day <= to; ++it) {
+    const TDatedNote &note = *it;
+    const QDateTime when = DueInstant(note.Day, note.Minute);
+    if (!(after < when && when <= upTo))
+      continue;
+    const QByteArray &text = book_.Line(note.Line);
+    const TRecordFields fields = ReadRecordLine(text);
+    due.append({when, note.Minute, note.Line, text, fields[0], fields[3]});
+  }
+  return due;
+}
+
+TAnswer PickNote(TBookSession &session, int line, const QByteArray &lineText) {
+  return Answered([&](TAnswer &answer) {
+    session.LoadBook();
+    const int at = session.Book.FindLineNear(lineText, line);
+    if (at < 0) {
+      answer.Notice = QStringLiteral("That note is no longer in the book.");
+      return;
+    }
+    session.RecordKind = kNoteKind;
+    session.RecordSelected = true;
+    session.SelectedLine = at;
+    session.SelectedText = lineText;
+    answer.Kind = KindShown(kNoteKind);
+    answer.Record = lineText;
+    answer.Status = answer.Kind->Title;
+  });
+}
+
+} // namespace kel
