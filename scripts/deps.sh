@@ -17,7 +17,8 @@ kel_need_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" || return 1
 }
 
-KEL_BUILD_PACKAGES=(g++ cmake make qt6-base-dev qt6-base-dev-tools qtkeychain-qt6-dev libgl-dev fonts-dejavu-core fonts-liberation2)
+# libical-dev reads and writes the calendar's objects for the sync of notes (pkg-config finds it).
+KEL_BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-base-dev-tools qtkeychain-qt6-dev libical-dev libgl-dev fonts-dejavu-core fonts-liberation2)
 # What scripts/test needs besides the build: the formatter, and man with groff for the man
 # page's warnings, python3 whose csv module reads the CSV exports back, python3-vobject which
 # reads the vCard exports back, the Radicale CardDAV server the sync client's tests run against
