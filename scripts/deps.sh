@@ -22,9 +22,10 @@ KEL_BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-base-dev-tools qt
 # What scripts/test needs besides the build: the formatter, and man with groff for the man
 # page's warnings, python3 whose csv module reads the CSV exports back, python3-vobject which
 # reads the vCard exports back, the Radicale CardDAV server the sync client's tests run against
-# (its htpasswd file in plain text needs nothing more) and openssl, which makes a self-signed
-# certificate for the certificate trust test.
-KEL_TEST_PACKAGES=(clang-format man-db groff-base python3 python3-vobject radicale openssl)
+# (its htpasswd file in plain text needs nothing more), Xandikos, the second CalDAV server the
+# calendar discovery is tested against, and openssl, which makes a self-signed certificate for
+# the certificate trust test.
+KEL_TEST_PACKAGES=(clang-format man-db groff-base python3 python3-vobject radicale xandikos openssl)
 # What the benchmarks need besides the build and Radicale: vdirsyncer, the CardDAV sync the
 # sync benchmark is compared with.
 KEL_BENCH_PACKAGES=(vdirsyncer)
