@@ -54,14 +54,13 @@ bool HasOverrides(icalcomponent *note) {
   return false;
 }
 
-bool HasTask(icalcomponent *root) {
-  if (!root)
-    return false;
-  if (icalcomponent_isa(root) == ICAL_VTODO_COMPONENT)
-    return true;
-  for (icalcomponent *c = icalcomponent_get_first_component(root, ICAL_ANY_COMPONENT); c;
-       c = icalcomponent_get_next_component(root, ICAL_ANY_COMPONENT)) {
-    if (HasTask(c))
+// Whether the object holds a task: a VTODO standing alone or in a calendar at its top.
+bool HasTask(icalcomponent *root, int depth = 0) {
+  if (!root || icalcomponent_isa(root) == ICAL_VTODO_COMPONENT)
+    return root != nullptr;
+  for (icalcomponent *c = icalcomponent_get_first_component(root, ICAL_ANY_COMPONENT);
+       c && depth < 2; c = icalcomponent_get_next_component(root, ICAL_ANY_COMPONENT)) {
+    if (HasTask(c, depth + 1))
       return true;
   }
   return false;

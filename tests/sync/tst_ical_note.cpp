@@ -106,6 +106,12 @@ private slots:
         << kUtc << QByteArray("Late UTC call|02.03.2026|00:30") << 0 << false << false;
     QTest::newRow("journal, eight lines")
         << kJournal << QByteArray("Ideas|||one|two||four|five|six") << 2 << true << false;
+    QTest::newRow("a zone named only in the object's VTIMEZONE")
+        << Crlf("BEGIN:VCALENDAR\nBEGIN:VTIMEZONE\nTZID:Outlook Custom\nBEGIN:STANDARD\n"
+                "DTSTART:16010101T000000\nTZOFFSETFROM:+0530\nTZOFFSETTO:+0530\nEND:STANDARD\n"
+                "END:VTIMEZONE\nBEGIN:VEVENT\nUID:o\nSUMMARY:Standup\n"
+                "DTSTART;TZID=Outlook Custom:20260115T120000\nEND:VEVENT\nEND:VCALENDAR\n")
+        << QByteArray("Standup|15.01.2026|07:30") << 0 << false << false;
     QTest::newRow("windows zone name without a VTIMEZONE")
         << Crlf("BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:w\nSUMMARY:Outlook\n"
                 "DTSTART;TZID=GMT Standard Time:20260115T093000\nEND:VEVENT\nEND:VCALENDAR\n")
