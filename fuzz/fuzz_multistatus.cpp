@@ -1,7 +1,7 @@
 // Arbitrary bytes as a server's multistatus answer. Checked: nothing crashes; an answer that
 // reads has only responses with a trimmed, non-empty href and a status 0 or 100..999, and only
-// non-empty values of properties outside DAV:; written back as a server would write it, it
-// reads the same again.
+// values of properties outside DAV: that hold a text or element names; written back as a server
+// would write it, it reads the same again.
 
 #include "fuzz_support.h"
 #include "sync/multistatus.h"
@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(response.ETag == response.ETag.trimmed());
     FUZZ_CHECK(response.Status == 0 || (response.Status >= 100 && response.Status <= 999));
     for (const TDavValue &value : response.Values)
-      FUZZ_CHECK(!value.Text.isEmpty() && value.Name.first != kDavNamespace);
+      FUZZ_CHECK((!value.Text.isEmpty() || !value.Names.isEmpty()) &&
+                 value.Name.first != kDavNamespace);
   }
 
   SetStep(1, "written back");

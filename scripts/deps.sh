@@ -17,16 +17,17 @@ kel_need_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" || return 1
 }
 
-KEL_BUILD_PACKAGES=(g++ cmake make qt6-base-dev qt6-base-dev-tools qtkeychain-qt6-dev libgl-dev fonts-dejavu-core fonts-liberation2)
+# libical-dev reads and writes the calendar's objects for the sync of notes (pkg-config finds it).
+KEL_BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-base-dev-tools qtkeychain-qt6-dev libical-dev libgl-dev fonts-dejavu-core fonts-liberation2)
 # What scripts/test needs besides the build: the formatter, and man with groff for the man
 # page's warnings, python3 whose csv module reads the CSV exports back, python3-vobject which
 # reads the vCard exports back, the Radicale CardDAV server the sync client's tests run against
-# (its htpasswd file in plain text needs nothing more) and openssl, which makes a self-signed
-# certificate for the certificate trust test; the dunst notification daemon, on a display of
-# Xvfb (xvfb-run, xauth) and a bus of dbus-run-session (dbus-daemon), which the reminders'
-# notifications go to.
-KEL_TEST_PACKAGES=(clang-format man-db groff-base python3 python3-vobject radicale openssl dunst xvfb
-  xauth dbus-daemon)
+# (its htpasswd file in plain text needs nothing more), Xandikos, the second CalDAV server the
+# calendar discovery is tested against, and openssl, which makes a self-signed certificate for
+# the certificate trust test; the dunst notification daemon, on a display of Xvfb (xvfb-run,
+# xauth) and a bus of dbus-run-session (dbus-daemon), which the reminders' notifications go to.
+KEL_TEST_PACKAGES=(clang-format man-db groff-base python3 python3-vobject radicale xandikos openssl
+  dunst xvfb xauth dbus-daemon)
 # What the benchmarks need besides the build and Radicale: vdirsyncer, the CardDAV sync the
 # sync benchmark is compared with.
 KEL_BENCH_PACKAGES=(vdirsyncer)

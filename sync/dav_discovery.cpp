@@ -110,7 +110,7 @@ private:
       if (!response)
         continue;
       if (protocol_.Offers(*response)) {
-        found.push_back({answered, response->DisplayName});
+        found.push_back({answered, response->DisplayName, protocol_.Components(*response)});
         return true;
       }
       home_ = Home(*response, answered);
@@ -130,7 +130,8 @@ private:
     std::vector<TDavCollection> collections;
     for (const TDavResponse &response : read->Responses) {
       if (protocol_.Offers(response) && response.Status >= 200 && response.Status <= 299)
-        collections.push_back({Resolved(answered, response.Href), response.DisplayName});
+        collections.push_back({Resolved(answered, response.Href), response.DisplayName,
+                               protocol_.Components(response)});
     }
     return collections;
   }

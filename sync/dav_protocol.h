@@ -29,6 +29,9 @@ public:
   // Further properties discovery asks of the collections (for one that holds several kinds of
   // item, which kinds).
   virtual std::vector<TDavProperty> CollectionProperties() const { return {}; }
+  // The kinds of item a collection says it takes (a calendar's components); empty when it
+  // does not say or the flavour has no such property.
+  virtual QStringList Components(const TDavResponse &) const { return {}; }
   // Whether a collection discovery found is one to offer: of its type, and holding what is
   // wanted.
   virtual bool Offers(const TDavResponse &collection) const {

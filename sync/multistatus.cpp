@@ -72,6 +72,9 @@ TDavValue ReadValue(QXmlStreamReader &reader) {
         if (href.isEmpty())
           href = found;
       } else {
+        const QStringView name = reader.attributes().value(QLatin1String("name"));
+        if (depth == 1 && !name.isEmpty())
+          value.Names.append(name.toString());
         ++depth;
       }
       break;
@@ -143,7 +146,7 @@ void Merge(TProps &props, TDavResponse &response) {
       response.Types.push_back(std::move(type));
   }
   for (TDavValue &value : props.Values) {
-    if (value.Text.isEmpty())
+    if (value.Text.isEmpty() && value.Names.isEmpty())
       continue;
     const auto same = std::find_if(response.Values.begin(), response.Values.end(),
                                    [&](const TDavValue &kept) { return kept.Name == value.Name; });
@@ -264,6 +267,10 @@ struct TWriter {
   // formats end their lines in CR LF).
   void Text(const TDavProperty &name, const QString &text) {
     Xml.writeStartElement(name.first, name.second);
+    Characters(text);
+    Xml.writeEndElement();
+  }
+  void Characters(const QString &text) {
     const QStringList parts = text.split(u'\r');
     for (qsizetype i = 0; i < parts.size(); ++i) {
       if (i > 0)
@@ -271,7 +278,10 @@ struct TWriter {
       if (!parts[i].isEmpty())
         Xml.writeCharacters(parts[i]);
     }
-    Xml.writeEndElement();
+  }
+  void EmptyNamed(const TDavProperty &element, const QString &name) {
+    Xml.writeEmptyElement(element.first, element.second);
+    Xml.writeAttribute(QStringLiteral("name"), name);
   }
   void Start(const TDavProperty &name) { Xml.writeStartElement(name.first, name.second); }
   void End() { Xml.writeEndElement(); }
@@ -289,6 +299,17 @@ void WriteStatus(TWriter &writer, int status) {
                                  .arg(status == 200   ? QStringLiteral("OK")
                                       : status == 404 ? QStringLiteral("Not Found")
                                                       : QStringLiteral("Status")));
+}
+
+void WriteValue(TWriter &writer, const TDavValue &value) {
+  writer.Start(value.Name);
+  if (value.IsHref)
+    writer.Text(Dav("href"), QString::fromUtf8(value.Text));
+  else
+    writer.Characters(QString::fromUtf8(value.Text));
+  for (const QString &name : value.Names)
+    writer.EmptyNamed({value.Name.first, QStringLiteral("comp")}, name);
+  writer.End();
 }
 
 void WriteProps(TWriter &writer, const TDavResponse &response) {
@@ -311,15 +332,8 @@ void WriteProps(TWriter &writer, const TDavResponse &response) {
   }
   if (!response.SyncToken.isEmpty())
     writer.Text(Dav("sync-token"), QString::fromUtf8(response.SyncToken));
-  for (const TDavValue &value : response.Values) {
-    if (!value.IsHref) {
-      writer.Text(value.Name, QString::fromUtf8(value.Text));
-      continue;
-    }
-    writer.Start(value.Name);
-    writer.Text(Dav("href"), QString::fromUtf8(value.Text));
-    writer.End();
-  }
+  for (const TDavValue &value : response.Values)
+    WriteValue(writer, value);
 }
 
 } // namespace
@@ -389,7 +403,8 @@ QByteArray MultigetBody(const TDavProperty &report, const TDavProperty &data,
   return writer.Done();
 }
 
-QByteArray MakeCollectionBody(const TDavProperty &type, const QString &displayName) {
+QByteArray MakeCollectionBody(const TDavProperty &type, const QString &displayName,
+                              const std::vector<TDavValue> &more) {
   TWriter writer(Dav("mkcol"), {type});
   writer.Start(Dav("set"));
   writer.Start(Dav("prop"));
@@ -399,6 +414,8 @@ QByteArray MakeCollectionBody(const TDavProperty &type, const QString &displayNa
   writer.End();
   if (!displayName.isEmpty())
     writer.Text(Dav("displayname"), displayName);
+  for (const TDavValue &value : more)
+    WriteValue(writer, value);
   writer.End();
   writer.End();
   return writer.Done();

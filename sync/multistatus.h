@@ -6,7 +6,8 @@
 //
 // Elements are told apart by namespace URI, never by prefix. The DAV: properties the sync uses
 // are read into their own fields; other DAV: properties are skipped; a property of any other
-// namespace is kept as a value: the first DAV:href inside it (a home set), else its text.
+// namespace is kept as a value: the first DAV:href inside it (a home set), else its text, and
+// the name attributes of its elements (a calendar's component set).
 // Hrefs are kept as the server wrote them (trimmed, not percent-decoded), ETags as written,
 // quotes included.
 
@@ -25,11 +26,14 @@ using TDavProperty = std::pair<QString, QString>;
 
 extern const QString kDavNamespace; // "DAV:"
 
-// A property outside DAV: as read: its text (UTF-8), or the first href it holds.
+// A property outside DAV: as read: its text (UTF-8), or the first href it holds; and the name
+// attributes of the elements directly in it (the comp names of a calendar's
+// supported-calendar-component-set).
 struct TDavValue {
   TDavProperty Name;
   QByteArray Text;
   bool IsHref = false;
+  QStringList Names{};
   bool operator==(const TDavValue &) const = default;
 };
 
@@ -78,7 +82,9 @@ QByteArray SyncCollectionBody(const QByteArray &token);
 // getetag and the data property.
 QByteArray MultigetBody(const TDavProperty &report, const TDavProperty &data,
                         const QStringList &hrefs);
-// An extended MKCOL body (RFC 5689) making a collection of this type with this display name.
-QByteArray MakeCollectionBody(const TDavProperty &type, const QString &displayName);
+// An extended MKCOL body (RFC 5689) making a collection of this type with this display name and
+// the further properties given (a value's Names written as elements of its namespace named comp).
+QByteArray MakeCollectionBody(const TDavProperty &type, const QString &displayName,
+                              const std::vector<TDavValue> &more = {});
 
 } // namespace kel

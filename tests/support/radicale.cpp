@@ -2,6 +2,7 @@
 
 #include "sync/carddav_protocol.h"
 #include "sync/multistatus.h"
+#include "tests/support/xandikos.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -146,6 +147,15 @@ bool TRadicale::MakeAddressBook(const QString &name, const QString &displayName)
   delete reply;
   if (status != 201)
     Why = QStringLiteral("MKCOL %1 answered %2").arg(name).arg(status);
+  return status == 201;
+}
+
+bool TRadicale::MakeCalendar(const QString &name, const QString &displayName,
+                             const QStringList &components) {
+  const int status = SendToServer(CalendarUrl(name), "MKCALENDAR",
+                                  MakeCalendarBody(displayName, components), kUser, kPassword);
+  if (status != 201)
+    Why = QStringLiteral("MKCALENDAR %1 answered %2").arg(name).arg(status);
   return status == 201;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// A real CardDAV server for the sync tests: Radicale on a free port of 127.0.0.1, its
+// A real CardDAV and CalDAV server for the sync tests: Radicale on a free port of 127.0.0.1, its
 // configuration, storage and users file in a temporary folder. One user, "ann" with the password
 // "s3cret pass", who may reach only her own collections. Stop() and Start() again keep the port
 // and the storage, so a test can take the server away in the middle of a sync.
@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -42,6 +43,10 @@ public:
   // Makes an address book collection NAME of the user (extended MKCOL); false when the server
   // refused it.
   bool MakeAddressBook(const QString &name, const QString &displayName = {});
+  // The URL of a calendar of the user, /ann/NAME/, and one made (MKCALENDAR) asking for these
+  // components; false when the server refused it.
+  QUrl CalendarUrl(const QString &name) const { return AddressBookUrl(name); }
+  bool MakeCalendar(const QString &name, const QString &displayName, const QStringList &components);
   // Where the server keeps the cards of the user's address book NAME, one file each: cards
   // written there while the server is stopped are the collection's when it starts again.
   QString StorageFolder(const QString &name) const;
