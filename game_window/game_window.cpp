@@ -1,7 +1,9 @@
 #include "game_window/game_window.h"
 
 #include "about/about_box.h"
+#include "game_window/board_access.h"
 #include "game_window/board_painter.h"
+#include "ui/accessible_grid.h"
 #include "ui/activation.h"
 #include "ui/controls.h"
 #include "ui/guard.h"
@@ -12,6 +14,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -68,6 +71,25 @@ void MakeChoice(QObject *owner, std::initializer_list<QAction *> items) {
   }
 }
 
+// The computer's move between two positions: the square a green knight left and the one it
+// entered.
+QString ComputerMoveText(const TGrid &before, const TGrid &after) {
+  std::optional<TSquare> from, to;
+  for (int x = kFirstSquare; x <= kLastSquare; ++x) {
+    for (int y = kFirstSquare; y <= kLastSquare; ++y) {
+      const bool was = before[x][y] == coGreen;
+      const bool is = after[x][y] == coGreen;
+      if (was && !is)
+        from = TSquare{x, y};
+      if (is && !was)
+        to = TSquare{x, y};
+    }
+  }
+  if (!from || !to)
+    return QStringLiteral("Computer: no move.");
+  return QStringLiteral("Computer: %1 to %2.").arg(SquareName(*from), SquareName(*to));
+}
+
 QString CounterText(int count) { return count > 0 ? QString::number(count) : QString(); }
 
 // The message that announces a game's result.
@@ -95,6 +117,7 @@ TForm1::TForm1(QWidget *parent)
 
   auto *client = new QWidget(this);
   client->setObjectName(QStringLiteral("ClientArea"));
+  client->setAccessibleName(QStringLiteral("Game"));
   client->setFixedSize(kClientWidth, kClientHeight);
   client->setAutoFillBackground(true);
   QPalette pal = client->palette();
@@ -119,6 +142,12 @@ TForm1::TForm1(QWidget *parent)
     picture->SetBitmap(n <= kLastGreenPicture ? green : n <= kLastRedPicture ? red : cross);
     Images[n] = picture;
   }
+  // The board takes the keyboard: Tab reaches it, the arrow keys move a square over it.
+  Image1->setFocusPolicy(Qt::StrongFocus);
+  Image1->installEventFilter(this);
+  DescribeBoard(Image1);
+  focusSquare_ = new TFocusSquare(client);
+  focusSquare_->Cover(keyboardSquare_, Image1->pos());
   connect(Image1, &TPicture::MouseDown, this,
           Guarded([this](Qt::MouseButton, QPoint pos) { Image1MouseDown(pos.x(), pos.y()); }));
   connect(Images[kFirstGreenPicture], &TPicture::MouseDown, this,
@@ -153,6 +182,7 @@ TForm1::TForm1(QWidget *parent)
 
   BuildMenus();
   DescribeControls();
+  setTabOrder(Image1, Button1);
   setFixedSize(sizeHint());
   CenterOnScreen(this);
 
@@ -198,7 +228,15 @@ void TForm1::DescribeControls() {
   Button3->setToolTip(QStringLiteral("Play with obstacles on the board (Alt+O)"));
   Button4->setToolTip(QStringLiteral("Play without obstacles (Alt+U)"));
   Button2->setToolTip(QStringLiteral("Close the game window (Alt+E)"));
-  Image1->setToolTip(QStringLiteral("Click one of your knights, then the square to move it to"));
+  Image1->setToolTip(QStringLiteral("Click one of your knights, then the square to move it to; "
+                                    "or the arrow keys, Space or Enter, and Escape"));
+  // The counters read as their labels.
+  Label2->setBuddy(Edit1);
+  Label3->setBuddy(Edit2);
+  Label1->setBuddy(Edit3);
+  Edit1->setAccessibleName(QStringLiteral("You win"));
+  Edit2->setAccessibleName(QStringLiteral("You lose"));
+  Edit3->setAccessibleName(QStringLiteral("It was a draw"));
   Edit1->setToolTip(QStringLiteral("Games you won"));
   Edit2->setToolTip(QStringLiteral("Games you lost"));
   Edit3->setToolTip(QStringLiteral("Games drawn"));
@@ -224,6 +262,7 @@ void TForm1::ShowGame() {
   Edit2->setText(CounterText(Game.State.LossCount));
   Edit3->setText(CounterText(Game.State.DrawCount));
   ShowChoices();
+  ShowNames();
   // Enabling an enabled timer changes nothing: one enabling, one turn.
   if (Game.State.TurnPending && !Timer1->isActive())
     Timer1->start();
@@ -238,6 +277,15 @@ void TForm1::FormActivate() {
 void TForm1::Image1MouseDown(int x, int y) {
   // The game speaks squares: the click's point is mapped to the square under it, if any.
   ClickBoard(Game, LocateSquare(Game.Board, x, y));
+  const TGameState &state = Game.State;
+  if (state.KnightDirection > 0) {
+    const TSquare to{state.LocatedSquare.X, state.LocatedSquare.Y};
+    const TSquare step = KnightSteps[state.KnightDirection];
+    ShowLastMoves(QStringLiteral("You: %1 to %2.")
+                      .arg(SquareName({to.X - step.X, to.Y - step.Y}), SquareName(to)));
+  } else {
+    ShowLastMoves(QStringLiteral("You: no move."));
+  }
   ShowGame();
 }
 
@@ -257,7 +305,10 @@ void TForm1::Timer1Timer() {
   TTurnEvents events;
   events.OnMove = [this] { ShowGame(); };
   events.OnGameOver = [](TGameResult result) { ShowNotice(ResultNotice(result)); };
+  const TGrid before = Game.Board.Owner;
   PlayComputerTurn(Game, events);
+  ShowLastMoves(lastMoves_.section(u'.', 0, 0) + QStringLiteral(". ") +
+                ComputerMoveText(before, Game.Board.Owner));
   ShowGame();
 }
 
@@ -301,6 +352,134 @@ void TForm1::About1Click() { ShowAbout(); }
 
 void TForm1::FormClose() {
   // Nothing to do: the game, mode and counters stay for the next showing.
+}
+
+void TForm1::MoveKeyboardSquare(TSquare square) {
+  if (!OnBoard(square) || square == keyboardSquare_)
+    return;
+  keyboardSquare_ = square;
+  focusSquare_->Cover(square, Image1->pos());
+  NotifyCurrentCell(Image1);
+}
+
+void TForm1::PressKeyboardSquare() {
+  // A mouse press and release at the square's middle, to whatever the mouse would hit there:
+  // the topmost picture, or the board.
+  QWidget *client = centralWidget();
+  const TSquare square = keyboardSquare_;
+  const QPoint middle = Image1->pos() + QPoint(Game.Board.SquareLeft[square.X][square.Y] + 19,
+                                               Game.Board.SquareTop[square.X][square.Y] + 19);
+  QWidget *hit = client->childAt(middle);
+  if (!hit)
+    return;
+  const QPoint local = hit->mapFrom(client, middle);
+  const QPoint global = client->mapToGlobal(middle);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, local, global, Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(hit, &event);
+  }
+}
+
+void TForm1::DropSelection() {
+  kel::DropSelection(Game);
+  ShowGame();
+  NotifyCurrentCell(Image1);
+}
+
+std::optional<TSquare> TForm1::PickedSquare() const {
+  const TGameState &state = Game.State;
+  if (!state.HasKnightTargets || state.SelectedRed < 1 || state.SelectedRed > 12)
+    return std::nullopt;
+  const TPictureData &picture = Game.Pictures[13 + state.SelectedRed];
+  return LocateSquare(Game.Board, picture.Left, picture.Top);
+}
+
+bool TForm1::BoardKey(int key) {
+  const TSquare at = keyboardSquare_;
+  switch (key) {
+  case Qt::Key_Left:
+    MoveKeyboardSquare({at.X - 1, at.Y});
+    return true;
+  case Qt::Key_Right:
+    MoveKeyboardSquare({at.X + 1, at.Y});
+    return true;
+  case Qt::Key_Up:
+    MoveKeyboardSquare({at.X, at.Y - 1});
+    return true;
+  case Qt::Key_Down:
+    MoveKeyboardSquare({at.X, at.Y + 1});
+    return true;
+  case Qt::Key_Space:
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+    PressKeyboardSquare();
+    return true;
+  case Qt::Key_Escape:
+    RunGuarded([this] { DropSelection(); });
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == Image1) {
+    switch (event->type()) {
+    case QEvent::FocusIn:
+      focusSquare_->Cover(keyboardSquare_, Image1->pos());
+      focusSquare_->show();
+      NotifyCurrentCell(Image1);
+      break;
+    case QEvent::FocusOut:
+      focusSquare_->hide();
+      break;
+    case QEvent::KeyPress: {
+      const auto *key = static_cast<QKeyEvent *>(event);
+      if (key->modifiers() & ~Qt::KeypadModifier)
+        break;
+      return BoardKey(key->key());
+    }
+    default:
+      break;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::ShowLastMoves(const QString &text) {
+  lastMoves_ = text;
+  Image1->setAccessibleDescription(text);
+}
+
+void TForm1::ShowNames() {
+  for (int n = kFirstGreenPicture; n <= kRowObstaclePicture; ++n) {
+    const TPictureData &data = Game.Pictures[n];
+    const std::optional<TSquare> square = LocateSquare(Game.Board, data.Left, data.Top);
+    const QString what = n <= kLastGreenPicture ? QStringLiteral("Computer's knight")
+                         : n <= kLastRedPicture ? QStringLiteral("Your knight")
+                                                : QStringLiteral("Obstacle");
+    const QString name = square ? what + QStringLiteral(", ") + SquareName(*square) : what;
+    if (Images[n]->accessibleName() != name)
+      Images[n]->setAccessibleName(name);
+  }
+  if (!QAccessible::isActive()) {
+    squareNames_.clear();
+    return;
+  }
+  QStringList names;
+  QList<std::pair<int, int>> changed;
+  for (int y = kFirstSquare; y <= kLastSquare; ++y) {
+    for (int x = kFirstSquare; x <= kLastSquare; ++x) {
+      names.append(SquareDescription(Game, {x, y}));
+      const qsizetype at = names.size() - 1;
+      if (at < squareNames_.size() && squareNames_[at] != names[at])
+        changed.append({y - kFirstSquare, x - kFirstSquare});
+    }
+  }
+  squareNames_ = names;
+  NotifyCellsChanged(Image1, changed);
 }
 
 void TForm1::closeEvent(QCloseEvent *event) {

@@ -32,6 +32,10 @@ TClock::TClock(QWidget *c, const TCalendarColumn &calendar, TFieldEditor &editor
   for (int m = 0; m < 60; m += 5)
     minutes << QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
   ComboBox2 = MakeComboBox(c, "ComboBox2", minutes, 184, 272, 41, 21);
+  Label20->setBuddy(ComboBox1);
+  Label21->setBuddy(ComboBox2);
+  ComboBox1->setAccessibleName(QStringLiteral("hour"));
+  ComboBox2->setAccessibleName(QStringLiteral("minute"));
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -46,7 +50,15 @@ void TClock::FormCreate() {
   Timer1->start();
 }
 
-void TClock::Timer1Timer() { Label19->setText(ClockText(TimeOfDay())); }
+void TClock::Timer1Timer() {
+  const QTime now = TimeOfDay();
+  // A reader hears the time to the minute: the name changes (and is announced) once a minute,
+  // while the label shows every second.
+  const QString name = QStringLiteral("Time: ") + now.toString(u"HH:mm");
+  if (Label19->accessibleName() != name)
+    Label19->setAccessibleName(name);
+  Label19->setText(ClockText(now));
+}
 
 void TClock::Button15Click() {
   // Whatever the boxes and the date label hold goes in unchanged, in every record kind.

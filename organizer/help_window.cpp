@@ -29,6 +29,10 @@ THelpWindow::THelpWindow(QWidget *parent) : QTextBrowser(parent) {
   setOpenLinks(false);
   // Room between the text and the window's edges.
   document()->setDocumentMargin(12);
+  // The keyboard reaches the text (Tab, the arrow keys, selection) and so does a reader.
+  setFocusPolicy(Qt::StrongFocus);
+  setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
+  setAccessibleName(QStringLiteral("Help text"));
   resize(720, 540);
 }
 
