@@ -17,6 +17,10 @@ QString SquareName(TSquare square);
 // "f6, obstacle" (a blocked square looks empty, as it does on screen).
 QString SquareDescription(const TGame &game, TSquare square);
 
+// The computer's move between two positions of the Owner grid: "Computer: c7 to d5.", or
+// "Computer: no move.".
+QString ComputerMoveText(const TGrid &before, const TGrid &after);
+
 // The frame of the keyboard's square and its contrast with the board's square colours.
 QColor FocusSquareColour();
 // The contrast ratio of two colours (1 to 21), as the accessibility guidelines reckon it.
