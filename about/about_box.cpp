@@ -2,6 +2,7 @@
 
 #include "ui/accessible_grid.h"
 #include "ui/activation.h"
+#include "ui/controls.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
 #include "ui/picture.h"
@@ -63,6 +64,7 @@ TForm2::TForm2(QWidget *parent)
     return new QAccessibleWidget(box, QAccessible::Dialog);
   });
   Memo1->setAccessibleName(QStringLiteral("About Kelvadore"));
+  NameScrollBars(Memo1);
 
   Button1 = new QPushButton(QStringLiteral("Exit"), this);
   Button1->setObjectName(QStringLiteral("Button1"));

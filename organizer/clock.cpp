@@ -34,8 +34,10 @@ TClock::TClock(QWidget *c, const TCalendarColumn &calendar, TFieldEditor &editor
   ComboBox2 = MakeComboBox(c, "ComboBox2", minutes, 184, 272, 41, 21);
   Label20->setBuddy(ComboBox1);
   Label21->setBuddy(ComboBox2);
-  ComboBox1->setAccessibleName(QStringLiteral("hour"));
-  ComboBox2->setAccessibleName(QStringLiteral("minute"));
+  // Qt names a box by its value on Linux and by its label through the buddy; the box's text
+  // field takes the label's name.
+  NameBox(ComboBox1, QStringLiteral("hour"));
+  NameBox(ComboBox2, QStringLiteral("minute"));
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -41,6 +41,7 @@ TFieldEditor::TFieldEditor(QWidget *client) : QObject(client) {
   // Readers hear the columns and rows by name and each value cell with its field's label.
   grid->setHorizontalHeaderLabels({QStringLiteral("Field"), QStringLiteral("Value")});
   grid->setAccessibleName(QStringLiteral("Record fields"));
+  NameScrollBars(grid);
   connect(grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
     if (item->column() == kValueColumn)
       NameValueCell(item->row());

@@ -1,6 +1,7 @@
 #include "organizer/help_window.h"
 
 #include "core/version.h"
+#include "ui/controls.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -33,6 +34,7 @@ THelpWindow::THelpWindow(QWidget *parent) : QTextBrowser(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
   setAccessibleName(QStringLiteral("Help text"));
+  NameScrollBars(this);
   resize(720, 540);
 }
 

@@ -22,8 +22,11 @@ KEL_BUILD_PACKAGES=(g++ cmake make qt6-base-dev qt6-base-dev-tools qtkeychain-qt
 # page's warnings, python3 whose csv module reads the CSV exports back, python3-vobject which
 # reads the vCard exports back, the Radicale CardDAV server the sync client's tests run against
 # (its htpasswd file in plain text needs nothing more) and openssl, which makes a self-signed
-# certificate for the certificate trust test.
-KEL_TEST_PACKAGES=(clang-format man-db groff-base python3 python3-vobject radicale openssl)
+# certificate for the certificate trust test; and what reads the running program as a screen
+# reader does: the accessibility bus and its Python client, a D-Bus session and a virtual
+# screen.
+KEL_TEST_PACKAGES=(clang-format man-db groff-base python3 python3-vobject radicale openssl
+  python3-pyatspi at-spi2-core dbus-x11 xvfb xauth)
 # What the benchmarks need besides the build and Radicale: vdirsyncer, the CardDAV sync the
 # sync benchmark is compared with.
 KEL_BENCH_PACKAGES=(vdirsyncer)

@@ -137,6 +137,10 @@ void InstallAccessibleFactory() { QAccessible::installFactory(MakeFromProperty);
 void SetAccessibleMaker(QWidget *widget, TAccessibleMaker maker) {
   InstallAccessibleFactory();
   widget->setProperty(kMakerProperty, QVariant::fromValue(reinterpret_cast<quintptr>(maker)));
+  // An event about the widget (a reader being active) may have made Qt's own interface for it
+  // already: that one goes, and the next question makes the widget's own.
+  if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 TAccessibleGrid::TAccessibleGrid(QWidget *widget, QAccessible::Role role)
@@ -159,6 +163,15 @@ void *TAccessibleGrid::interface_cast(QAccessible::InterfaceType type) {
   if (type == QAccessible::TableInterface && role() == QAccessible::Table)
     return static_cast<QAccessibleTableInterface *>(this);
   return QAccessibleWidget::interface_cast(type);
+}
+
+void TAccessibleGrid::doAction(const QString &name) {
+  if (name == setFocusAction() && widget()->isEnabled()) {
+    widget()->activateWindow();
+    widget()->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  QAccessibleWidget::doAction(name);
 }
 
 int TAccessibleGrid::childCount() const { return Rows() * Columns(); }

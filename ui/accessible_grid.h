@@ -52,6 +52,8 @@ public:
   QAccessible::Role CellRole() const;
 
   void *interface_cast(QAccessible::InterfaceType type) override;
+  // A reader's focus request brings the grid's window to the front as well.
+  void doAction(const QString &name) override;
   int childCount() const override;
   QAccessibleInterface *child(int index) const override;
   int indexOfChild(const QAccessibleInterface *child) const override;
