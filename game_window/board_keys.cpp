@@ -142,10 +142,6 @@ void TForm1::ShowNames() {
     if (Images[n]->accessibleName() != name)
       Images[n]->setAccessibleName(name);
   }
-  if (!QAccessible::isActive()) {
-    squareNames_.clear();
-    return;
-  }
   QStringList names;
   QList<std::pair<int, int>> changed;
   for (int y = kFirstSquare; y <= kLastSquare; ++y) {

@@ -250,8 +250,6 @@ TAccessibleGrid *AccessibleGrid(QWidget *widget) {
 }
 
 void NotifyCurrentCell(QWidget *widget) {
-  if (!QAccessible::isActive())
-    return;
   // After the events of the present moment: a widget taking the focus is announced by Qt
   // once its focus-in has been handled, and the reader should end on the cell.
   QTimer::singleShot(0, widget, [target = QPointer<QWidget>(widget)] {
@@ -269,8 +267,6 @@ void NotifyCurrentCell(QWidget *widget) {
 }
 
 void NotifyCellsChanged(QWidget *widget, const QList<std::pair<int, int>> &cells) {
-  if (!QAccessible::isActive())
-    return;
   const TAccessibleGrid *grid = AccessibleGrid(widget);
   if (!grid)
     return;
