@@ -409,7 +409,8 @@ def check_help(app, main_window):
         content = text.queryText()
         check(content.characterCount > 100, "the help text is empty to a reader")
         check(states(text).contains(pyatspi.STATE_FOCUSABLE), "the help text takes no focus")
-        print("help text role:", text.getRoleName(), flush=True)
+        check(text.getRole() in (pyatspi.ROLE_DOCUMENT_FRAME, pyatspi.ROLE_DOCUMENT_TEXT),
+              "the help text reads as %s, not as a document" % text.getRoleName())
     report_walk("help window", window_node[0])
 
 

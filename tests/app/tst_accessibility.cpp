@@ -322,7 +322,19 @@ void TestAccessibility::aboutAndHelp() {
   THelpWindow help;
   QCOMPARE(help.focusPolicy(), Qt::StrongFocus);
   QVERIFY(help.textInteractionFlags() & Qt::TextSelectableByKeyboard);
-  QCOMPARE(Iface(&help)->text(QAccessible::Name), QStringLiteral("Help text"));
+  help.ShowFile(QStringLiteral(KEL_RESOURCES "/Help.hlp"));
+  QAccessibleInterface *text = Iface(&help);
+  QCOMPARE(text->text(QAccessible::Name), QStringLiteral("Help text"));
+  QCOMPARE(text->role(), QAccessible::Document);
+  QAccessibleTextInterface *content = text->textInterface();
+  QVERIFY(content);
+  QCOMPARE(content->characterCount(), help.document()->toPlainText().size());
+  QVERIFY(content->text(0, 40).startsWith(QStringLiteral("Kelvadore 1.2 Help")));
+  int start = -1, end = -1;
+  QCOMPARE(content->textAtOffset(2, QAccessible::WordBoundary, &start, &end),
+           QStringLiteral("Kelvadore"));
+  content->setSelection(0, 0, 9);
+  QCOMPARE(help.textCursor().selectedText(), QStringLiteral("Kelvadore"));
 }
 
 void TestAccessibility::nothingNameless() {
