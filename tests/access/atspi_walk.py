@@ -219,13 +219,6 @@ def application(process):
     return None
 
 
-def window(app, title):
-    for node in children(app):
-        if (node.name or "").startswith(title) and showing(node):
-            return node
-    return None
-
-
 def key(keysym):
     """A key pressed and released, as the keyboard sends it (the bus's device controller)."""
     pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
@@ -235,7 +228,7 @@ def typed(text):
     pyatspi.Registry.generateKeyboardEvent(0, text, pyatspi.KEY_STRING)
 
 
-XK_RIGHT, XK_DOWN, XK_RETURN, XK_SPACE = 0xFF53, 0xFF54, 0xFF0D, 0x20
+XK_LEFT, XK_UP, XK_RIGHT, XK_RETURN, XK_SPACE = 0xFF51, 0xFF52, 0xFF53, 0xFF0D, 0x20
 
 
 def cells(table_node):
@@ -286,9 +279,9 @@ def check_calendar(main_window):
     calendar.queryComponent().grabFocus()
     wait_for("a focus event on the calendar's day", lambda: focus_event_on(start, day.name))
     start = len(events)
-    last_week = table.nRows - 1
-    key(XK_RIGHT if day.name.split(",")[1].strip().split(" ")[0] not in ("28", "29", "30", "31")
-        else 0xFF52)
+    # Right, or Up near the month's end, where Right may have no day to go to.
+    near_end = day.name.split(",")[1].split()[0] in ("28", "29", "30", "31")
+    key(XK_UP if near_end else XK_RIGHT)
     moved = wait_for("a focus event after an arrow key in the calendar",
                      lambda: [e for e in events[start:] if e[0].startswith("focus:") or
                               (e[0].startswith("object:state-changed:focused") and e[1] == 1)])
@@ -299,7 +292,6 @@ def check_calendar(main_window):
              lambda: events_since(start, "object:state-changed:selected"))
     wait_for("a name change after an arrow key (the date label)",
              lambda: events_since(start, "object:property-change:accessible-name"))
-    del last_week
 
 
 def check_rows(main_window):
@@ -363,7 +355,7 @@ def check_game(app, main_window):
     wait_for("the knight on h4 selected", lambda: states(
         board.queryTable().getAccessibleAt(6, 7)).contains(pyatspi.STATE_SELECTED) and
         board.queryTable().getAccessibleAt(6, 7).name == "h4, your knight")
-    for keysym in (0xFF51, 0xFF52, 0xFF52):  # left, up, up: h4 to g6
+    for keysym in (XK_LEFT, XK_UP, XK_UP):  # h4 to g6
         key(keysym)
     wait_for("the focus on g6", lambda: focus_event_on(start, "g6"))
     turn = len(events)
