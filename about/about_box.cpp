@@ -1,6 +1,8 @@
 #include "about/about_box.h"
 
+#include "ui/accessible_grid.h"
 #include "ui/activation.h"
+#include "ui/controls.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
 #include "ui/picture.h"
@@ -54,6 +56,15 @@ TForm2::TForm2(QWidget *parent)
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(376, 8, 105, 57);
   Image1->SetCanvas(LoadPicture(QStringLiteral("logo"), devicePixelRatioF()));
+  Image1->setAccessibleName(QStringLiteral("Kelvadore logo"));
+  SetAccessibleMaker(Image1, [](QWidget *logo) -> QAccessibleInterface * {
+    return new QAccessibleWidget(logo, QAccessible::Graphic);
+  });
+  SetAccessibleMaker(this, [](QWidget *box) -> QAccessibleInterface * {
+    return new QAccessibleWidget(box, QAccessible::Dialog);
+  });
+  Memo1->setAccessibleName(QStringLiteral("About Kelvadore"));
+  NameScrollBars(Memo1);
 
   Button1 = new QPushButton(QStringLiteral("Exit"), this);
   Button1->setObjectName(QStringLiteral("Button1"));

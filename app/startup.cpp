@@ -8,6 +8,7 @@
 #include "core/raised_error.h"
 #include "game_window/game_window.h"
 #include "organizer/main_window.h"
+#include "ui/accessible_grid.h"
 #include "ui/messages.h"
 #include "ui/screen.h"
 
@@ -83,6 +84,8 @@ bool StartProgram(const QString &bookFile) {
   QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvadore.Kelvadore"));
   QApplication::setQuitOnLastWindowClosed(false);
   InstallFontSubstitutes();
+  // What screen readers read of the painted controls; the application object exists now.
+  InstallAccessibleFactory();
   try {
     Form3 = new TForm3;
     QObject::connect(Form3, &TForm3::Ended, qApp, QuitApplication);

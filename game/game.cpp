@@ -200,6 +200,8 @@ void ClickBoard(TGame &game, std::optional<TSquare> square) {
   StartComputerTurn(game);
 }
 
+void DropSelection(TGame &game) { game.State.HasKnightTargets = false; }
+
 void NewGame(TGame &game) {
   ResetBoard(game);
   game.State.MoveCounter = 0;

@@ -36,6 +36,9 @@ void ClickRedPiece(TGame &game, int pieceNo);
 // seam between squares): the player's turn. It moves the selected piece if the square is one
 // of its targets; whatever it did, it counts and gives the computer its turn.
 void ClickBoard(TGame &game, std::optional<TSquare> square);
+// Escape on the board: the selected piece's knight targets are dropped, so that the next
+// board click moves nothing. The selection itself is only ever replaced.
+void DropSelection(TGame &game);
 // A click on a green piece or an obstacle picture changes nothing in the game: the picture
 // takes it, so the board does not, and nothing here is called.
 

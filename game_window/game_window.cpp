@@ -1,7 +1,9 @@
 #include "game_window/game_window.h"
 
 #include "about/about_box.h"
+#include "game_window/board_access.h"
 #include "game_window/board_painter.h"
+#include "ui/accessible_grid.h"
 #include "ui/activation.h"
 #include "ui/controls.h"
 #include "ui/guard.h"
@@ -12,6 +14,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -95,6 +98,7 @@ TForm1::TForm1(QWidget *parent)
 
   auto *client = new QWidget(this);
   client->setObjectName(QStringLiteral("ClientArea"));
+  client->setAccessibleName(QStringLiteral("Game"));
   client->setFixedSize(kClientWidth, kClientHeight);
   client->setAutoFillBackground(true);
   QPalette pal = client->palette();
@@ -119,6 +123,12 @@ TForm1::TForm1(QWidget *parent)
     picture->SetBitmap(n <= kLastGreenPicture ? green : n <= kLastRedPicture ? red : cross);
     Images[n] = picture;
   }
+  // The board takes the keyboard: Tab reaches it, the arrow keys move a square over it.
+  Image1->setFocusPolicy(Qt::StrongFocus);
+  Image1->installEventFilter(this);
+  DescribeBoard(Image1);
+  focusSquare_ = new TFocusSquare(client);
+  focusSquare_->Cover(keyboardSquare_, Image1->pos());
   connect(Image1, &TPicture::MouseDown, this,
           Guarded([this](Qt::MouseButton, QPoint pos) { Image1MouseDown(pos.x(), pos.y()); }));
   connect(Images[kFirstGreenPicture], &TPicture::MouseDown, this,
@@ -153,6 +163,7 @@ TForm1::TForm1(QWidget *parent)
 
   BuildMenus();
   DescribeControls();
+  setTabOrder(Image1, Button1);
   setFixedSize(sizeHint());
   CenterOnScreen(this);
 
@@ -198,7 +209,15 @@ void TForm1::DescribeControls() {
   Button3->setToolTip(QStringLiteral("Play with obstacles on the board (Alt+O)"));
   Button4->setToolTip(QStringLiteral("Play without obstacles (Alt+U)"));
   Button2->setToolTip(QStringLiteral("Close the game window (Alt+E)"));
-  Image1->setToolTip(QStringLiteral("Click one of your knights, then the square to move it to"));
+  Image1->setToolTip(QStringLiteral("Click one of your knights, then the square to move it to; "
+                                    "or the arrow keys, Space or Enter, and Escape"));
+  // The counters read as their labels.
+  Label2->setBuddy(Edit1);
+  Label3->setBuddy(Edit2);
+  Label1->setBuddy(Edit3);
+  Edit1->setAccessibleName(QStringLiteral("You win"));
+  Edit2->setAccessibleName(QStringLiteral("You lose"));
+  Edit3->setAccessibleName(QStringLiteral("It was a draw"));
   Edit1->setToolTip(QStringLiteral("Games you won"));
   Edit2->setToolTip(QStringLiteral("Games you lost"));
   Edit3->setToolTip(QStringLiteral("Games drawn"));
@@ -224,6 +243,7 @@ void TForm1::ShowGame() {
   Edit2->setText(CounterText(Game.State.LossCount));
   Edit3->setText(CounterText(Game.State.DrawCount));
   ShowChoices();
+  ShowNames();
   // Enabling an enabled timer changes nothing: one enabling, one turn.
   if (Game.State.TurnPending && !Timer1->isActive())
     Timer1->start();
@@ -238,6 +258,15 @@ void TForm1::FormActivate() {
 void TForm1::Image1MouseDown(int x, int y) {
   // The game speaks squares: the click's point is mapped to the square under it, if any.
   ClickBoard(Game, LocateSquare(Game.Board, x, y));
+  const TGameState &state = Game.State;
+  if (state.KnightDirection > 0) {
+    const TSquare to{state.LocatedSquare.X, state.LocatedSquare.Y};
+    const TSquare step = KnightSteps[state.KnightDirection];
+    ShowLastMoves(QStringLiteral("You: %1 to %2.")
+                      .arg(SquareName({to.X - step.X, to.Y - step.Y}), SquareName(to)));
+  } else {
+    ShowLastMoves(QStringLiteral("You: no move."));
+  }
   ShowGame();
 }
 
@@ -257,7 +286,10 @@ void TForm1::Timer1Timer() {
   TTurnEvents events;
   events.OnMove = [this] { ShowGame(); };
   events.OnGameOver = [](TGameResult result) { ShowNotice(ResultNotice(result)); };
+  const TGrid before = Game.Board.Owner;
   PlayComputerTurn(Game, events);
+  ShowLastMoves(lastMoves_.section(u'.', 0, 0) + QStringLiteral(". ") +
+                ComputerMoveText(before, Game.Board.Owner));
   ShowGame();
 }
 

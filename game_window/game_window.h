@@ -19,6 +19,7 @@ class QTimer;
 
 namespace kel {
 
+class TFocusSquare;
 class TPicture;
 
 class TForm1 : public QMainWindow {
@@ -76,14 +77,36 @@ public:
   // Checks the Modes and Color items of the game's current mode and colour scheme.
   void ShowChoices();
 
+  // The board by keyboard: the square the keyboard stands on, moved by the arrow keys; a
+  // press on it (Space or Enter) is a mouse click at its middle, delivered as the mouse's is
+  // (to a red knight's picture: select it; to the board: the player's move); Escape drops the
+  // selected knight's targets.
+  TSquare KeyboardSquare() const { return keyboardSquare_; }
+  void MoveKeyboardSquare(TSquare square);
+  void PressKeyboardSquare();
+  void DropSelection();
+  // The square of the knight whose targets are set, if any.
+  std::optional<TSquare> PickedSquare() const;
+  // The last moves as a reader hears them: "You: h4 to g6. Computer: c7 to d5."
+  QString LastMoves() const { return lastMoves_; }
+
 protected:
   void closeEvent(QCloseEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void BuildMenus();
   void DescribeControls();
+  bool BoardKey(int key);
+  // The accessible names of the pieces and squares, and change events for squares that changed.
+  void ShowNames();
+  void ShowLastMoves(const QString &text);
   std::array<TPicture *, kPictureCount> Images{};
   int paintedBoard_ = -1; // BoardPaints of the painting on Image1
+  TFocusSquare *focusSquare_ = nullptr;
+  TSquare keyboardSquare_{9, 8};
+  QStringList squareNames_; // as readers were last told, row by row; empty before
+  QString lastMoves_;
 };
 
 // The one game window; created hidden at start-up, null before.

@@ -38,6 +38,15 @@ void TCalendarColumn::CreateSteps(QWidget *c) {
   Label16 = MakeLabel(c, "Label16", QStringLiteral("Year"), 72, 41, bold13);
   Label17 = MakeLabel(c, "Label17", QStringLiteral("Month"), 128, 41, bold13);
   Edit2 = Place(new QLineEdit(c), "Edit2", 176, 40, 57, 21);
+  // Readers name the edits by their labels and the arrow buttons by what they do.
+  Label16->setBuddy(Edit1);
+  Label17->setBuddy(Edit2);
+  Edit1->setAccessibleName(QStringLiteral("Year"));
+  Edit2->setAccessibleName(QStringLiteral("Month"));
+  Button3->setAccessibleName(QStringLiteral("Month back"));
+  Button2->setAccessibleName(QStringLiteral("Month on"));
+  Button4->setAccessibleName(QStringLiteral("Year back"));
+  Button5->setAccessibleName(QStringLiteral("Year on"));
 }
 
 // The month grid with the weekday bar over its top row, "Today" and the date label.
@@ -47,6 +56,7 @@ void TCalendarColumn::CreateCalendar(QWidget *c) {
                 66, 225, 25, Qt::AlignLeft, FormFont(11, false));
   CCalendar1 = Place(new TCCalendar(c), "CCalendar1", 8, 69, 224, 141);
   CCalendar1->stackUnder(Panel1);
+  Panel1->setAccessibleName(QStringLiteral("Weekdays"));
   const QFont bold13 = FormFont(13, true);
   Button16 = MakeButton(c, "Button16", QStringLiteral("Toda&y"), 8, 221, 73, 20, &bold13);
   Button16->setToolTip(QStringLiteral("Show today's date in the calendar (Alt+Y)"));

@@ -2,6 +2,8 @@
 
 #include "calendar/dates.h"
 #include "calendar/today.h"
+#include "organizer/calendar_accessible.h"
+#include "ui/accessible_grid.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -28,6 +30,7 @@ TCCalendar::TCCalendar(QWidget *parent) : QWidget(parent), date_(TodayDate()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   if (!InRange(date_))
     date_ = QDate(2000, 1, 1);
+  DescribeCalendar(this);
 }
 
 bool TCCalendar::InRange(const QDate &date) { return InCalendarRange(date); }
@@ -52,6 +55,7 @@ void TCCalendar::Step(const QDate &target) {
     return;
   date_ = target;
   update();
+  NotifyCurrentCell(this);
 }
 
 void TCCalendar::NextMonth() { Step(MonthOn(date_)); }
@@ -153,6 +157,11 @@ void TCCalendar::paintEvent(QPaintEvent *) {
       }
     }
   }
+}
+
+void TCCalendar::focusInEvent(QFocusEvent *event) {
+  QWidget::focusInEvent(event);
+  NotifyCurrentCell(this);
 }
 
 void TCCalendar::mousePressEvent(QMouseEvent *event) {

@@ -32,6 +32,12 @@ TClock::TClock(QWidget *c, const TCalendarColumn &calendar, TFieldEditor &editor
   for (int m = 0; m < 60; m += 5)
     minutes << QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
   ComboBox2 = MakeComboBox(c, "ComboBox2", minutes, 184, 272, 41, 21);
+  Label20->setBuddy(ComboBox1);
+  Label21->setBuddy(ComboBox2);
+  // Qt names a box by its value on Linux and by its label through the buddy; the box's text
+  // field takes the label's name.
+  NameBox(ComboBox1, QStringLiteral("hour"));
+  NameBox(ComboBox2, QStringLiteral("minute"));
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -47,7 +53,13 @@ void TClock::FormCreate() {
 }
 
 void TClock::Timer1Timer() {
-  Label19->setText(ClockText(TimeOfDay()));
+  const QTime now = TimeOfDay();
+  // A reader hears the time to the minute: the name changes (and is announced) once a minute,
+  // while the label shows every second.
+  const QString name = QStringLiteral("Time: ") + now.toString(u"HH:mm");
+  if (Label19->accessibleName() != name)
+    Label19->setAccessibleName(name);
+  Label19->setText(ClockText(now));
   emit Ticked();
 }
 

@@ -38,6 +38,14 @@ TFieldEditor::TFieldEditor(QWidget *client) : QObject(client) {
     Cell(row, kLabelColumn);
     Cell(row, kValueColumn);
   }
+  // Readers hear the columns and rows by name and each value cell with its field's label.
+  grid->setHorizontalHeaderLabels({QStringLiteral("Field"), QStringLiteral("Value")});
+  grid->setAccessibleName(QStringLiteral("Record fields"));
+  NameScrollBars(grid);
+  connect(grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+    if (item->column() == kValueColumn)
+      NameValueCell(item->row());
+  });
   // The keyboard starts on the first value cell; nothing is shown selected until it gets there.
   grid->setCurrentCell(0, kValueColumn, QItemSelectionModel::NoUpdate);
 }
@@ -72,8 +80,22 @@ void TFieldEditor::CommitOpenEditor() {
 
 void TFieldEditor::ShowKind(const TKindShown &kind) {
   Panel2->setText(kind.Title);
-  for (int row = 0; row < kFieldCount; ++row)
-    Cell(row, kLabelColumn)->setText(kind.Labels[static_cast<size_t>(row)]);
+  for (int row = 0; row < kFieldCount; ++row) {
+    const QString &label = kind.Labels[static_cast<size_t>(row)];
+    Cell(row, kLabelColumn)->setText(label);
+    StringGrid1->setVerticalHeaderItem(row, new QTableWidgetItem(label));
+    NameValueCell(row);
+  }
+}
+
+void TFieldEditor::NameValueCell(int row) {
+  QTableWidgetItem *value = Cell(row, kValueColumn);
+  const QString text = value->text();
+  const QString name = Cell(row, kLabelColumn)->text().trimmed() + QStringLiteral(": ") +
+                       (text.isEmpty() ? QStringLiteral("empty") : text);
+  // Writing the same name again changes nothing and announces nothing.
+  if (value->data(Qt::AccessibleTextRole).toString() != name)
+    value->setData(Qt::AccessibleTextRole, name);
 }
 
 void TFieldEditor::ClearFieldValues() {

@@ -54,6 +54,8 @@ private:
   void CommitOpenEditor();
   void ClearFieldValues();
   void WriteField(int row, const QByteArray &value);
+  // The value cell's name for readers: "City: Springfield", "City: empty".
+  void NameValueCell(int row);
 
   QLabel *Panel2 = nullptr;
   QTableWidget *StringGrid1 = nullptr;

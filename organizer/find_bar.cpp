@@ -15,6 +15,7 @@ TFindBar::TFindBar(QWidget *parent, TBookSession &session, TCommandView &view)
     : QWidget(parent), session_(session), view_(view) {
   // Right of "Next  >", above the Add, Delete and Edit buttons: it covers no control.
   Place(this, "FindBar1", 578, 3, 204, 21);
+  setAccessibleName(QStringLiteral("Find bar"));
   QLabel *label = MakeLabel(this, "FindLabel1", QStringLiteral("Fi&nd:"), 0, 0, font(), 32, 21);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   edit_ = Place(new QLineEdit(this), "FindEdit1", 34, 0, 170, 21);

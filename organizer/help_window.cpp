@@ -1,6 +1,10 @@
 #include "organizer/help_window.h"
 
 #include "core/version.h"
+#include "ui/accessible_grid.h"
+#include "ui/controls.h"
+
+#include <QAccessibleWidget>
 
 #include <QFile>
 #include <QKeyEvent>
@@ -18,6 +22,79 @@ bool ReadWhole(const QString &path, QByteArray &bytes) {
   bytes = file.readAll();
   return file.error() == QFileDevice::NoError;
 }
+// The help text as a reader reads it: a document, its text by characters, words and lines, the
+// caret and the selection the keyboard moves.
+class THelpAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+  explicit THelpAccessible(QWidget *help) : QAccessibleWidget(help, QAccessible::Document) {}
+  QTextBrowser *Browser() const { return static_cast<QTextBrowser *>(widget()); }
+  QTextCursor Cursor() const { return Browser()->textCursor(); }
+
+  void *interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface)
+      return static_cast<QAccessibleTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.readOnly = true;
+    state.multiLine = true;
+    return state;
+  }
+
+  void selection(int index, int *start, int *end) const override {
+    const QTextCursor cursor = Cursor();
+    const bool has = index == 0 && cursor.hasSelection();
+    *start = has ? cursor.selectionStart() : 0;
+    *end = has ? cursor.selectionEnd() : 0;
+  }
+  int selectionCount() const override { return Cursor().hasSelection() ? 1 : 0; }
+  void addSelection(int start, int end) override { setSelection(0, start, end); }
+  void removeSelection(int) override {
+    QTextCursor cursor = Cursor();
+    cursor.clearSelection();
+    Browser()->setTextCursor(cursor);
+  }
+  void setSelection(int, int start, int end) override {
+    QTextCursor cursor = Cursor();
+    cursor.setPosition(Clamped(start));
+    cursor.setPosition(Clamped(end), QTextCursor::KeepAnchor);
+    Browser()->setTextCursor(cursor);
+  }
+  int cursorPosition() const override { return Cursor().position(); }
+  void setCursorPosition(int position) override {
+    QTextCursor cursor = Cursor();
+    cursor.setPosition(Clamped(position));
+    Browser()->setTextCursor(cursor);
+  }
+  QString text(int start, int end) const override {
+    return Browser()->document()->toPlainText().mid(start, qMax(0, end - start));
+  }
+  int characterCount() const override { return Browser()->document()->characterCount() - 1; }
+  QRect characterRect(int offset) const override {
+    QTextCursor cursor = Cursor();
+    cursor.setPosition(Clamped(offset));
+    const QRect at = Browser()->cursorRect(cursor);
+    return QRect(Browser()->viewport()->mapToGlobal(at.topLeft()), at.size());
+  }
+  int offsetAtPoint(const QPoint &point) const override {
+    const QPoint local = Browser()->viewport()->mapFromGlobal(point);
+    return Browser()->cursorForPosition(local).position();
+  }
+  void scrollToSubstring(int start, int) override {
+    setCursorPosition(start);
+    Browser()->ensureCursorVisible();
+  }
+  QString attributes(int offset, int *start, int *end) const override {
+    *start = offset;
+    *end = offset;
+    return QString();
+  }
+
+private:
+  int Clamped(int offset) const { return qBound(0, offset, characterCount()); }
+};
+
 } // namespace
 
 THelpWindow::THelpWindow(QWidget *parent) : QTextBrowser(parent) {
@@ -29,6 +106,13 @@ THelpWindow::THelpWindow(QWidget *parent) : QTextBrowser(parent) {
   setOpenLinks(false);
   // Room between the text and the window's edges.
   document()->setDocumentMargin(12);
+  // The keyboard reaches the text (Tab, the arrow keys, selection) and so does a reader.
+  setFocusPolicy(Qt::StrongFocus);
+  setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
+  setAccessibleName(QStringLiteral("Help text"));
+  SetAccessibleMaker(
+      this, [](QWidget *help) -> QAccessibleInterface * { return new THelpAccessible(help); });
+  NameScrollBars(this);
   resize(720, 540);
 }
 

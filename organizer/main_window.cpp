@@ -74,6 +74,7 @@ void TForm3::CreateParts() {
   history_ = std::make_unique<TBookHistory>(session_);
   client_ = new QWidget(this);
   client_->setObjectName(QStringLiteral("Client"));
+  client_->setAccessibleName(QStringLiteral("Organizer"));
   client_->setFont(FormFont(11, false));
   setCentralWidget(client_);
   client_->setFixedSize(785, 443);

@@ -30,6 +30,8 @@ void TRecordCommands::CreateKindButtons(QWidget *c) {
     letters << QString(QLatin1Char(letter));
   ComboBox4 = MakeComboBox(c, "ComboBox4", letters, 56, 304, 41, 24);
   ComboBox4->setFont(bold13);
+  Label47->setBuddy(ComboBox4);
+  NameBox(ComboBox4, QStringLiteral("letter"));
   Button1 = MakeButton(c, "Button1", QStringLiteral("Address &Book"), 8, 336, 225, 25, &bold13);
   Button9 = MakeButton(c, "Button9", QStringLiteral("N&otes"), 8, 368, 225, 25, &bold13);
   Button14 = MakeButton(c, "Button14", QStringLiteral("&Game"), 8, 400, 225, 25, &bold13);

@@ -2,6 +2,7 @@
 #include "book/record_line.h"
 
 #include "core/text.h"
+#include "ui/accessible_grid.h"
 #include "ui/controls.h"
 #include "ui/guard.h"
 #include "ui/picture.h"
@@ -63,6 +64,58 @@ protected:
 // Row n's cell inside the table's rules, client-area pixels.
 QRect RowCell(int n) { return QRect(248 + 2, 160 + 2 + 20 * n, 526, 19); }
 
+// The rows as a reader reads them: a list of the filled rows, each named by its columns' text;
+// the keyboard's highlight is the list's current item.
+class TPanelAccessible : public TAccessibleGrid {
+public:
+  explicit TPanelAccessible(QWidget *table) : TAccessibleGrid(table, QAccessible::List) {}
+
+  const TResultPanel *Panel() const {
+    return widget()->parentWidget()->findChild<TResultPanel *>(QString(),
+                                                               Qt::FindDirectChildrenOnly);
+  }
+  QString text(QAccessible::Text type) const override {
+    if (type == QAccessible::Name)
+      return QStringLiteral("Records found");
+    return TAccessibleGrid::text(type);
+  }
+  int Rows() const override { return Panel() ? int(Panel()->FilledRows().size()) : 0; }
+  int Columns() const override { return 1; }
+  QString CellName(int row, int) const override { return Panel()->RowText(Row(row)); }
+  QRect CellPlace(int row, int) const override {
+    return RowCell(Row(row)).translated(-widget()->pos());
+  }
+  bool CellUsable(int, int) const override { return true; }
+  std::pair<int, int> CurrentCell() const override {
+    const qsizetype at = Panel()->FilledRows().indexOf(Panel()->HighlightedRow());
+    return at < 0 ? std::make_pair(-1, -1) : std::make_pair(int(at), 0);
+  }
+  void PressCell(int row, int) override {
+    const int n = Row(row);
+    RunGuarded([this, n] { const_cast<TResultPanel *>(Panel())->ImageClick(n); });
+  }
+
+private:
+  int Row(int index) const { return Panel()->FilledRows().value(index); }
+};
+
+QAccessibleInterface *MakePanelAccessible(QWidget *table) { return new TPanelAccessible(table); }
+
+// A row's icon reads as a button that picks its row.
+class TRowIconAccessible : public QAccessibleWidget {
+public:
+  explicit TRowIconAccessible(QWidget *icon) : QAccessibleWidget(icon, QAccessible::Button) {
+    addControllingSignal(QStringLiteral("Clicked()"));
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString &name) override {
+    if (name == pressAction())
+      emit static_cast<TPicture *>(widget())->Clicked();
+  }
+};
+
+QAccessibleInterface *MakeRowIconAccessible(QWidget *icon) { return new TRowIconAccessible(icon); }
+
 } // namespace
 
 QImage TResultPanel::RecordPicture() {
@@ -87,6 +140,7 @@ TResultPanel::TResultPanel(QWidget *client) : QObject(client) {
   Image1 = Place(new TPicture(client), "Image1", 248, 160, 529, 263);
   Image1->setFocusPolicy(Qt::TabFocus);
   Image1->installEventFilter(this);
+  SetAccessibleMaker(Image1, MakePanelAccessible);
   highlight_ = new TRowHighlight(client);
   highlight_->hide();
   Image3 = Place(new TPicture(client), "Image3", 256, 166, 17, 15);
@@ -109,6 +163,8 @@ void TResultPanel::CreateRows(QWidget *client) {
     const QByteArray col3 = "Label" + QByteArray::number(35 + n);
     rowIcons_[r] = Place(new TPicture(client), icon.constData(), 256, top, 17, 17);
     rowIcons_[r]->hide();
+    rowIcons_[r]->setAccessibleName(QStringLiteral("Pick row %1").arg(n + 1));
+    SetAccessibleMaker(rowIcons_[r], MakeRowIconAccessible);
     nameLabels_[r] = MakeLabel(client, name.constData(), QString(), 280, top + 2, regular, 316, 15);
     col2Labels_[r] = MakeLabel(client, col2.constData(), QString(), 600, top + 2, regular, 88, 15);
     col3Labels_[r] = MakeLabel(client, col3.constData(), QString(), 696, top + 2, regular, 80, 15);
@@ -140,7 +196,10 @@ void TResultPanel::Highlight(int n) {
     --n;
   if (n == 0 && RowFilled(1))
     n = 1;
+  const bool moved = highlighted_ != n;
   highlighted_ = n;
+  if (moved || Image1->hasFocus())
+    NotifyCurrentCell(Image1);
   if (n > 0)
     highlight_->setGeometry(RowCell(n));
   highlight_->setVisible(n > 0 && Image1->hasFocus());
@@ -202,6 +261,27 @@ bool TResultPanel::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TResultPanel::Image4DblClick() { emit RowPicked(1); }
+
+QList<int> TResultPanel::FilledRows() const {
+  QList<int> rows;
+  for (int n = 1; n <= kPanelRows; ++n) {
+    if (RowFilled(n))
+      rows.append(n);
+  }
+  return rows;
+}
+
+QString TResultPanel::RowText(int n) const {
+  if (!RowFilled(n))
+    return QString();
+  const size_t r = static_cast<size_t>(n - 1);
+  QStringList texts;
+  for (const QLabel *label : {nameLabels_[r], col2Labels_[r], col3Labels_[r]}) {
+    if (!label->text().trimmed().isEmpty())
+      texts.append(label->text().trimmed());
+  }
+  return texts.join(QStringLiteral(", "));
+}
 
 void TResultPanel::DrawPanelGrid(const QColor &background) {
   // Two colours, so one bit a pixel: the table's background and its black rules.

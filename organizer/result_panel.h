@@ -52,6 +52,10 @@ public:
 
   // The row the keyboard highlight stands on (1 to 12), 0 when the panel shows no row.
   int HighlightedRow() const { return highlighted_; }
+  // The rows that show a record (1 to 12), and a row's text as a reader hears it: its columns
+  // joined by commas.
+  QList<int> FilledRows() const;
+  QString RowText(int n) const;
 
 signals:
   void RowPicked(int n);

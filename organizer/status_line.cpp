@@ -15,9 +15,15 @@ TStatusLine::TStatusLine(QWidget *client) : QObject(client) {
   StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
   StatusPanel->setMinimumWidth(50);
   StatusBar1->addWidget(StatusPanel, 1);
+  StatusBar1->setAccessibleName(QStringLiteral("Status line"));
 }
 
-void TStatusLine::Show(const QString &text) { StatusPanel->setText(text); }
+void TStatusLine::Show(const QString &text) {
+  StatusPanel->setText(text);
+  // The text is the panel's name: a reader hears it change.
+  if (StatusPanel->accessibleName() != text)
+    StatusPanel->setAccessibleName(text);
+}
 
 void TStatusLine::StackOnTop() { StatusBar1->raise(); }
 

@@ -25,9 +25,11 @@ KEL_BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-base-dev-tools qt
 # (its htpasswd file in plain text needs nothing more), Xandikos, the second CalDAV server the
 # calendar discovery is tested against, and openssl, which makes a self-signed certificate for
 # the certificate trust test; the dunst notification daemon, on a display of Xvfb (xvfb-run,
-# xauth) and a bus of dbus-run-session (dbus-daemon), which the reminders' notifications go to.
+# xauth) and a bus of dbus-run-session (dbus-daemon), which the reminders' notifications go to;
+# and what reads the running program as a screen reader does: the accessibility bus and its
+# Python client (with dbus-x11).
 KEL_TEST_PACKAGES=(clang-format man-db groff-base python3 python3-vobject radicale xandikos openssl
-  dunst xvfb xauth dbus-daemon)
+  dunst xvfb xauth dbus-daemon python3-pyatspi at-spi2-core dbus-x11)
 # What the benchmarks need besides the build and Radicale: vdirsyncer, the CardDAV sync the
 # sync benchmark is compared with.
 KEL_BENCH_PACKAGES=(vdirsyncer)

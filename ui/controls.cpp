@@ -2,12 +2,15 @@
 
 #include "ui/guard.h"
 
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace kel {
 namespace {
@@ -121,6 +124,22 @@ QAction *MakeMenuItem(QMenu *menu, const char *name, const QString &caption,
 
 void OnClicks(QWidget *widget, std::function<void()> click, std::function<void()> doubleClick) {
   widget->installEventFilter(new TClickFilter(widget, std::move(click), std::move(doubleClick)));
+}
+
+void NameScrollBars(QAbstractScrollArea *area) {
+  const auto name = [](QScrollBar *bar, const QString &text) {
+    bar->setAccessibleName(text);
+    if (QWidget *strip = bar->parentWidget(); strip && strip != bar->window())
+      strip->setAccessibleName(text);
+  };
+  name(area->verticalScrollBar(), QStringLiteral("Vertical scroll bar"));
+  name(area->horizontalScrollBar(), QStringLiteral("Horizontal scroll bar"));
+}
+
+void NameBox(QComboBox *box, const QString &name) {
+  box->setAccessibleName(name);
+  if (QLineEdit *edit = box->lineEdit())
+    edit->setAccessibleName(name);
 }
 
 } // namespace kel

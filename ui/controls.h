@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QAbstractScrollArea;
 class QAction;
 class QComboBox;
 class QKeySequence;
@@ -51,6 +52,12 @@ QComboBox *MakeComboBox(QWidget *parent, const char *name, const QStringList &it
                         int top, int width, int height);
 
 // A menu item with its component name; the caption's "&" only underlines the mnemonic letter.
+// Names a scroll area's scroll bars, and the strips that hold them, for screen readers.
+void NameScrollBars(QAbstractScrollArea *area);
+
+// Names a combo box and its text field for screen readers.
+void NameBox(QComboBox *box, const QString &name);
+
 QAction *MakeMenuItem(QMenu *menu, const char *name, const QString &caption,
                       const QKeySequence &shortcut);
 
