@@ -51,9 +51,8 @@ QDate NoteDate(QByteArrayView f1) {
     fullYear = 2000 + year.Value;
   else
     return {};
-  return QDate::isValid(fullYear, month.Value, day.Value)
-             ? QDate(fullYear, month.Value, day.Value)
-             : QDate();
+  return QDate::isValid(fullYear, month.Value, day.Value) ? QDate(fullYear, month.Value, day.Value)
+                                                          : QDate();
 }
 
 int NoteMinute(QByteArrayView f2) {

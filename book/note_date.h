@@ -11,8 +11,8 @@
 namespace kel {
 
 struct TNoteWhen {
-  QDate Day;        // invalid: the note is not dated
-  int Minute = -1;  // minute of the day 1..1439; -1 for a day note
+  QDate Day;       // invalid: the note is not dated
+  int Minute = -1; // minute of the day 1..1439; -1 for a day note
   bool Dated() const { return Day.isValid(); }
   bool Timed() const { return Minute >= 0; }
   bool operator==(const TNoteWhen &) const = default;
