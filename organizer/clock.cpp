@@ -46,7 +46,10 @@ void TClock::FormCreate() {
   Timer1->start();
 }
 
-void TClock::Timer1Timer() { Label19->setText(ClockText(TimeOfDay())); }
+void TClock::Timer1Timer() {
+  Label19->setText(ClockText(TimeOfDay()));
+  emit Ticked();
+}
 
 void TClock::Button15Click() {
   // Whatever the boxes and the date label hold goes in unchanged, in every record kind.

@@ -28,6 +28,9 @@ public:
   void Timer1Timer();
   void Button15Click(); // "Date"
 
+signals:
+  void Ticked(); // after the clock was written, once a second
+
 private:
   const TCalendarColumn &calendar_;
   TFieldEditor &editor_;
