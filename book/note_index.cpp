@@ -35,6 +35,10 @@ TDatedNote NoteOf(quint64 key) {
 
 int LineOf(quint64 key) { return int(key & kLineMask); }
 
+const char *Star(const char *p, const char *end) {
+  return p < end ? static_cast<const char *>(std::memchr(p, '*', std::size_t(end - p))) : nullptr;
+}
+
 // The text from p to end as the last field of a short hand-made line: less a closing "#".
 QByteArrayView LastField(const char *p, const char *end) {
   QByteArrayView field(p, end - p);
@@ -43,43 +47,29 @@ QByteArrayView LastField(const char *p, const char *end) {
   return field;
 }
 
-// F1 and F2 of the record line that starts at p, read as RecordFieldViews reads them, in one
-// walk that stops at the line's end (CR, LF or end) or after the "*" behind F2; returns where
-// it stopped, inside the line or at its end.
-const char *DateFields(const char *p, const char *end, QByteArrayView &f1, QByteArrayView &f2) {
+// F1 and F2 of the record line [p, end), read as RecordFieldViews reads them.
+void DateFields(const char *p, const char *end, QByteArrayView &f1, QByteArrayView &f2) {
   f1 = f2 = QByteArrayView();
-  const char *stars[4] = {};
-  int found = 0;
-  const char *q = p;
-  for (; q < end && found < 4; ++q) {
-    const char c = *q;
-    if (c == '*')
-      stars[found++] = q;
-    else if (c == '\r' || c == '\n')
-      break;
+  const char *before0 = Star(p, end);
+  const char *before1 = before0 ? Star(before0 + 1, end) : nullptr;
+  if (!before1)
+    return;
+  const char *before2 = Star(before1 + 1, end);
+  if (!before2) {
+    f1 = LastField(before1 + 1, end);
+    return;
   }
-  if (found >= 3)
-    f1 = QByteArrayView(stars[1] + 1, stars[2]);
-  else if (found == 2)
-    f1 = LastField(stars[1] + 1, q);
-  if (found == 4)
-    f2 = QByteArrayView(stars[2] + 1, stars[3]);
-  else if (found == 3)
-    f2 = LastField(stars[2] + 1, q);
-  return q;
+  f1 = QByteArrayView(before1 + 1, before2);
+  const char *after2 = Star(before2 + 1, end);
+  f2 = after2 ? QByteArrayView(before2 + 1, after2) : LastField(before2 + 1, end);
 }
 
 // The key of the record line [p, end) at line in a section of role, when it is a dated note.
-bool DatedKey(const char *p, const char *end, TSectionRole role, qsizetype line, quint64 &key,
-              const char **stopped = nullptr) {
-  if (stopped)
-    *stopped = p;
+bool DatedKey(const char *p, const char *end, TSectionRole role, qsizetype line, quint64 &key) {
   if (role == TSectionRole::srAddresses)
     return false;
   QByteArrayView f1, f2;
-  const char *const at = DateFields(p, end, f1, f2);
-  if (stopped)
-    *stopped = at;
+  DateFields(p, end, f1, f2);
   if (f1.isEmpty() || (role == TSectionRole::srMixed && !LooksLikeNote(f1, f2)))
     return false;
   const TNoteWhen when = NoteWhen(f1, f2);
@@ -220,12 +210,10 @@ void TNoteScan::Marker(QByteArrayView line) {
   index_.markers_.push_back(TNoteIndex::TMarker{static_cast<int>(line_), role_});
 }
 
-const char *TNoteScan::Record(const char *p, const char *end) {
+void TNoteScan::Record(const char *p, const char *end) {
   quint64 key = 0;
-  const char *stopped = p;
-  if (DatedKey(p, end, role_, line_, key, &stopped))
+  if (DatedKey(p, end, role_, line_, key))
     found_.push_back(key);
-  return stopped;
 }
 
 qsizetype TNoteScan::ScanRun(const char *p, const char *end) {
@@ -239,16 +227,11 @@ qsizetype TNoteScan::ScanRun(const char *p, const char *end) {
         break;
       p = stop.At;
     }
-    if (*p == '3') {
-      // The fields are read up to F2 straight from the run; the line's end is looked for from
-      // there.
-      p = scan::NextLine(Record(p, end), end).Next;
-      ++line_;
-      continue;
-    }
     const scan::TLineEnd ends = scan::NextLine(p, end);
     if (*p == '1')
       Marker(QByteArrayView(p, ends.LineEnd));
+    else if (*p == '3')
+      Record(p, ends.LineEnd);
     p = ends.Next;
     ++line_;
   }

@@ -80,9 +80,8 @@ public:
   qsizetype Lines() const { return line_; }
 
 private:
-  // A record line that starts at p, at line_ in a section of role_ (end: the end of the text it
-  // stands in); returns a place in the line or at its end, from where its end is looked for.
-  const char *Record(const char *p, const char *end);
+  // A record line at line_ in a section of role_.
+  void Record(const char *p, const char *end);
   void Marker(QByteArrayView line);
 
   TNoteIndex &index_;
