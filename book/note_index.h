@@ -1,9 +1,9 @@
 #pragma once
 // The book's dated notes (note_date.h tells when a note is dated): which days hold notes, and the
-// notes of a stretch of days in date and time order. The record book finds them in the pass that
-// loads its file, looking only at the lines of note sections (and at the records of places where
-// address entries and notes mix), without a copy of a note's text, and keeps them right through
-// every line it puts in or takes out.
+// notes of a stretch of days in date and time order. The record book finds them in one pass over
+// the bytes its load read (the file is read once), reading only the lines of note sections (and
+// the records of places where address entries and notes mix), without a copy of a note's text,
+// and keeps them right through every line it puts in or takes out.
 //
 // A note is kept as one 64-bit key: its day, its minute and its line, in that order of weight, so
 // the sorted keys are the notes in the order every list shows them.

@@ -126,9 +126,9 @@ public:
   void Clear();
   void SetLines(QList<QByteArray> lines);
 
-  // The dated notes of the book as it stands: found by LoadBook in the pass that reads the file,
-  // and kept right by every line put in or taken out (a section line put in or taken out has the
-  // lines looked at again here).
+  // The dated notes of the book as it stands: found by LoadBook in one pass over the bytes it
+  // read (which counts the lines too), and kept right by every line put in or taken out (a
+  // section line put in or taken out has the lines looked at again here).
   const TNoteIndex &DatedNotes() const;
 
   // Work counts since the last LoadBook, SetLines or Clear, for tests that check an operation
