@@ -84,6 +84,12 @@ TAnswer TBookSession::ChangeCycle(const QString &path, std::function<TAnswer()> 
       answer.Question = BusyQuestion(std::move(retry));
       return;
     }
+    // A change may wait for the network (a sync): the marks' refresh keeps off the book meanwhile.
+    struct TChanging {
+      bool &Flag;
+      explicit TChanging(bool &flag) : Flag(flag) { Flag = true; }
+      ~TChanging() { Flag = false; }
+    } changing(changing_);
     change(answer);
   });
 }

@@ -122,12 +122,19 @@ void TRecordBook::LoadBook(const QString &path) {
     Clear();
     RaiseOpenError(path);
   }
+  // One pass over the bytes read finds the section lines and the dated notes, and counts the
+  // lines on the way. (Looking over each chunk right after its read, while it is in the cache,
+  // proved slower than one read of the whole file and one pass.)
+  TNoteScan notes(notes_);
+  notes.ScanRun(bytes_->Data(), bytes_->Data() + bytes_->Size());
+  notes.Finish();
   if (bytes_->Size() > 0) {
     TPiece piece;
     piece.Begin = 0;
     piece.End = bytes_->Size();
+    piece.Lines = notes.Lines();
     pieces_.push_back(piece);
-    counted_ = false;
+    count_ = notes.Lines();
   }
 }
 

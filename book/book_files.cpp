@@ -47,6 +47,7 @@ TAnswer TBookSession::Start(const QString &dir) {
 // The start, New, Open and Save As begin on the default book of the data folder.
 TAnswer TBookSession::ResetToDefaultBook(const QString &dir) {
   ResetBookPath(dir);
+  noteList_.reset();
   ResetHistory();
   TAnswer answer;
   answer.Status = BookStatus();

@@ -109,23 +109,6 @@ bool FoldsToAscii(char32_t c) {
   return entry == 2;
 }
 
-bool IsDateOrTime(QByteArrayView text, char separator, int parts) {
-  int seen = 1;
-  int digits = 0;
-  for (char c : text) {
-    if (c >= '0' && c <= '9') {
-      if (++digits > 4)
-        return false;
-    } else if (c == separator && digits > 0) {
-      ++seen;
-      digits = 0;
-    } else {
-      return false;
-    }
-  }
-  return digits > 0 && seen == parts;
-}
-
 } // namespace
 
 // Where the scan looks closer (see the header).
@@ -291,14 +274,16 @@ bool TFindQuery::Matches(QByteArrayView line, const QByteArray &kind) const {
 }
 
 QByteArray KindOfRecord(QByteArrayView marker, QByteArrayView line) {
-  const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (marker.size() == 2 && isLetter(marker[1]))
+  switch (SectionRole(marker)) {
+  case TSectionRole::srAddresses:
     return kAddressKind;
-  if (marker.size() == 3 && isLetter(marker[1]) && marker[2] == '1')
+  case TSectionRole::srNotes:
     return kNoteKind;
+  case TSectionRole::srMixed:
+    break;
+  }
   const std::array<QByteArrayView, kFieldCount> fields = RecordFieldViews(line);
-  return IsDateOrTime(fields[1], '.', 3) && IsDateOrTime(fields[2], ':', 2) ? kNoteKind
-                                                                            : kAddressKind;
+  return LooksLikeNote(fields[1], fields[2]) ? kNoteKind : kAddressKind;
 }
 
 } // namespace kel

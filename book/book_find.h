@@ -49,10 +49,8 @@ private:
   std::unique_ptr<TProbe> probe_;
 };
 
-// The kind of a record found under the section line marker ("1a" address entries, "1a1"
-// notes). Elsewhere (in front of the first section, where the letter i files both kinds, or
-// under a marker no command files under) a record with a date and a time in the Date button's
-// form in F1 and F2 is a note, any other an address entry.
+// The kind of a record found under the section line marker: by the section's role, and in a
+// mixed place by LooksLikeNote (record_line.h).
 QByteArray KindOfRecord(QByteArrayView marker, QByteArrayView line);
 
 } // namespace kel

@@ -26,6 +26,7 @@ TAnswer TBookSession::RunSearch(TSearchMode mode, const QByteArray &name) {
     LoadBook();
     // The panel now shows the search: closing the find bar leaves it so.
     rowsBeforeFind_.reset();
+    noteList_.reset();
     SearchName = name;
     // The key is taken from the name as typed: a leading blank gives none. A name filed in
     // front of the book is walked from line 0.
@@ -149,6 +150,7 @@ TAnswer TBookSession::EndFind() {
 }
 
 TAnswer TBookSession::RunFind(int page) {
+  noteList_.reset();
   return Answered([&](TAnswer &answer) {
     const TFindQuery query(FindText);
     const QString quoted = QStringLiteral("\u201c%1\u201d").arg(FindText.trimmed());

@@ -81,6 +81,7 @@ void TBookSession::LoadBook() {
   if (ReadBook) {
     ReadBook(Book, BookPath);
     BookLoadedThisRun = true;
+    holdsPath_ = BookPath;
     return;
   }
   // The stamp is taken before the read: a file replaced while it is read has a newer one, and
@@ -88,14 +89,17 @@ void TBookSession::LoadBook() {
   const TFileStamp stamp = StampOf(BookPath);
   if (loadedPath_ != BookPath || !stamp.SameState(loadedStamp_)) {
     ForgetLoadedBook();
+    holdsPath_.clear(); // a load that fails half way leaves the book empty
     Book.LoadBook(BookPath);
     loadedPath_ = BookPath;
     loadedStamp_ = stamp;
+    holdsPath_ = BookPath;
   }
   BookLoadedThisRun = true;
 }
 
 TAnswer TBookSession::Activate() {
+  noteList_.reset();
   RecordKind = kAddressKind;
   RecordSelected = false;
   TAnswer answer;

@@ -8,11 +8,13 @@
 
 #include "book/answer.h"
 #include "book/book_change.h"
+#include "book/note_index.h"
 #include "book/record_book.h"
 #include "book/record_line.h"
 #include "core/file_stamp.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -95,6 +97,27 @@ public:
   // "Address Book" and "Notes": the kind, its labels, title, headers and status text; the
   // editor's values emptied, with letter (the letter box's text) in row 0.
   TAnswer ChooseKind(const QByteArray &kind, const QString &letter);
+
+  // The dated notes of the book in use (BookPath) as the calendar's marks show them. Empty until
+  // RefreshDatedNotes has found the book, and while it cannot be read.
+  const TNoteIndex &DatedNotes() const;
+  // Brings the dated notes up to the book file as it stands: nothing is read while its stamp is
+  // the one it had when the session last read or wrote it (nor again after a read that failed,
+  // until the file changes); the book is loaded when it changed (another copy of the program
+  // wrote it) or was not loaded yet. Where the book in memory holds another file's lines (Save As
+  // writes them), those stay, and only the notes are read from BookPath. True when the notes may
+  // have changed. Does nothing while a change of the book is under way.
+  bool RefreshDatedNotes();
+
+  // The notes of one day, and the notes from a day on (the coming notes, from today), listed in
+  // the panel twelve at a time in date and time order; NextNotes shows the next twelve (F3).
+  // Picked, a row loads its note as a note.
+  TAnswer ListDayNotes(const QDate &day);
+  TAnswer ListComingNotes(const QDate &today);
+  TAnswer NextNotes();
+  // A list of notes is what the panel shows (F3 pages it); activation, a search, a find and
+  // another book end it.
+  bool NotesListed() const { return noteList_.has_value(); }
 
   // "Add": files the editor's fields under RecordKind, or answers with the notice.
   TAnswer AddRecord(const TRecordFields &fields);
@@ -221,6 +244,25 @@ private:
 
   // One page of the find's records; the status only, when a page past the first is empty.
   TAnswer RunFind(int page);
+
+  // A list of dated notes in the panel: the days it covers and the page shown.
+  struct TNoteList {
+    QDate From;
+    QDate To;
+    bool OneDay = false;
+    int Page = 0;
+  };
+  TAnswer RunNoteList(int page);
+  std::optional<TNoteList> noteList_;
+  // The dated notes of BookPath read apart from the book in memory, and the file state they
+  // came from (or the read that failed there).
+  enum class TNotesSource { nsNone, nsBook, nsApart };
+  TNotesSource notesSource_ = TNotesSource::nsNone;
+  TNoteIndex apartNotes_;
+  QString notesPath_;
+  TFileStamp notesStamp_;
+  bool changing_ = false; // a change cycle is under way
+  QString holdsPath_;     // the file whose lines (and the changes made to them) the book holds
 
   std::optional<std::array<TPanelRow, kPanelRows>> rowsBeforeFind_;
   QString loadedPath_; // the file the book holds as it stood at loadedStamp_

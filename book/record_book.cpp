@@ -25,7 +25,8 @@ TRecordBook::~TRecordBook() = default;
 TRecordBook::TRecordBook(const TRecordBook &other)
     : bytes_(std::make_unique<TFileBytes>(*other.bytes_)), pieces_(other.pieces_),
       anchors_(other.anchors_), oldestAnchor_(other.oldestAnchor_), count_(other.count_),
-      counted_(other.counted_), made_(other.made_), all_(other.all_), work_(other.work_) {}
+      counted_(other.counted_), made_(other.made_), all_(other.all_), work_(other.work_),
+      notes_(other.notes_) {}
 
 TRecordBook &TRecordBook::operator=(const TRecordBook &other) {
   if (this != &other) {
@@ -39,7 +40,8 @@ TRecordBook::TRecordBook(TRecordBook &&other)
     : bytes_(std::exchange(other.bytes_, std::make_unique<TFileBytes>())),
       pieces_(std::move(other.pieces_)), anchors_(other.anchors_),
       oldestAnchor_(other.oldestAnchor_), count_(other.count_), counted_(other.counted_),
-      made_(std::move(other.made_)), all_(std::move(other.all_)), work_(other.work_) {
+      made_(std::move(other.made_)), all_(std::move(other.all_)), work_(other.work_),
+      notes_(std::move(other.notes_)) {
   other.Reset();
 }
 
@@ -54,6 +56,7 @@ TRecordBook &TRecordBook::operator=(TRecordBook &&other) {
     made_ = std::move(other.made_);
     all_ = std::move(other.all_);
     work_ = other.work_;
+    notes_ = std::move(other.notes_);
     other.Clear();
   }
   return *this;
@@ -67,6 +70,7 @@ void TRecordBook::Reset() {
   count_ = 0;
   counted_ = true;
   work_ = TWork();
+  notes_.Clear();
 }
 
 void TRecordBook::Changed() {
@@ -212,6 +216,10 @@ void TRecordBook::Clear() {
 
 void TRecordBook::SetLines(QList<QByteArray> lines) {
   Clear();
+  TNoteScan notes(notes_);
+  for (const QByteArray &line : lines)
+    notes.ScanLine(line);
+  notes.Finish();
   count_ = lines.size();
   if (!lines.isEmpty()) {
     TPiece piece;
@@ -277,6 +285,7 @@ void TRecordBook::InsertAt(qsizetype index, const QByteArray &line) {
   if (counted_)
     ++count_;
   Changed();
+  notes_.LineInserted(static_cast<int>(index), line);
 }
 
 void TRecordBook::DeleteLine(int index) {
@@ -312,6 +321,7 @@ void TRecordBook::DeleteLine(int index) {
   if (counted_)
     --count_;
   Changed();
+  notes_.LineDeleted(index);
 }
 
 void TRecordBook::AppendTemplate() {
@@ -327,6 +337,24 @@ void TRecordBook::AppendTemplate() {
   if (counted_)
     count_ += lines.size();
   Changed();
+  notes_.MarkStale(); // section lines came in
+}
+
+const TNoteIndex &TRecordBook::DatedNotes() const {
+  if (notes_.Stale()) {
+    TNoteScan scan(notes_);
+    const char *const data = bytes_->Data();
+    for (TPiece &piece : pieces_) {
+      if (!piece.Texts) {
+        piece.Lines = scan.ScanRun(data + piece.Begin, data + piece.End);
+        continue;
+      }
+      for (const QByteArray &line : piece.List)
+        scan.ScanLine(line);
+    }
+    scan.Finish();
+  }
+  return notes_;
 }
 
 } // namespace kel

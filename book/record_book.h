@@ -5,6 +5,7 @@
 // file side (load, save) is in book_file.cpp, the line index in record_book.cpp, the walks
 // that look for lines in book_walk.cpp.
 
+#include "book/note_index.h"
 #include "book/record_line.h"
 #include "core/checked_writer.h"
 
@@ -125,6 +126,11 @@ public:
   void Clear();
   void SetLines(QList<QByteArray> lines);
 
+  // The dated notes of the book as it stands: found by LoadBook in one pass over the bytes it
+  // read (which counts the lines too), and kept right by every line put in or taken out (a
+  // section line put in or taken out has the lines looked at again here).
+  const TNoteIndex &DatedNotes() const;
+
   // Work counts since the last LoadBook, SetLines or Clear, for tests that check an operation
   // touches only the lines it should: texts made of lines that stand in the loaded file (by
   // Line, Lines), and lines SaveBook wrote one by one rather than as unchanged runs of the
@@ -187,6 +193,7 @@ private:
   mutable std::unordered_map<qsizetype, QByteArray> made_; // texts of run lines, by offset
   mutable std::optional<QList<QByteArray>> all_;           // Lines() until the next change
   mutable TWork work_;
+  mutable TNoteIndex notes_;
   std::vector<TLineEdit> *journal_ = nullptr;
 };
 

@@ -139,4 +139,38 @@ QList<QByteArray> TemplateLines() {
   return lines;
 }
 
+namespace {
+
+bool IsDateOrTime(QByteArrayView text, char separator, int parts) {
+  int seen = 1;
+  int digits = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      if (++digits > 4)
+        return false;
+    } else if (c == separator && digits > 0) {
+      ++seen;
+      digits = 0;
+    } else {
+      return false;
+    }
+  }
+  return digits > 0 && seen == parts;
+}
+
+} // namespace
+
+TSectionRole SectionRole(QByteArrayView marker) {
+  const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (marker.size() == 2 && isLetter(marker[1]))
+    return TSectionRole::srAddresses;
+  if (marker.size() == 3 && isLetter(marker[1]) && marker[2] == '1')
+    return TSectionRole::srNotes;
+  return TSectionRole::srMixed;
+}
+
+bool LooksLikeNote(QByteArrayView f1, QByteArrayView f2) {
+  return IsDateOrTime(f1, '.', 3) && IsDateOrTime(f2, ':', 2);
+}
+
 } // namespace kel

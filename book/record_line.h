@@ -58,6 +58,15 @@ QByteArray Serialize(const QList<QByteArray> &lines);
 // The lines of a new book: the markers of the three runs of sections and the end line.
 QList<QByteArray> TemplateLines();
 
+// What the records under a section line are: address entries ("1a"), notes ("1a1"), or either
+// (in front of the first section, where the letter i files both kinds, and under a marker no
+// command files under), told apart by their fields.
+enum class TSectionRole { srAddresses, srNotes, srMixed };
+TSectionRole SectionRole(QByteArrayView marker);
+// Where address entries and notes mix, a record with a date and a time in the Date button's
+// form in F1 and F2 is a note, any other an address entry.
+bool LooksLikeNote(QByteArrayView f1, QByteArrayView f2);
+
 inline bool IsMarkerLine(const QByteArray &line) { return line.startsWith('1'); }
 inline bool IsRecordLine(const QByteArray &line) { return line.startsWith('3'); }
 

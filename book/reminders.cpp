@@ -3,7 +3,7 @@
 #include "book/answered.h"
 #include "book/book_lock.h"
 #include "book/book_session.h"
-#include "book/dated_notes.h"
+#include "book/note_index.h"
 #include "core/checked_writer.h"
 
 #include <QDir>
@@ -118,21 +118,15 @@ QList<TDueNote> TReminders::DueBetween(const QDateTime &after, const QDateTime &
   const TFileStamp stamp = StampOf(bookPath_);
   if (!stamp.SameState(stamp_)) {
     // The book is read, and its dated notes found, once per change of its file; the checks of
-    // the minutes between only pick the notes of their days.
+    // the minutes between only pick the notes of their days from its index.
     stamp_ = TFileStamp();
-    dated_.clear();
     book_.LoadBook(bookPath_);
-    dated_ = DatedNotesBetween(book_, QDate(1, 1, 1), QDate(9999, 12, 31));
     stamp_ = stamp;
   }
   // A day either side: a note's local day may begin before or end after the instants' own.
   const QDate from = after.toLocalTime().date().addDays(-1);
   const QDate to = upTo.toLocalTime().date().addDays(1);
-  const auto first =
-      std::lower_bound(dated_.cbegin(), dated_.cend(), from,
-                       [](const TDatedNote &note, const QDate &day) { return note.Day < day; });
-  for (auto it = first; it != dated_.cend() && it->Day <= to; ++it) {
-    const TDatedNote &note = *it;
+  for (const TDatedNote &note : book_.DatedNotes().Between(from, to)) {
     const QDateTime when = DueInstant(note.Day, note.Minute);
     if (!(after < when && when <= upTo))
       continue;

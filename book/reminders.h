@@ -16,7 +16,7 @@
 // missed; only the day notes of today are given, as their day's reminders.
 
 #include "book/answer.h"
-#include "book/dated_notes.h"
+#include "book/note_index.h"
 #include "book/record_book.h"
 #include "core/file_stamp.h"
 
@@ -75,8 +75,7 @@ private:
   TBookSession &session_;
   QString bookPath_; // the book the instant below belongs to
   QDateTime keptInMemory_;
-  TRecordBook book_;        // bookPath_ as it stood at stamp_
-  QList<TDatedNote> dated_; // its dated notes, in date and time order
+  TRecordBook book_; // bookPath_ as it stood at stamp_
   TFileStamp stamp_;
 };
 

@@ -98,7 +98,16 @@ void TCalendarColumn::Button3Click() { StepCalendar(&TCCalendar::PrevMonth, edMo
 void TCalendarColumn::Button4Click() { StepCalendar(&TCCalendar::PrevYear, edYear); }
 void TCalendarColumn::Button5Click() { StepCalendar(&TCCalendar::NextYear, edYear); }
 
-void TCalendarColumn::CCalendar1DblClick() { ShowCalendarDate(edBoth); }
+void TCalendarColumn::CCalendar1DblClick() {
+  ShowCalendarDate(edBoth);
+  emit DayChosen(CCalendar1->CalendarDate());
+}
+
+void TCalendarColumn::SetNoteCounter(std::function<int(const QDate &day)> counter) {
+  CCalendar1->SetNoteCounter(std::move(counter));
+}
+
+void TCalendarColumn::UpdateMarks() { CCalendar1->update(); }
 
 void TCalendarColumn::Button16Click() {
   const QDate today = TodayDate();

@@ -3,8 +3,11 @@
 // Button3, Button2), the year and month edits (Edit1, Edit2) with their labels, the month grid
 // CCalendar1 under the weekday bar Panel1, "Today" (Button16) and the date label Label2.
 
+#include <QDate>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -23,6 +26,11 @@ public:
   // The date label's text as it stands.
   QString DateText() const;
 
+  // The marks: how many notes a day holds, asked while the month is drawn (days with notes are
+  // drawn bold); UpdateMarks draws them again after the counts changed.
+  void SetNoteCounter(std::function<int(const QDate &day)> counter);
+  void UpdateMarks();
+
   void Button2Click();  // ">" month on
   void Button3Click();  // "<" month back
   void Button4Click();  // "<" year back
@@ -33,6 +41,10 @@ public:
   // The calendar's share of the main window's activation: the year and month edits from
   // today's date, the date label from the calendar's date without leading zeros.
   void FormActivate();
+
+signals:
+  // A double click on a day, or Enter on the calendar: the day's notes are to be listed.
+  void DayChosen(const QDate &day);
 
 private:
   // Which read-outs ShowCalendarDate writes besides the date label.

@@ -197,6 +197,12 @@ void TCCalendar::keyPressEvent(QKeyEvent *event) {
   case Qt::Key_Down:
     delta = kColumns;
     break;
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+    // Enter takes the selected day as a double click on it does.
+    event->accept();
+    emit DblClick();
+    return;
   default:
     QWidget::keyPressEvent(event);
     return;

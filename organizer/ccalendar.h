@@ -2,8 +2,9 @@
 // The month grid of the main window: seven columns (Sunday first) by seven rows, the weekday
 // names in row 0 and the day numbers of one month in rows 1 to 6. It holds one date, shown
 // selected. A click or an arrow key on a day moves the date quietly; a double click on a day
-// moves it and then emits DblClick. Dates run from 1 January 1 to 31 December 9999; a step
-// outside raises "Invalid argument to date encode" and leaves the date as it was.
+// moves it and then emits DblClick, and so does Enter for the selected day. Dates run from 1
+// January 1 to 31 December 9999; a step outside raises "Invalid argument to date encode" and leaves
+// the date as it was.
 
 #include <QDate>
 #include <QRect>

@@ -29,7 +29,7 @@ public:
   void Button15Click(); // "Date"
 
 signals:
-  void Ticked(); // each tick, after the clock label is written (reminders follow it)
+  void Ticked(); // each tick, after the clock label is written (marks and reminders follow it)
 
 private:
   const TCalendarColumn &calendar_;

@@ -26,8 +26,14 @@ public:
 
   // Runs a session command that reads or writes a book, then follows its answer.
   void Run(const std::function<TAnswer()> &command) { Follow(RunStep(command)); }
-  // Follows an answer the session gave at once.
-  void Follow(TAnswer answer) { FollowAnswer(session_, std::move(answer), *this); }
+  // Follows an answer the session gave at once; then AfterCommand.
+  void Follow(TAnswer answer) {
+    FollowAnswer(session_, std::move(answer), *this);
+    if (AfterCommand)
+      AfterCommand();
+  }
+  // Runs after every command followed (the window draws the calendar's marks again).
+  std::function<void()> AfterCommand;
 
   // Runs work on the book with the busy cursor shown while it runs when the book file is large
   // enough for the work to take a noticeable time.

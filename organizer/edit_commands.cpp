@@ -1,5 +1,7 @@
 #include "organizer/edit_commands.h"
 
+#include "book/book_session.h"
+#include "calendar/today.h"
 #include "history/book_history.h"
 #include "organizer/command_view.h"
 #include "organizer/find_bar.h"
@@ -13,9 +15,9 @@
 
 namespace kel {
 
-TEditCommands::TEditCommands(QMenuBar *menuBar, TBookHistory &history, TCommandView &view,
-                             TFindBar &find)
-    : QObject(menuBar), history_(history), view_(view), find_(find) {
+TEditCommands::TEditCommands(QMenuBar *menuBar, TBookSession &session, TBookHistory &history,
+                             TCommandView &view, TFindBar &find)
+    : QObject(menuBar), session_(session), history_(history), view_(view), find_(find) {
   QMenu *edit = menuBar->addMenu(QStringLiteral("&Edit"));
   edit->setObjectName(QStringLiteral("Edit1"));
   Undo1 = history_.MakeUndoAction(edit);
@@ -34,11 +36,24 @@ TEditCommands::TEditCommands(QMenuBar *menuBar, TBookHistory &history, TCommandV
       MakeMenuItem(edit, "FindNext1", QStringLiteral("Find &Next"), QKeySequence(Qt::Key_F3));
   ConnectHandler(Find1, &QAction::triggered, this, &TEditCommands::Find1Click);
   ConnectHandler(FindNext1, &QAction::triggered, this, &TEditCommands::FindNext1Click);
+  edit->addSeparator();
+  ComingNotes1 = MakeMenuItem(edit, "ComingNotes1", QStringLiteral("&Coming Notes"),
+                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+  ConnectHandler(ComingNotes1, &QAction::triggered, this, &TEditCommands::ComingNotes1Click);
 }
 
 void TEditCommands::Find1Click() { find_.Open(); }
 
-void TEditCommands::FindNext1Click() { find_.FindNext(); }
+void TEditCommands::FindNext1Click() {
+  if (session_.NotesListed())
+    view_.Run([this] { return session_.NextNotes(); });
+  else
+    find_.FindNext();
+}
+
+void TEditCommands::ComingNotes1Click() {
+  view_.Run([this] { return session_.ListComingNotes(TodayDate()); });
+}
 
 void TEditCommands::Undo1Click() {
   view_.Run([this] { return history_.Undo(); });

@@ -95,13 +95,32 @@ void TForm3::CreateParts() {
   reminders_ = new TReminderPart(this, session_, *view_);
   ConnectHandler(clock_, &TClock::Ticked, reminders_, &TReminderPart::Tick);
   status_->StackOnTop();
+  WireMarks();
+}
+
+// The calendar marks the days that hold notes: drawn again after every command, and looked at
+// again at each activation and clock tick, when the book file may have been changed by another
+// copy of the program (read again only then). A double click on a day lists its notes.
+void TForm3::WireMarks() {
+  calendar_->SetNoteCounter(
+      [this](const QDate &day) { return session_.DatedNotes().CountOn(day); });
+  view_->AfterCommand = [this] { RefreshMarks(true); };
+  connect(clock_, &TClock::Ticked, this, Guarded([this] { RefreshMarks(false); }));
+  connect(calendar_, &TCalendarColumn::DayChosen, this, Guarded([this](const QDate &day) {
+            view_->Run([this, &day] { return session_.ListDayNotes(day); });
+          }));
+}
+
+void TForm3::RefreshMarks(bool redraw) {
+  if (session_.RefreshDatedNotes() || redraw)
+    calendar_->UpdateMarks();
 }
 
 // The File and Edit menus are their commands' own; the Info menu is the window's.
 void TForm3::CreateMenus() {
   files_ = new TFileCommands(menuBar(), session_, *view_, [this] { return DataDir(); });
   connect(files_, &TFileCommands::ExitRequested, this, &QWidget::close);
-  edits_ = new TEditCommands(menuBar(), *history_, *view_, *find_);
+  edits_ = new TEditCommands(menuBar(), session_, *history_, *view_, *find_);
   QMenu *info = menuBar()->addMenu(QStringLiteral("&Info"));
   Help2 = MakeMenuItem(info, "Help2", QStringLiteral("&Help"), QKeySequence(Qt::Key_F1));
   About1 = MakeMenuItem(info, "About1", QStringLiteral("&About"), QKeySequence());

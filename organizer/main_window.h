@@ -70,6 +70,10 @@ protected:
 
 private:
   void CreateParts();
+  void WireMarks();
+  // The book's dated notes brought up to its file; the marks drawn again when they changed or
+  // when redraw asks.
+  void RefreshMarks(bool redraw);
   void CreateMenus();
   void SetTabOrder();
   void FormClose();

@@ -133,7 +133,8 @@ private slots:
     VerifyOnDefaultBook();
     QCOMPARE(ReadBytes(TestTxt()), test);
     QCOMPARE(ReadBytes(Db0()), QByteArray());
-    QCOMPARE(Session().Book.Count(), 0);
+    // The calendar's marks had the default book loaded at start; New, No leaves it so.
+    QCOMPARE(Session().Book.Lines(), ParseLines(test));
   }
 
   // New with no "Db0.txt": the open error, no file made, and the path stays on the missing
@@ -238,8 +239,11 @@ private slots:
     QFETCH(bool, testTxtPresent);
     QFETCH(QString, target);
     const QByteArray test = ReadBytes(TestTxt());
-    if (!testTxtPresent)
+    if (!testTxtPresent) { // missing from the start on, so that not even the marks could load it
+      window_.Close();
       QVERIFY(QFile::remove(TestTxt()));
+      window_.Open();
+    }
     const QByteArray kept = "3*Kept*********#\r\n";
     QVERIFY(WriteBytes(Path(QStringLiteral("keep.txt")), kept));
 

@@ -185,7 +185,7 @@ private slots:
       edit << Caption(item->text());
       QCOMPARE(item->isEnabled(), !item->text().contains(QStringLiteral("do")));
     }
-    QCOMPARE(edit, QStringList({"Undo", "Redo", "", "Find...", "Find Next"}));
+    QCOMPARE(edit, QStringList({"Undo", "Redo", "", "Find...", "Find Next", "", "Coming Notes"}));
     QStringList info;
     for (QAction *item : menus[2]->menu()->actions())
       info << Caption(item->text());
