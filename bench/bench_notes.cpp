@@ -1,10 +1,12 @@
 // Benchmark of the dated notes on a book of 1 000 000 records of which 100 000 are dated notes.
 //
-// 1. Load: the record book's LoadBook, which finds the dated notes in the pass that reads the
-//    file, side by side with the load as it stood before the notes were found (the same read
-//    of the file into the same reused memory, nothing looked at; "+ count" adds the count of
-//    the lines that the old book made on first use and the new load makes on the way). Medians
-//    of interleaved runs and their ratios.
+// 1. Load: the record book's LoadBook, which reads the file and then finds the dated notes in
+//    one pass over the bytes read (on a thread of its own for a large book, so the load returns
+//    after the read), side by side with the load as it stood before the notes were found (the
+//    same read of the file into the same reused memory, nothing looked at; "+ count" adds the
+//    count of the lines that the old book made on first use and the new pass makes on the way).
+//    "notes ready" is the load and the wait for the notes, as the window's first paint of the
+//    marks asks for them. Medians of interleaved runs and their ratios.
 // 2. Peak resident memory of each load in a fresh process, and their ratio.
 // 3. The calendar's marks for a month (the counts of its days, the session's check that the
 //    book file is unchanged included), the coming notes' first page and a page of a day's
@@ -224,7 +226,7 @@ int main(int argc, char **argv) {
 
   kel::TFileBytes oldBytes;
   kel::TRecordBook book; // lives through the runs, as the window's book does
-  std::vector<double> oldLoad, oldCounted, newLoad;
+  std::vector<double> oldLoad, oldCounted, newLoad, newReady;
   qsizetype lines = 0;
   RunInterleaved(runs, {[&] { oldLoad.push_back(Time([&] { OldLoad(oldBytes, path); })); },
                         [&] {
@@ -233,7 +235,16 @@ int main(int argc, char **argv) {
                             lines = OldCount(oldBytes);
                           }));
                         },
-                        [&] { newLoad.push_back(Time([&] { book.LoadBook(path); })); }});
+                        [&] {
+                          newLoad.push_back(Time([&] { book.LoadBook(path); }));
+                          book.DatedNotes(); // the pass ends before the next run
+                        },
+                        [&] {
+                          newReady.push_back(Time([&] {
+                            book.LoadBook(path);
+                            book.DatedNotes();
+                          }));
+                        }});
   if (book.DatedNotes().Count() != kDatedNotes || book.Count() != lines)
     Fail("the load found the wrong dated notes or lines");
   oldBytes.Release();
@@ -246,6 +257,9 @@ int main(int argc, char **argv) {
   std::printf("%-34s %8.2f   ratio %.3f (to + count %.3f)\n", "load with the dated notes",
               Median(newLoad), Median(newLoad) / Median(oldLoad),
               Median(newLoad) / Median(oldCounted));
+  std::printf("%-34s %8.2f   ratio %.3f (to + count %.3f)\n", "load, dated notes ready",
+              Median(newReady), Median(newReady) / Median(oldLoad),
+              Median(newReady) / Median(oldCounted));
   const double oldPeak = PeakMiB("old", path);
   const double newPeak = PeakMiB("new", path);
   std::printf("\nPeak resident memory of one load in a fresh process (MiB)\n");

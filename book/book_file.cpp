@@ -122,20 +122,41 @@ void TRecordBook::LoadBook(const QString &path) {
     Clear();
     RaiseOpenError(path);
   }
-  // One pass over the bytes read finds the section lines and the dated notes, and counts the
-  // lines on the way. (Looking over each chunk right after its read, while it is in the cache,
-  // proved slower than one read of the whole file and one pass.)
-  TNoteScan notes(notes_);
-  notes.ScanRun(bytes_->Data(), bytes_->Data() + bytes_->Size());
-  notes.Finish();
-  if (bytes_->Size() > 0) {
-    TPiece piece;
-    piece.Begin = 0;
-    piece.End = bytes_->Size();
-    piece.Lines = notes.Lines();
-    pieces_.push_back(piece);
-    count_ = notes.Lines();
-  }
+  StartNotesScan();
+}
+
+void TRecordBook::StartNotesScan() {
+  if (bytes_->Size() == 0)
+    return;
+  TPiece piece;
+  piece.Begin = 0;
+  piece.End = bytes_->Size();
+  pieces_.push_back(piece);
+  counted_ = false;
+  const char *const begin = bytes_->Data();
+  const char *const end = begin + bytes_->Size();
+  const auto findNotes = [begin, end] {
+    // One pass over the bytes read finds the section lines and the dated notes, and counts the
+    // lines on the way.
+    TNotesFound found;
+    try {
+      TNoteScan scan(found.Index);
+      found.Lines = scan.ScanRun(begin, end);
+      scan.Finish();
+      found.Ok = true;
+    } catch (...) {
+      // Out of memory on the way: the notes are found again when first asked for.
+    }
+    return found;
+  };
+  // A small book is looked over at once; a large one (where the pass takes milliseconds) on a
+  // thread, so that the load costs no more than its read.
+  constexpr qsizetype kLargeBook = 4 << 20;
+  notes_.MarkStale();
+  if (bytes_->Size() < kLargeBook)
+    UseNotesFound(findNotes());
+  else
+    notesFound_ = std::async(std::launch::async, findNotes);
 }
 
 TWriteReport TRecordBook::SaveBook(const QString &path, const TWriteOptions &options) const {

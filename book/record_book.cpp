@@ -20,13 +20,31 @@ void TRecordBook::RaiseIndexError(qsizetype index) {
 
 TRecordBook::TRecordBook() : bytes_(std::make_unique<TFileBytes>()) {}
 
-TRecordBook::~TRecordBook() = default;
+TRecordBook::~TRecordBook() { TakeNotesFound(); }
+
+void TRecordBook::TakeNotesFound() const {
+  if (notesFound_.valid())
+    UseNotesFound(notesFound_.get());
+}
+
+void TRecordBook::UseNotesFound(TNotesFound found) const {
+  // Every change takes the thread's result first, so the book is still as it was loaded.
+  if (!found.Ok)
+    return; // the notes stay stale: DatedNotes looks again
+  notes_ = std::move(found.Index);
+  if (pieces_.size() == 1 && !pieces_[0].Texts && pieces_[0].Lines < 0)
+    pieces_[0].Lines = found.Lines;
+  if (!counted_) {
+    count_ = found.Lines;
+    counted_ = true;
+  }
+}
 
 TRecordBook::TRecordBook(const TRecordBook &other)
-    : bytes_(std::make_unique<TFileBytes>(*other.bytes_)), pieces_(other.pieces_),
-      anchors_(other.anchors_), oldestAnchor_(other.oldestAnchor_), count_(other.count_),
-      counted_(other.counted_), made_(other.made_), all_(other.all_), work_(other.work_),
-      notes_(other.notes_) {}
+    : bytes_((other.TakeNotesFound(), std::make_unique<TFileBytes>(*other.bytes_))),
+      pieces_(other.pieces_), anchors_(other.anchors_), oldestAnchor_(other.oldestAnchor_),
+      count_(other.count_), counted_(other.counted_), made_(other.made_), all_(other.all_),
+      work_(other.work_), notes_(other.notes_) {}
 
 TRecordBook &TRecordBook::operator=(const TRecordBook &other) {
   if (this != &other) {
@@ -37,7 +55,7 @@ TRecordBook &TRecordBook::operator=(const TRecordBook &other) {
 }
 
 TRecordBook::TRecordBook(TRecordBook &&other)
-    : bytes_(std::exchange(other.bytes_, std::make_unique<TFileBytes>())),
+    : bytes_((other.TakeNotesFound(), std::exchange(other.bytes_, std::make_unique<TFileBytes>()))),
       pieces_(std::move(other.pieces_)), anchors_(other.anchors_),
       oldestAnchor_(other.oldestAnchor_), count_(other.count_), counted_(other.counted_),
       made_(std::move(other.made_)), all_(std::move(other.all_)), work_(other.work_),
@@ -47,6 +65,8 @@ TRecordBook::TRecordBook(TRecordBook &&other)
 
 TRecordBook &TRecordBook::operator=(TRecordBook &&other) {
   if (this != &other) {
+    TakeNotesFound();
+    other.TakeNotesFound();
     std::swap(bytes_, other.bytes_);
     pieces_ = std::move(other.pieces_);
     anchors_ = other.anchors_;
@@ -63,6 +83,7 @@ TRecordBook &TRecordBook::operator=(TRecordBook &&other) {
 }
 
 void TRecordBook::Reset() {
+  TakeNotesFound();
   pieces_.clear();
   made_.clear();
   all_.reset();
@@ -236,6 +257,7 @@ void TRecordBook::InsertLine(int index, const QByteArray &line) {
 }
 
 void TRecordBook::InsertAt(qsizetype index, const QByteArray &line) {
+  TakeNotesFound();
   if (journal_) {
     const int at = static_cast<int>(index);
     journal_->push_back({true, at, line, at > 0 ? Line(at - 1) : QByteArray()});
@@ -289,6 +311,7 @@ void TRecordBook::InsertAt(qsizetype index, const QByteArray &line) {
 }
 
 void TRecordBook::DeleteLine(int index) {
+  TakeNotesFound();
   if (journal_ && HasLine(index))
     journal_->push_back({false, index, Line(index), index > 0 ? Line(index - 1) : QByteArray()});
   const std::optional<TPlace> place = Locate(index);
@@ -325,6 +348,7 @@ void TRecordBook::DeleteLine(int index) {
 }
 
 void TRecordBook::AppendTemplate() {
+  TakeNotesFound();
   const QList<QByteArray> lines = TemplateLines();
   if (!pieces_.empty() && pieces_.back().Texts) {
     pieces_.back().List.append(lines);
@@ -341,6 +365,7 @@ void TRecordBook::AppendTemplate() {
 }
 
 const TNoteIndex &TRecordBook::DatedNotes() const {
+  TakeNotesFound();
   if (notes_.Stale()) {
     TNoteScan scan(notes_);
     const char *const data = bytes_->Data();

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -194,6 +195,18 @@ private:
   mutable std::optional<QList<QByteArray>> all_;           // Lines() until the next change
   mutable TWork work_;
   mutable TNoteIndex notes_;
+  // A large book's dated notes are found on a thread of their own while the load returns and the
+  // program goes on; it reads only the loaded bytes and fills an index of its own. Whatever
+  // reads or changes the notes, or changes or frees the bytes, takes its result first.
+  struct TNotesFound {
+    bool Ok = false;
+    TNoteIndex Index;
+    qsizetype Lines = 0;
+  };
+  mutable std::future<TNotesFound> notesFound_;
+  void TakeNotesFound() const;
+  void UseNotesFound(TNotesFound found) const;
+  void StartNotesScan();
   std::vector<TLineEdit> *journal_ = nullptr;
 };
 

@@ -136,6 +136,7 @@ void TCCalendar::paintEvent(QPaintEvent *) {
 
   QFont marked = font();
   marked.setBold(true);
+  bool bold = false; // the painter's font is set only where a marked day starts or ends a run
   for (int row = 1; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
       const int day = DayAt(column, row);
@@ -146,7 +147,10 @@ void TCCalendar::paintEvent(QPaintEvent *) {
       if (selected)
         painter.fillRect(cell, kHighlight);
       painter.setPen(selected ? kHighlightText : kText);
-      painter.setFont(NoteCount(day) > 0 ? marked : font());
+      if (const bool hasNotes = NoteCount(day) > 0; hasNotes != bold) {
+        bold = hasNotes;
+        painter.setFont(bold ? marked : font());
+      }
       painter.drawText(cell, Qt::AlignCenter, QString::number(day));
       if (selected && hasFocus()) {
         QStyleOptionFocusRect option;

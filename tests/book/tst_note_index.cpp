@@ -6,6 +6,7 @@
 #include "tests/support/book_maker.h"
 #include "tests/support/files.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -101,6 +102,53 @@ private slots:
     const TNoteIndex fresh = FreshIndex(lines);
     QVERIFY(fresh.Count() > 900);
     QCOMPARE(Shown(book.DatedNotes()), Shown(fresh));
+  }
+
+  // A large book's notes are found on a thread of their own after the read: whatever comes
+  // first after the load (a look at the notes, a change, a copy, a move, another load) finds
+  // them as a fresh scan of the same lines does.
+  void largeBookFirstActs_data() {
+    QTest::addColumn<int>("act");
+    const char *const acts[] = {"notes", "count", "insert", "delete", "copy", "move", "reload"};
+    for (int act = 0; act < 7; ++act)
+      QTest::newRow(acts[act]) << act;
+  }
+  void largeBookFirstActs() {
+    QFETCH(int, act);
+    static const QList<QByteArray> lines = test::MakeBook(60000, 11);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("book.txt");
+    QVERIFY(test::WriteBytes(path, Serialize(lines)));
+    QVERIFY(QFileInfo(path).size() > (4 << 20)); // past the size that takes the thread
+    TRecordBook book;
+    book.LoadBook(path);
+    TRecordBook other;
+    switch (act) {
+    case 1:
+      QCOMPARE(book.Count(), lines.size());
+      break;
+    case 2:
+      book.InsertRecord(SectionKey(kNoteKind, "b"), Note("Bake", "20.12.2026", "9:30"));
+      break;
+    case 3:
+      book.DeleteLine(book.Count() / 2);
+      break;
+    case 4:
+      other = book;
+      QCOMPARE(Shown(other.DatedNotes()), Shown(FreshIndex(lines)));
+      break;
+    case 5:
+      other = std::move(book);
+      book = std::move(other);
+      break;
+    case 6:
+      book.LoadBook(path);
+      break;
+    }
+    const TNoteIndex fresh = FreshIndex(book.Lines());
+    QVERIFY(fresh.Count() > 10000);
+    QCOMPARE(Shown(book.DatedNotes()), Shown(fresh));
+    QCOMPARE(book.Count(), book.Lines().size());
   }
 
   // On one day: the day notes first, then by time, then in book order.
