@@ -21,6 +21,27 @@ constexpr qint64 kMaxReminderFile = 256;
 // ran ahead): it would hold back every reminder until then.
 constexpr int kBelievedAheadDays = 1;
 
+// A reading of the local clock as a value that compares by its fields alone. The reminders'
+// window runs on the wall clock: a clock that jumps forward (a wake from suspend, a time zone
+// to the east, the spring change) passes over notes' times and reminds them; one that jumps back
+// (a zone to the west, the autumn change, a clock set back) reminds nothing until it passes the
+// kept reading again, so nothing is reminded twice.
+QDateTime Wall(const QDateTime &instant) {
+  if (!instant.isValid())
+    return QDateTime();
+  const QDateTime local = instant.toLocalTime();
+  return QDateTime(local.date(), local.time(), Qt::UTC);
+}
+
+// When a note's day and time come on the wall clock: a time the clocks skip comes with the
+// first reading after it.
+QDateTime DueWall(const QDate &day, int minute) {
+  return QDateTime(day, minute < 0 ? QTime(0, 0) : QTime(minute / 60, minute % 60), Qt::UTC);
+}
+
+// The kept file's form: the local clock's reading, without a zone.
+const QString kKeptForm = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
+
 QDateTime Later(const QDateTime &a, const QDateTime &b) {
   if (!a.isValid())
     return b;
@@ -56,13 +77,12 @@ QDateTime ReadRemindedInstant(const QString &path) {
   const QByteArray bytes = file.read(kMaxReminderFile + 1);
   if (bytes.size() > kMaxReminderFile)
     return QDateTime();
-  const QDateTime instant =
-      QDateTime::fromString(QString::fromLatin1(bytes.trimmed()), Qt::ISODateWithMs);
-  return instant.isValid() && instant.timeSpec() == Qt::UTC ? instant : QDateTime();
+  const QDateTime reading = QDateTime::fromString(QString::fromLatin1(bytes.trimmed()), kKeptForm);
+  return reading.isValid() ? reading : QDateTime();
 }
 
 void WriteRemindedInstant(const QString &path, const QDateTime &instant) {
-  const QByteArray text = instant.toUTC().toString(Qt::ISODateWithMs).toLatin1() + '\n';
+  const QByteArray text = instant.toLocalTime().toString(kKeptForm).toLatin1() + '\n';
   WriteWholeFile(path, [&text](QIODevice *device) { return WriteAll(device, text); });
 }
 
@@ -83,27 +103,29 @@ TReminderRound TReminders::Check(const QDateTime &now) {
     stamp_ = TFileStamp();
   }
   const QString keptPath = ReminderFilePath(bookPath);
-  const QDateTime onDisk = ReadRemindedInstant(keptPath);
-  const auto believed = [&now](const QDateTime &instant) {
-    return instant.isValid() && instant > now.addDays(kBelievedAheadDays) ? QDateTime() : instant;
+  const QDateTime wallNow = Wall(now);
+  const QDateTime onDisk = Wall(ReadRemindedInstant(keptPath));
+  const auto believed = [&wallNow](const QDateTime &kept) {
+    return kept.isValid() && kept > wallNow.addDays(kBelievedAheadDays) ? QDateTime() : kept;
   };
   const QDateTime kept = Later(believed(onDisk), believed(keptInMemory_));
   try {
     if (kept.isValid()) {
-      round.Due = DueBetween(kept, now);
+      round.Due = DueBetween(kept, wallNow);
       round.Missed = fresh && !round.Due.isEmpty();
     } else {
       // Nothing remembered: nothing was missed; today's day notes are today's reminders.
-      round.Due = DueBetween(now.toLocalTime().date().startOfDay(Qt::LocalTime).addMSecs(-1), now);
+      round.Due = DueBetween(DueWall(wallNow.date(), -1).addMSecs(-1), wallNow);
       round.Due.removeIf([](const TDueNote &note) { return note.Minute >= 0; });
     }
   } catch (const TRaisedError &) {
     return round; // the book cannot be read now: the instant stays, to be checked again
   }
-  keptInMemory_ = Later(kept, now);
+  keptInMemory_ = Later(kept, wallNow);
   if (keptInMemory_ != onDisk) {
     try {
-      WriteRemindedInstant(keptPath, keptInMemory_);
+      WriteRemindedInstant(keptPath,
+                           QDateTime(keptInMemory_.date(), keptInMemory_.time(), Qt::LocalTime));
     } catch (const TRaisedError &) {
       // A folder that cannot be written: this copy goes on from the instant in memory.
     }
@@ -123,13 +145,11 @@ QList<TDueNote> TReminders::DueBetween(const QDateTime &after, const QDateTime &
     book_.LoadBook(bookPath_);
     stamp_ = stamp;
   }
-  // A day either side: a note's local day may begin before or end after the instants' own.
-  const QDate from = after.toLocalTime().date().addDays(-1);
-  const QDate to = upTo.toLocalTime().date().addDays(1);
-  for (const TDatedNote &note : book_.DatedNotes().Between(from, to)) {
-    const QDateTime when = DueInstant(note.Day, note.Minute);
-    if (!(after < when && when <= upTo))
+  for (const TDatedNote &note : book_.DatedNotes().Between(after.date(), upTo.date())) {
+    const QDateTime wall = DueWall(note.Day, note.Minute);
+    if (!(after < wall && wall <= upTo))
       continue;
+    const QDateTime when = DueInstant(note.Day, note.Minute);
     const QByteArray &text = book_.Line(note.Line);
     const TRecordFields fields = ReadRecordLine(text);
     due.append({when, note.Minute, note.Line, text, fields[0], fields[3]});

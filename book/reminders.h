@@ -1,18 +1,20 @@
 #pragma once
 // Reminders: which dated notes have come due, so that each is reminded once and none is lost.
 //
-// Beside the book lies a small hidden file, ".<book>.reminded", that keeps the instant up to which
-// reminders were given. A check takes the book's lock, reads that instant, gives the notes
-// whose due instant lies after it and no later than now, and writes now. So two copies of the
-// program on one book remind each note once between them; a note edited to a later time comes
-// due at its new time and a deleted one never (the notes are read from the book at each check);
-// a clock stepped back reminds nothing twice, since nothing is due until now passes the kept
-// instant again; a clock stepped forward, or a machine waking from suspend, skips nothing.
+// Beside the book lies a small hidden file, ".<book>.reminded", that keeps the reading of the
+// local clock up to which reminders were given. A check takes the book's lock, reads it, gives
+// the notes whose day and time lie after it and no later than the clock's reading now, and
+// writes now. So two copies of the program on one book remind each note once between them; a
+// note edited to a later time comes due at its new time and a deleted one never (the notes are
+// read from the book at each check). The window runs on the wall clock: a clock that jumps
+// forward (a wake from suspend, a time zone to the east, the spring change) skips nothing, and
+// one that jumps back (a zone to the west, the autumn change, a clock set back) reminds nothing
+// twice, since nothing is due until the clock passes the kept reading again.
 //
-// A timed note is due at its day and time in the local time zone (a time that a daylight saving
-// change skips moves on by the gap, as QDateTime does); a day note when its day begins. The
+// A timed note is due when the local clock reaches its day and time (a time that a daylight
+// saving change skips comes as the clock jumps past it); a day note when its day begins. The
 // first check on a book gathers the notes that came due while the program was closed (missed).
-// With no kept instant (the first start on a book, or a damaged file) nothing counts as
+// With no kept reading (the first start on a book, or a damaged file) nothing counts as
 // missed; only the day notes of today are given, as their day's reminders.
 
 #include "book/answer.h"
@@ -45,7 +47,7 @@ struct TReminderRound {
   bool Busy = false;   // another copy held the book's lock: nothing was checked, try again
 };
 
-// When a note of day is due; minute -1 for a day note.
+// The instant a note of day is due, for showing; minute -1 for a day note.
 QDateTime DueInstant(const QDate &day, int minute);
 // The file that keeps the reminded instant of the book at bookPath: ".Test.txt.reminded" in
 // the book's folder for Test.txt.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -136,6 +137,14 @@ void TstReminders::Rounds_data() {
   QTest::newRow("09:00 local the day after the autumn change") << QStringList{
       "set Standup 26.10.2026|09:00",
       "A 2026-10-24 20:00 =", "A 2026-10-26 08:59 =", "A 2026-10-26 09:00 = Standup"};
+  // The zone changes while the program runs (Berlin is UTC+1 in December).
+  QTest::newRow("time zone moved east: nothing skipped")
+      << QStringList{"A " + d + "08:00 =", "zone Europe/Moscow", "A " + d + "10:30 = Dentist",
+                     "A " + d + "12:00 = Lunch"};
+  QTest::newRow("time zone moved west: nothing twice")
+      << QStringList{"A " + d + "08:00 =",      "A " + d + "09:00 = Dentist", "A " + d + "09:30 =",
+                     "zone Europe/London",      "A " + d + "09:10 =",         "A " + d + "09:31 =",
+                     "A " + d + "12:00 = Lunch"};
   QTest::newRow("damaged kept file: nothing missed, nothing stops")
       << QStringList{"A " + d + "08:00 =", "damage", "restart A",
                      "A " + d + "10:00 =", "A " + d + "12:00 = Lunch"};
@@ -153,6 +162,10 @@ void TstReminders::Rounds() {
                                      {"Undated", "soon|09:00"}};
   WriteBook(path, notes);
   QMap<QString, std::shared_ptr<TCopy>> copies;
+  const auto berlin = qScopeGuard([] {
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+  });
   const auto copy = [&](const QString &name) {
     if (!copies.contains(name))
       copies.insert(name, std::make_shared<TCopy>(path));
@@ -168,11 +181,14 @@ void TstReminders::Rounds() {
     } else if (words[0] == QLatin1String("delete")) {
       notes.remove(words[1].toUtf8());
       WriteBook(path, notes);
+    } else if (words[0] == QLatin1String("zone")) {
+      qputenv("TZ", words[1].toLatin1());
+      tzset();
     } else if (words[0] == QLatin1String("damage") || words[0] == QLatin1String("ahead")) {
       QFile kept(ReminderFilePath(path));
       QVERIFY(kept.open(QIODevice::WriteOnly | QIODevice::Truncate));
       kept.write(words[0] == QLatin1String("damage") ? "\x01garbage 2026-99\n"
-                                                     : "2031-01-01T00:00:00.000Z\n");
+                                                     : "2031-01-01T00:00:00.000\n");
     } else {
       const TReminderRound round =
           copy(words[0])->reminders->Check(Local(words[1] + ' ' + words[2]));
