@@ -63,7 +63,10 @@ public:
 };
 
 QAccessibleInterface *MakeCalendarAccessible(QWidget *widget) {
-  return new TCalendarAccessible(static_cast<TCCalendar *>(widget));
+  // Asked for while the calendar is still being made or already half taken down, the widget is
+  // no calendar yet or any more: Qt's plain widget interface answers then.
+  auto *calendar = qobject_cast<TCCalendar *>(widget);
+  return calendar ? new TCalendarAccessible(calendar) : nullptr;
 }
 
 } // namespace

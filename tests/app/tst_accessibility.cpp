@@ -144,6 +144,7 @@ void TestAccessibility::gridLookupsOutside() {
     }
     // Qt's own table answers child(-1) with an object of its own; it must hold up when read.
     if (QAccessibleInterface *odd = iface->child(-1)) {
+      QAccessible::uniqueId(odd); // Qt's cache keeps it from here on, and ends it
       odd->text(QAccessible::Name);
       odd->rect();
       odd->state();
@@ -238,6 +239,7 @@ void TestAccessibility::fieldCellsAndBoxes() {
   const QList<QAccessibleInterface *> headers =
       table->cellAt(0, 1)->tableCellInterface()->columnHeaderCells();
   QCOMPARE(headers.size(), 1);
+  QAccessible::uniqueId(headers.first()); // Qt makes a header cell per call: its cache ends it
   QCOMPARE(headers.first()->text(QAccessible::Name), QStringLiteral("Value"));
   const struct {
     const char *control;
