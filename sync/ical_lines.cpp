@@ -124,20 +124,4 @@ int PropertyPlace(const QList<TLine> &lines, const TSpan &span) {
   return span.End;
 }
 
-QByteArray LineEndOf(const QByteArray &text) {
-  const qsizetype at = text.indexOf('\n');
-  const qsizetype cr = text.indexOf('\r');
-  if (cr >= 0 && (at < 0 || cr < at))
-    return cr + 1 < text.size() && text[cr + 1] == '\n' ? QByteArray("\r\n") : QByteArray("\r");
-  return at >= 0 ? QByteArray("\n") : QByteArray("\r\n");
-}
-
-QByteArray WithServerLineEnds(const QByteArray &text) {
-  if (text.contains('\r') || !text.contains('\n'))
-    return text;
-  QByteArray out = text;
-  out.replace("\n", "\r\n");
-  return out;
-}
-
 } // namespace kel::ical

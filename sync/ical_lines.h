@@ -5,6 +5,8 @@
 // values themselves are read and written by libical (ical_note.h); this only finds where lines
 // begin and end.
 
+#include "sync/card_lines.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -44,10 +46,9 @@ int OwnLine(const QList<TLine> &lines, const TSpan &span, const QByteArray &name
 // END line.
 int PropertyPlace(const QList<TLine> &lines, const TSpan &span);
 
-// The line end of the text's first line (CR LF when it has none).
-QByteArray LineEndOf(const QByteArray &text);
-// The object as the server holds it: the XML of a multiget turns every CR LF into LF, so an
-// object whose lines all end in LF gets its CRs back; one with a CR anywhere stays as it is.
-QByteArray WithServerLineEnds(const QByteArray &text);
+// Line ends are the cards' rules (content lines both): the first line's end, and an object's
+// CRs given back where a multiget's XML took them.
+using card::LineEndOf;
+using card::WithServerLineEnds;
 
 } // namespace kel::ical
