@@ -3,20 +3,25 @@
 #include "book/answered.h"
 #include "book/book_lock.h"
 #include "book/book_session.h"
+#include "book/note_date.h"
 #include "book/note_index.h"
 #include "core/checked_writer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
 namespace kel {
 namespace {
 
-// The kept file is one line; anything longer is no file of ours.
-constexpr qint64 kMaxReminderFile = 256;
+// The kept file is the instant's line and the lines of notes counted as reminded after it (a
+// sync's); anything longer is no file of ours.
+constexpr qint64 kMaxReminderFile = 4 << 20;
+const QByteArray kGivenWord = "given ";
 // A kept instant this far ahead of the clock is not believed (a file from a machine whose clock
 // ran ahead): it would hold back every reminder until then.
 constexpr int kBelievedAheadDays = 1;
@@ -70,20 +75,78 @@ QString ReminderFilePath(const QString &bookPath) {
   return book.dir().filePath(QLatin1Char('.') + book.fileName() + QStringLiteral(".reminded"));
 }
 
-QDateTime ReadRemindedInstant(const QString &path) {
+// The kept file's lines; none when it is missing or too long to be ours.
+QList<QByteArray> KeptLines(const QString &path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    return QDateTime();
+    return {};
   const QByteArray bytes = file.read(kMaxReminderFile + 1);
   if (bytes.size() > kMaxReminderFile)
+    return {};
+  return bytes.split('\n');
+}
+
+QDateTime ReadRemindedInstant(const QString &path) {
+  const QList<QByteArray> lines = KeptLines(path);
+  if (lines.isEmpty())
     return QDateTime();
-  const QDateTime reading = QDateTime::fromString(QString::fromLatin1(bytes.trimmed()), kKeptForm);
+  const QDateTime reading =
+      QDateTime::fromString(QString::fromLatin1(lines.front().trimmed()), kKeptForm);
   return reading.isValid() ? reading : QDateTime();
 }
 
-void WriteRemindedInstant(const QString &path, const QDateTime &instant) {
-  const QByteArray text = instant.toLocalTime().toString(kKeptForm).toLatin1() + '\n';
+namespace {
+
+// A note line as the kept file names it: the first 16 hex digits of its SHA-256.
+QByteArray NoteMark(const QByteArray &line) {
+  return QCryptographicHash::hash(line, QCryptographicHash::Sha256).toHex().left(16);
+}
+
+// The notes the file counts as reminded after its instant.
+QSet<QByteArray> ReadGivenNotes(const QString &path) {
+  QSet<QByteArray> given;
+  const QList<QByteArray> lines = KeptLines(path);
+  for (qsizetype k = 1; k < lines.size(); ++k) {
+    if (lines[k].startsWith(kGivenWord))
+      given.insert(lines[k].mid(kGivenWord.size()).trimmed());
+  }
+  return given;
+}
+
+void WriteKept(const QString &path, const QDateTime &instant, const QSet<QByteArray> &given) {
+  QByteArray text = instant.toLocalTime().toString(kKeptForm).toLatin1() + '\n';
+  for (const QByteArray &mark : given)
+    text += kGivenWord + mark + '\n';
   WriteWholeFile(path, [&text](QIODevice *device) { return WriteAll(device, text); });
+}
+
+} // namespace
+
+void WriteRemindedInstant(const QString &path, const QDateTime &instant) {
+  WriteKept(path, instant, {});
+}
+
+void MarkNotesReminded(const QString &bookPath, const std::vector<QByteArray> &lines,
+                       const QDateTime &now) {
+  const QString path = ReminderFilePath(bookPath);
+  const QDateTime stored = ReadRemindedInstant(path);
+  const QDateTime kept = Wall(stored);
+  if (!kept.isValid())
+    return; // nothing counts as missed without a kept instant
+  const QDateTime wallNow = Wall(now);
+  QSet<QByteArray> given = ReadGivenNotes(path);
+  const qsizetype before = given.size();
+  for (const QByteArray &line : lines) {
+    const TRecordFields fields = ReadRecordLine(line);
+    const TNoteWhen when = NoteWhen(fields[1], fields[2]);
+    if (!when.Dated())
+      continue;
+    const QDateTime wall = DueWall(when.Day, when.Minute);
+    if (kept < wall && wall <= wallNow)
+      given.insert(NoteMark(line));
+  }
+  if (given.size() != before)
+    WriteKept(path, stored, given);
 }
 
 TReminderRound TReminders::Check(const QDateTime &now) {
@@ -105,6 +168,7 @@ TReminderRound TReminders::Check(const QDateTime &now) {
   const QString keptPath = ReminderFilePath(bookPath);
   const QDateTime wallNow = Wall(now);
   const QDateTime onDisk = Wall(ReadRemindedInstant(keptPath));
+  const QSet<QByteArray> given = ReadGivenNotes(keptPath);
   const auto believed = [&wallNow](const QDateTime &kept) {
     return kept.isValid() && kept > wallNow.addDays(kBelievedAheadDays) ? QDateTime() : kept;
   };
@@ -112,6 +176,8 @@ TReminderRound TReminders::Check(const QDateTime &now) {
   try {
     if (kept.isValid()) {
       round.Due = DueBetween(kept, wallNow);
+      round.Due.removeIf(
+          [&given](const TDueNote &note) { return given.contains(NoteMark(note.LineText)); });
       round.Missed = fresh && !round.Due.isEmpty();
     } else {
       // Nothing remembered: nothing was missed; today's day notes are today's reminders.
@@ -122,7 +188,7 @@ TReminderRound TReminders::Check(const QDateTime &now) {
     return round; // the book cannot be read now: the instant stays, to be checked again
   }
   keptInMemory_ = Later(kept, wallNow);
-  if (keptInMemory_ != onDisk) {
+  if (keptInMemory_ != onDisk || !given.isEmpty()) {
     try {
       WriteRemindedInstant(keptPath,
                            QDateTime(keptInMemory_.date(), keptInMemory_.time(), Qt::LocalTime));

@@ -27,6 +27,8 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 namespace kel {
 
 class TBookSession;
@@ -56,6 +58,12 @@ QString ReminderFilePath(const QString &bookPath);
 QDateTime ReadRemindedInstant(const QString &path);
 // Writes the instant through the checked writer; raises "Cannot create file %s".
 void WriteRemindedInstant(const QString &path, const QDateTime &instant);
+// Notes that a sync brought into the book (their record lines) whose time came before now, after
+// the kept instant: they count as reminded, so that the next check does not give them as
+// missed. The file keeps them, beside the instant, until that check. Call under the book's
+// lock; raises "Cannot create file %s".
+void MarkNotesReminded(const QString &bookPath, const std::vector<QByteArray> &lines,
+                       const QDateTime &now);
 
 class TReminders {
 public:

@@ -26,6 +26,12 @@ public:
   // a one-line reason in why.
   virtual std::optional<TRecordFields> FieldsOf(const QByteArray &item,
                                                 QString *why = nullptr) const = 0;
+  // FieldsOf, and whether the item holds more than a record takes (kept on the server only).
+  virtual std::optional<TRecordFields> ReadItem(const QByteArray &item, QString *why,
+                                                bool &holdsMore) const {
+    holdsMore = false;
+    return FieldsOf(item, why);
+  }
   // The item's UID; empty when it has none.
   virtual QString UidOf(const QByteArray &item) const = 0;
   // A new item for a record's fields, with the UID (none for an empty one).

@@ -12,6 +12,13 @@ std::optional<TRecordFields> TNoteKind::FieldsOf(const QByteArray &item, QString
   return read ? std::optional<TRecordFields>(read->Fields) : std::nullopt;
 }
 
+std::optional<TRecordFields> TNoteKind::ReadItem(const QByteArray &item, QString *why,
+                                                 bool &holdsMore) const {
+  const std::optional<TNoteObject> read = ReadNoteObject(item, why);
+  holdsMore = read && read->MoreLines > 0;
+  return read ? std::optional<TRecordFields>(read->Fields) : std::nullopt;
+}
+
 QString TNoteKind::UidOf(const QByteArray &item) const { return UidOfNoteObject(item); }
 
 QByteArray TNoteKind::NewItem(const TRecordFields &fields, const QString &uid) const {

@@ -11,6 +11,8 @@ public:
   TRecordFields Filed(const TRecordFields &fields) const override;
   std::optional<TRecordFields> FieldsOf(const QByteArray &item,
                                         QString *why = nullptr) const override;
+  std::optional<TRecordFields> ReadItem(const QByteArray &item, QString *why,
+                                        bool &holdsMore) const override;
   QString UidOf(const QByteArray &item) const override;
   QByteArray NewItem(const TRecordFields &fields, const QString &uid) const override;
   QByteArray Merge(const QByteArray &agreed, const TRecordFields &fields) const override;

@@ -31,8 +31,13 @@ std::vector<TDavCollection> FindAddressBooks(const TSyncAccount &account, const 
                                              TDavError &error,
                                              const TSyncCallbacks &callbacks = {});
 
-// Syncs the session's book with the account's collection. retry is the step behind "try again"
-// when another copy holds the book.
+// Discovery of the calendars of the account's user, each with the components it takes.
+std::vector<TDavCollection> FindCalendars(const TSyncAccount &account, const QString &password,
+                                          TDavError &error, const TSyncCallbacks &callbacks = {});
+
+// Syncs the session's book with the account's collection and, when the account has a calendar,
+// its notes with the calendar, in one change cycle of the book. retry is the step behind "try
+// again" when another copy holds the book.
 TSyncResult SyncBook(TBookSession &session, const TSyncAccount &account, const QString &password,
                      const TSyncCallbacks &callbacks, std::function<TAnswer()> retry = {});
 

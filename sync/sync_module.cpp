@@ -21,6 +21,11 @@ public:
                                                const TSyncCallbacks &callbacks) override {
     return kel::FindAddressBooks(account, password, error, callbacks);
   }
+  std::vector<TDavCollection> FindCalendars(const TSyncAccount &account, const QString &password,
+                                            TDavError &error,
+                                            const TSyncCallbacks &callbacks) override {
+    return kel::FindCalendars(account, password, error, callbacks);
+  }
   TSyncResult SyncBook(TBookSession &session, const TSyncAccount &account, const QString &password,
                        const TSyncCallbacks &callbacks, std::function<TAnswer()> retry) override {
     return kel::SyncBook(session, account, password, callbacks, std::move(retry));

@@ -1,13 +1,52 @@
 #include "sync/sync_service.h"
 
 namespace kel {
+namespace {
+
+// Adds "count thing(s)" to lines when count is not 0.
+struct TLines {
+  QStringList &Lines;
+  void operator()(int count, const char *one, const char *many) const {
+    if (count > 0)
+      Lines << QString::fromLatin1(count == 1 ? one : many).arg(count);
+  }
+};
+
+} // namespace
+
+QStringList TNoteSyncResult::Lines() const {
+  QStringList lines;
+  const TLines add{lines};
+  add(Fetched, "%1 note fetched from the calendar", "%1 notes fetched from the calendar");
+  add(Sent, "%1 note sent to the calendar", "%1 notes sent to the calendar");
+  add(ChangedHere, "%1 note changed from its event", "%1 notes changed from their events");
+  add(ChangedThere, "%1 event changed from its note", "%1 events changed from their notes");
+  add(DeletedHere, "%1 note deleted (its event was deleted)",
+      "%1 notes deleted (their events were deleted)");
+  add(DeletedThere, "%1 event deleted (its note was deleted)",
+      "%1 events deleted (their notes were deleted)");
+  add(KeptTwice, "%1 note changed on both sides: both versions kept",
+      "%1 notes changed on both sides: both versions kept");
+  add(NotMade, "%1 event changed on the server during the sync: left for the next sync",
+      "%1 events changed on the server during the sync: left for the next sync");
+  add(static_cast<int>(Unreadable.size()), "%1 event could not be read and was left alone",
+      "%1 events could not be read and were left alone");
+  add(UndatedKept, "%1 undated note kept on this machine: the calendar takes events only",
+      "%1 undated notes kept on this machine: the calendar takes events only");
+  add(LongerThere,
+      "%1 event has more text lines than a note holds: the lines beyond six stay on the server",
+      "%1 events have more text lines than a note holds: the lines beyond six stay on the "
+      "server");
+  if (StateRebuilt)
+    lines << QStringLiteral("Notes and events were paired by their content");
+  if (SyncUndone)
+    lines << QStringLiteral("The last sync was undone in the book: the calendar kept its events");
+  return lines;
+}
 
 QString TSyncResult::Summary() const {
   QStringList lines;
-  const auto add = [&lines](int count, const char *one, const char *many) {
-    if (count > 0)
-      lines << QString::fromLatin1(count == 1 ? one : many).arg(count);
-  };
+  const TLines add{lines};
   add(Fetched, "%1 card fetched from the server", "%1 cards fetched from the server");
   add(Sent, "%1 record sent to the server", "%1 records sent to the server");
   add(ChangedHere, "%1 record changed from its card", "%1 records changed from their cards");
@@ -22,11 +61,17 @@ QString TSyncResult::Summary() const {
       "%1 cards changed on the server during the sync: left for the next sync");
   add(static_cast<int>(Unreadable.size()), "%1 card could not be read and was left alone",
       "%1 cards could not be read and were left alone");
-  const bool nothingDone = lines.isEmpty();
+  const QStringList notes = Notes.Lines();
+  const bool nothingDone = lines.isEmpty() && Notes.Fetched + Notes.Sent + Notes.ChangedHere +
+                                                      Notes.ChangedThere + Notes.DeletedHere +
+                                                      Notes.DeletedThere + Notes.KeptTwice +
+                                                      Notes.NotMade + Notes.Unreadable.size() ==
+                                                  0;
   if (StateRebuilt)
     lines << QStringLiteral("Records and cards were paired by their content");
   if (SyncUndone)
     lines << QStringLiteral("The last sync was undone in the book: the server kept its cards");
+  lines << notes;
   if (nothingDone)
     lines.prepend(QStringLiteral("The book and the server already agreed"));
   return lines.join(QLatin1Char('\n'));

@@ -73,8 +73,10 @@ private:
   // cannot be read.
   std::optional<TRecordFields> ServerFields(const QString &href, const TServerItem &item) {
     QString why = QStringLiteral("not fetched");
+    bool more = false;
     std::optional<TRecordFields> fields =
-        item.Fetched ? kind_.FieldsOf(item.Text, &why) : std::nullopt;
+        item.Fetched ? kind_.ReadItem(item.Text, &why, more) : std::nullopt;
+    plan_.LongerThere += more ? 1 : 0;
     if (!fields)
       plan_.Unreadable << QStringLiteral("%1: %2").arg(href, why);
     return fields;

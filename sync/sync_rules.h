@@ -70,6 +70,7 @@ struct TSyncTally {
   int DeletedHere = 0;
   int DeletedThere = 0;
   int KeptTwice = 0;      // conflicts: both versions kept
+  int LongerThere = 0;    // items read that hold more than a record takes (kept on the server)
   QStringList Unreadable; // one reason per item that could not be read (left alone)
 };
 

@@ -28,7 +28,19 @@ struct TSyncCallbacks {
   int IdleTimeoutMs = 0; // a request's limit of silence; 0: the client's own (60 s)
 };
 
-// What a sync did, for the closing notice and the command line's exit code.
+// What the sync of the notes with the account's calendar did (counts of notes and events).
+struct TNoteSyncResult : TSyncTally {
+  bool Ran = false;    // a calendar is chosen and its sync was planned
+  int NotMade = 0;     // server changes refused because the event changed meanwhile
+  int UndatedKept = 0; // undated notes kept on this machine: the calendar takes events only
+  bool StateRebuilt = false;
+  bool SyncUndone = false;
+  // One line per kind of thing done; empty when nothing was.
+  QStringList Lines() const;
+};
+
+// What a sync did, for the closing notice and the command line's exit code. Its own counts are
+// those of the address entries and cards; Notes those of the notes and the calendar.
 struct TSyncResult : TSyncTally {
   TDavError Error;           // the sync stopped here (dfCancelled when the user stopped it)
   TAnswer Answer;            // the book's change cycle: a busy question, a notice of its save, the
@@ -37,6 +49,7 @@ struct TSyncResult : TSyncTally {
   bool StateRebuilt = false; // the state was damaged: paired by content
   bool SyncUndone = false;   // the book was put back to before the last sync: synced from the
                              // state before it
+  TNoteSyncResult Notes;
   bool Ok() const { return !Error && Answer.Error.isEmpty() && !Answer.Question; }
   // One line per kind of thing done, for the closing notice and the command line.
   QString Summary() const;
@@ -63,8 +76,14 @@ public:
   virtual std::vector<TDavCollection> FindAddressBooks(const TSyncAccount &account,
                                                        const QString &password, TDavError &error,
                                                        const TSyncCallbacks &callbacks) = 0;
-  // Syncs the session's book with the account's collection; retry is the step behind "try
-  // again" when another copy holds the book.
+  // Discovery of the calendars (of events or journals) of the account's user at its server URL,
+  // each with the components it takes.
+  virtual std::vector<TDavCollection> FindCalendars(const TSyncAccount &account,
+                                                    const QString &password, TDavError &error,
+                                                    const TSyncCallbacks &callbacks) = 0;
+  // Syncs the session's book with the account's collection and, when the account has a
+  // calendar, its notes with the calendar, as one change of the book (one undo step); retry is
+  // the step behind "try again" when another copy holds the book.
   virtual TSyncResult SyncBook(TBookSession &session, const TSyncAccount &account,
                                const QString &password, const TSyncCallbacks &callbacks,
                                std::function<TAnswer()> retry) = 0;
@@ -86,5 +105,5 @@ TSyncService *SyncService(QString *why = nullptr);
 
 } // namespace kel
 
-#define KEL_SYNC_SERVICE_IID "org.kelvadore.Kelvadore.SyncService/1"
+#define KEL_SYNC_SERVICE_IID "org.kelvadore.Kelvadore.SyncService/2"
 Q_DECLARE_INTERFACE(kel::TSyncService, KEL_SYNC_SERVICE_IID)

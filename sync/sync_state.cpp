@@ -96,6 +96,12 @@ TStateRead ParseAccount(const QByteArray &bytes, TSyncAccount &account, QString 
         TakeBytes(object, QStringLiteral("fingerprint"), QStringLiteral("the account's"));
     read.PlainHttpAccepted =
         TakeBool(object, QStringLiteral("plainHttp"), QStringLiteral("the account's"));
+    read.Calendar = TakeUrl(object, QStringLiteral("calendar"));
+    const QString components =
+        TakeString(object, QStringLiteral("calendarComponents"), QStringLiteral("the account's"));
+    read.CalendarComponents = components.split(u',', Qt::SkipEmptyParts);
+    read.CalendarChosen =
+        TakeBool(object, QStringLiteral("calendarChosen"), QStringLiteral("the account's"));
     account = read;
     return TStateRead::srRead;
   } catch (const TDamage &damage) {
@@ -106,6 +112,12 @@ TStateRead ParseAccount(const QByteArray &bytes, TSyncAccount &account, QString 
 }
 
 } // namespace
+
+TSyncAccount CalendarAccount(const TSyncAccount &account) {
+  TSyncAccount calendar = account;
+  calendar.Collection = account.Calendar;
+  return calendar;
+}
 
 QString AccountPath(const QString &bookPath) { return bookPath + QStringLiteral(".sync"); }
 
@@ -138,6 +150,14 @@ void WriteAccount(const QString &path, const TSyncAccount &account) {
   json.Bytes("fingerprint", account.TrustedFingerprint);
   json.Key("plainHttp");
   json.Flag(account.PlainHttpAccepted);
+  if (account.CalendarChosen) {
+    json.Key("calendar");
+    json.Value(account.Calendar.toString(QUrl::FullyEncoded).toUtf8());
+    json.Key("calendarComponents");
+    json.Value(account.CalendarComponents.join(u',').toUtf8());
+    json.Key("calendarChosen");
+    json.Flag(true);
+  }
   json.Close('}');
   WriteBytes(path, json.Take());
 }

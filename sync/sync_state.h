@@ -20,6 +20,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <vector>
@@ -32,8 +33,19 @@ struct TSyncAccount {
   QUrl Collection;
   QByteArray TrustedFingerprint; // a certificate the user accepted, SHA-256; empty: none
   bool PlainHttpAccepted = false;
+  // The CalDAV calendar the book's notes sync with; empty: none, the notes stay on this machine.
+  QUrl Calendar;
+  // The components the calendar said it takes ("VEVENT", "VJOURNAL"); empty: it did not say, so
+  // it takes every kind.
+  QStringList CalendarComponents;
+  // Whether the user was offered the calendars (so a set-up that chose none is not asked again).
+  bool CalendarChosen = false;
   bool operator==(const TSyncAccount &) const = default;
 };
+
+// The account as its calendar's sync sees it: the calendar in place of the collection (which
+// names the calendar's state file and password key alike).
+TSyncAccount CalendarAccount(const TSyncAccount &account);
 
 struct TSyncPair {
   QString Href;
