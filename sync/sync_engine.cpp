@@ -138,8 +138,12 @@ private:
   void AfterSave() {
     // Notes the calendar brought whose time has already come count as reminded: a note synced
     // in is no missed reminder.
-    if (!notesFiled_.empty())
-      MarkNotesReminded(session_.BookPath, notesFiled_, QDateTime::currentDateTime());
+    try {
+      if (!notesFiled_.empty())
+        MarkNotesReminded(session_.BookPath, notesFiled_, CurrentDateTime());
+    } catch (const TRaisedError &) {
+      // A folder that takes the book but not the reminder file: the sync's states matter more.
+    }
     for (TSyncLeg *leg : Legs())
       leg->AfterSave(bookChanged_, bookSize_, bookHash_);
   }

@@ -24,19 +24,23 @@ QDateTime Local(const QString &text) {
   return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
+// The record line of a note of the test books: title and "F1|F2".
+QByteArray NoteLine(const QByteArray &title, const QByteArray &when) {
+  const QList<QByteArray> parts = when.split('|');
+  TRecordFields fields;
+  fields[0] = title;
+  fields[1] = parts.value(0);
+  fields[2] = parts.value(1);
+  fields[3] = "about " + title.toLower();
+  return MakeRecordLine(fields);
+}
+
 // A book of the template with the notes given as title -> "F1|F2".
 void WriteBook(const QString &path, const QMap<QByteArray, QByteArray> &notes) {
   TRecordBook book;
   book.SetLines(TemplateLines());
-  for (auto it = notes.begin(); it != notes.end(); ++it) {
-    const QList<QByteArray> when = it.value().split('|');
-    TRecordFields fields;
-    fields[0] = it.key();
-    fields[1] = when.value(0);
-    fields[2] = when.value(1);
-    fields[3] = "about " + it.key().toLower();
-    book.InsertRecord(SectionKey(kNoteKind, it.key()), MakeRecordLine(fields));
-  }
+  for (auto it = notes.begin(); it != notes.end(); ++it)
+    book.InsertRecord(SectionKey(kNoteKind, it.key()), NoteLine(it.key(), it.value()));
   book.SaveBook(path);
 }
 
@@ -98,8 +102,9 @@ void TstReminders::DueInstants() {
 
 // Each step: "A 2026-12-18 09:00 = Dentist" (copy A checks at that local time and is given
 // those notes; "=! ..." when they come as missed), "restart A" (copy A starts again), "set
-// Title F1|F2" and "delete Title" (the book changes), "damage" and "ahead" (the kept file holds
-// rubbish, or an instant years ahead).
+// Title F1|F2" and "delete Title" (the book changes), "synced Title F1|F2 2026-12-18 12:30"
+// (a sync files the note at that time), "damage" and "ahead" (the kept file holds rubbish, or
+// an instant years ahead).
 void TstReminders::Rounds_data() {
   QTest::addColumn<QStringList>("steps");
   const QString d = QStringLiteral("2026-12-18 ");
@@ -148,6 +153,19 @@ void TstReminders::Rounds_data() {
   QTest::newRow("damaged kept file: nothing missed, nothing stops")
       << QStringList{"A " + d + "08:00 =", "damage", "restart A",
                      "A " + d + "10:00 =", "A " + d + "12:00 = Lunch"};
+  QTest::newRow("synced in after its time: no missed reminder, the book's own still missed")
+      << QStringList{"A " + d + "08:00 =", "restart A",
+                     "synced Swim 18.12.2026|10:00 " + d + "12:30",
+                     "A " + d + "12:30 =! Dentist,Lunch", "A " + d + "12:31 ="};
+  QTest::newRow("synced in while running, after its time: not reminded")
+      << QStringList{"A " + d + "10:00 =", "synced Swim 18.12.2026|10:02 " + d + "10:05",
+                     "A " + d + "10:06 =", "A " + d + "12:00 = Lunch"};
+  QTest::newRow("synced in before its time: reminded at it")
+      << QStringList{"A " + d + "08:00 =", "synced Swim 18.12.2026|14:00 " + d + "12:30",
+                     "A " + d + "12:30 = Dentist,Lunch", "A " + d + "14:00 = Swim"};
+  QTest::newRow("synced day note of today after the day began: not missed")
+      << QStringList{"A 2026-12-17 20:00 =", "restart A", "synced Fair 18.12.2026| " + d + "08:30",
+                     "A " + d + "09:00 =! Dentist"};
   QTest::newRow("kept instant years ahead is not believed")
       << QStringList{"ahead", "A " + d + "10:00 =", "A " + d + "12:00 = Lunch"};
 }
@@ -178,6 +196,11 @@ void TstReminders::Rounds() {
     } else if (words[0] == QLatin1String("set")) {
       notes.insert(words[1].toUtf8(), words[2].toUtf8());
       WriteBook(path, notes);
+    } else if (words[0] == QLatin1String("synced")) {
+      notes.insert(words[1].toUtf8(), words[2].toUtf8());
+      WriteBook(path, notes);
+      MarkNotesReminded(path, {NoteLine(words[1].toUtf8(), words[2].toUtf8())},
+                        Local(words[3] + ' ' + words[4]));
     } else if (words[0] == QLatin1String("delete")) {
       notes.remove(words[1].toUtf8());
       WriteBook(path, notes);
