@@ -1,7 +1,8 @@
 // The command line's set-up of a book's calendar against a real server (Radicale): --calendar
 // names one of the user's calendars by its display name, its last path segment or its path, and
-// the account keeps it and the notes sync with it; a name discovery does not find fails the
-// set-up with one line naming the calendars there, and nothing is written or sent.
+// the account keeps it and the notes sync with it (an event that cannot be read named in the
+// output); a name discovery does not find fails the set-up with one line naming the calendars
+// there, and nothing is written or sent.
 
 #include "book/record_line.h"
 #include "sync/caldav_protocol.h"
@@ -82,8 +83,16 @@ private slots:
     dav.User = TRadicale::kUser;
     dav.Password = TRadicale::kPassword;
     TDavError error;
-    TDavClient(dav, CalDavProtocol())
-        .Put(server_->CalendarUrl("personal").path() + "birthday.ics", kAllDay, {}, error);
+    TDavClient client(dav, CalDavProtocol());
+    const QString personal = server_->CalendarUrl("personal").path();
+    client.Put(personal + "birthday.ics", kAllDay, {}, error);
+    QVERIFY2(!error, qPrintable(error.Message));
+    // An event with nothing to file it by: left alone, and named in the output.
+    client.Put(personal + "untitled.ics",
+               "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\n"
+               "UID:untitled-1\r\nDTSTAMP:20260110T081500Z\r\nDTSTART;VALUE=DATE:20260115\r\n"
+               "END:VEVENT\r\nEND:VCALENDAR\r\n",
+               {}, error);
     QVERIFY2(!error, qPrintable(error.Message));
     const QMap<QString, QByteArray> before = Snapshot(dir_->path());
 
@@ -120,12 +129,16 @@ private slots:
     QVERIFY(account.CalendarChosen);
     QCOMPARE(ServerNames(), QList<QByteArray>{"Ann Lee"});
     // The event of the calendar chosen became a note; the other calendar's event did not.
-    const bool personal = calendar == "personal";
-    QCOMPARE(BookHolds("Ölund birthday"), personal);
-    QCOMPARE(out.contains("1 note fetched from the calendar"), personal);
+    const bool chosen = calendar == "personal";
+    QCOMPARE(BookHolds("Ölund birthday"), chosen);
+    QCOMPARE(out.contains("1 note fetched from the calendar"), chosen);
+    const QByteArray untitled = "\n  " + (personal + "untitled.ics").toUtf8() +
+                                ": the event has no summary to file it by\n";
+    QVERIFY2(out.contains(untitled) == chosen, out);
     QVERIFY(QFile::exists(StatePath(BookFile(), CalendarAccount(account))));
 
-    // --sync syncs both, and with nothing changed on either side has nothing to do.
+    // --sync syncs both, and with nothing changed on either side has nothing to do (the
+    // unreadable event, unchanged, is not listed again).
     const QByteArray book = ReadBytes(BookFile());
     QCOMPARE(Run({"--sync", "--book", BookFile(), "--password-stdin"}, out, err), 0);
     QCOMPARE(out, QByteArray("The book and the server already agreed\n"));
