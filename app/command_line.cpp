@@ -47,7 +47,8 @@ TCommandLine BookNamed(const QCommandLineParser &parser, const QCommandLineOptio
 
 // A sync's command line: the book by --book alone, the server and user for a setup.
 TCommandLine SyncNamed(const QCommandLineParser &parser, bool setup, const QCommandLineOption &book,
-                       const QCommandLineOption &passwordStdin, const QCommandLineOption &trust) {
+                       const QCommandLineOption &passwordStdin, const QCommandLineOption &trust,
+                       const QCommandLineOption &calendar) {
   if (parser.isSet(QStringLiteral("sync")) && parser.isSet(QStringLiteral("sync-setup")))
     return WrongUsage(QStringLiteral("--sync and --sync-setup cannot go together"));
   const QStringList books = parser.values(book);
@@ -58,6 +59,10 @@ TCommandLine SyncNamed(const QCommandLineParser &parser, bool setup, const QComm
     return WrongUsage(QStringLiteral("--sync-setup needs URL USER [COLLECTION]"));
   if (!setup && !words.isEmpty())
     return WrongUsage(QStringLiteral("--sync takes no arguments: %1").arg(words.join(u' ')));
+  if (!setup && parser.isSet(calendar))
+    return WrongUsage(QStringLiteral("--calendar goes with --sync-setup"));
+  if (parser.isSet(calendar) && parser.value(calendar).trimmed().isEmpty())
+    return WrongUsage(QStringLiteral("--calendar needs the name or URL of a calendar"));
   TCommandLine line;
   line.Sync = setup ? TCommandLine::TSync::snSetup : TCommandLine::TSync::snSync;
   if (setup) {
@@ -68,6 +73,7 @@ TCommandLine SyncNamed(const QCommandLineParser &parser, bool setup, const QComm
     line.SyncUrl = url.toString();
     line.SyncUser = words[1];
     line.SyncCollection = words.value(2);
+    line.SyncCalendar = parser.value(calendar);
   }
   line.PasswordStdin = parser.isSet(passwordStdin);
   if (parser.isSet(trust)) {
@@ -126,13 +132,21 @@ TCommandLine ReadCommandLine(const QStringList &arguments) {
   const QCommandLineOption syncSetup(
       QStringLiteral("sync-setup"),
       QStringLiteral("Finds the address books of USER on the CardDAV server at URL (COLLECTION, "
-                     "a name or URL, picks one when there are several), keeps the account "
-                     "beside the book --book names and syncs it. Needs no window."));
+                     "a name or URL, picks one when there are several) and, with --calendar, "
+                     "the calendar for the notes; keeps the account beside the book --book names "
+                     "and syncs it. Needs no window."));
+  const QCommandLineOption calendar(
+      QStringLiteral("calendar"),
+      QStringLiteral("With --sync-setup: the CalDAV calendar (its name or URL) the book's notes "
+                     "sync with. Without it the notes stay on this machine until a calendar is "
+                     "chosen in the window's File, Sync."),
+      QStringLiteral("CALENDAR"));
   const QCommandLineOption sync(
       QStringLiteral("sync"),
       QStringLiteral("Syncs the address entries of the book --book names with its account's "
-                     "address book, both ways. Exit code 0 when done, 1 when the sync failed "
-                     "(the reason on stderr), 2 for a wrong command line."));
+                     "address book and, when the account has a calendar, the notes with the "
+                     "calendar, both ways. Exit code 0 when done, 1 when the sync failed (the "
+                     "reason on stderr), 2 for a wrong command line."));
   const QCommandLineOption passwordStdin(
       QStringLiteral("password-stdin"),
       QStringLiteral("Reads the server's password from the first line of standard input, for "
@@ -142,7 +156,7 @@ TCommandLine ReadCommandLine(const QStringList &arguments) {
       QStringLiteral("Trusts the server's certificate with this SHA-256 fingerprint even though "
                      "it does not verify (remembered for the book's account)."),
       QStringLiteral("HEX"));
-  parser.addOptions({syncSetup, sync, passwordStdin, trust});
+  parser.addOptions({syncSetup, calendar, sync, passwordStdin, trust});
   parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The book to open."),
                                QStringLiteral("[FILE]"));
   if (!parser.parse(arguments))
@@ -152,10 +166,12 @@ TCommandLine ReadCommandLine(const QStringList &arguments) {
   if (parser.isSet(version))
     return Ended(0, QString::fromLatin1(kAppTitle) + u'\n', QString());
   if (parser.isSet(syncSetup) || parser.isSet(sync))
-    return SyncNamed(parser, parser.isSet(syncSetup), book, passwordStdin, trust);
+    return SyncNamed(parser, parser.isSet(syncSetup), book, passwordStdin, trust, calendar);
   if (parser.isSet(passwordStdin) || parser.isSet(trust))
     return WrongUsage(QStringLiteral("--password-stdin and --trust-fingerprint go with --sync or "
                                      "--sync-setup"));
+  if (parser.isSet(calendar))
+    return WrongUsage(QStringLiteral("--calendar goes with --sync-setup"));
   return BookNamed(parser, book);
 }
 

@@ -2,10 +2,12 @@
 // The command line, in the usual Linux way:
 //   kelvadore [--book FILE | FILE]   opens FILE as the book, as File, "Open" would
 //   kelvadore --version | --help     prints and ends, without a window or a display
-//   kelvadore --sync-setup URL USER [COLLECTION] --book FILE [--password-stdin]
+//   kelvadore --sync-setup URL USER [COLLECTION] [--calendar CALENDAR] --book FILE
+//             [--password-stdin]
 //   kelvadore --sync --book FILE [--password-stdin] [--trust-fingerprint HEX]
 //                                    sets up and syncs, or syncs, the book's address entries
-//                                    with a CardDAV server, without a window (sync_command.h)
+//                                    with a CardDAV server and its notes with a CalDAV
+//                                    calendar, without a window (sync_command.h)
 // A wrong command line or a book that cannot be read is a message on stderr and exit code 2.
 
 #include <QString>
@@ -24,10 +26,11 @@ struct TCommandLine {
   QString Errors;    // for stderr
   QString BookFile;  // the book to open at start, absolute; empty for the usual one
 
-  // A sync from the command line, with no window: --sync-setup URL USER [COLLECTION] or --sync,
-  // on the book --book names.
+  // A sync from the command line, with no window: --sync-setup URL USER [COLLECTION]
+  // [--calendar CALENDAR] or --sync, on the book --book names.
   enum class TSync { snNone, snSetup, snSync } Sync = TSync::snNone;
   QString SyncUrl, SyncUser, SyncCollection;
+  QString SyncCalendar; // --calendar: empty when not given
   bool PasswordStdin = false;
   QByteArray TrustFingerprint; // --trust-fingerprint HEX, lower case without separators
 };

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kel {
@@ -39,6 +40,70 @@ QString Advice(const TDavError &error) {
   return error.Message;
 }
 
+// How a calendar is named in a message: by its display name, else its last path segment.
+QString CalendarName(const TDavCollection &calendar) {
+  const QString name = calendar.DisplayName.isEmpty()
+                           ? calendar.Url.path().section(u'/', -1, -1, QString::SectionSkipEmpty)
+                           : calendar.DisplayName;
+  return u'"' + name + u'"';
+}
+
+// The calendar --calendar names, set in the account; a failure's reason when discovery does not
+// find it (nothing written then, nothing sent).
+QString SetUpCalendar(TSyncService &sync, const QString &named, const QString &password,
+                      TSyncAccount &account) {
+  TDavError error;
+  const std::vector<TDavCollection> found = sync.FindCalendars(account, password, error, {});
+  if (error)
+    return Advice(error);
+  QString why;
+  const QUrl url = found.empty() ? QUrl() : PickCollection(found, named, why);
+  const auto chosen = std::find_if(found.begin(), found.end(),
+                                   [&](const TDavCollection &one) { return one.Url == url; });
+  if (url.isEmpty() || chosen == found.end()) {
+    QStringList names;
+    for (const TDavCollection &calendar : found)
+      names << CalendarName(calendar);
+    return QStringLiteral("no calendar \"%1\" at the server; %2")
+        .arg(named, names.isEmpty()
+                        ? QStringLiteral("it has no calendars")
+                        : QStringLiteral("its calendars: ") + names.join(QStringLiteral(", ")));
+  }
+  account.Calendar = chosen->Url;
+  account.CalendarComponents = chosen->Components;
+  account.CalendarChosen = true;
+  return QString();
+}
+
+// The account of a first sync: its address book and, when one is named, its calendar, found
+// at the server; a failure's reason when either is not.
+QString SetUpAccount(TSyncService &sync, const TCommandLine &line, const QString &password,
+                     TSyncAccount &account) {
+  TDavError error;
+  const std::vector<TDavCollection> found = sync.FindAddressBooks(account, password, error, {});
+  if (error)
+    return Advice(error);
+  QString why;
+  account.Collection = PickCollection(found, line.SyncCollection, why);
+  if (account.Collection.isEmpty())
+    return why;
+  if (line.SyncCalendar.isEmpty())
+    return QString();
+  return SetUpCalendar(sync, line.SyncCalendar, password, account);
+}
+
+// What the sync did, on stdout: the summary, then each item that could not be read.
+void PrintResult(const TSyncResult &result) {
+  QTextStream out(stdout);
+  out << result.Summary() << '\n';
+  for (const QString &card : result.Unreadable)
+    out << "  " << card << '\n';
+  for (const QString &event : result.Notes.Unreadable)
+    out << "  " << event << '\n';
+  if (!result.Answer.Notice.isEmpty())
+    out << result.Answer.Notice << '\n';
+}
+
 } // namespace
 
 int RunSyncCommand(const TCommandLine &line) {
@@ -68,14 +133,8 @@ int RunSyncCommand(const TCommandLine &line) {
     if (!line.TrustFingerprint.isEmpty())
       account.TrustedFingerprint = line.TrustFingerprint;
     if (line.Sync == TCommandLine::TSync::snSetup) {
-      TDavError error;
-      const std::vector<TDavCollection> found =
-          sync->FindAddressBooks(account, password, error, {});
-      if (error)
-        return Failed(Advice(error));
-      QString why;
-      account.Collection = PickCollection(found, line.SyncCollection, why);
-      if (account.Collection.isEmpty())
+      const QString why = SetUpAccount(*sync, line, password, account);
+      if (!why.isEmpty())
         return Failed(why);
     }
     if (line.Sync == TCommandLine::TSync::snSetup || !line.TrustFingerprint.isEmpty())
@@ -85,12 +144,7 @@ int RunSyncCommand(const TCommandLine &line) {
     const TSyncResult result = sync->SyncBook(session, account, password, TSyncCallbacks(), {});
     if (!result.Ok())
       return Failed(result.Error ? Advice(result.Error) : result.Reason());
-    QTextStream out(stdout);
-    out << result.Summary() << '\n';
-    for (const QString &card : result.Unreadable)
-      out << "  " << card << '\n';
-    if (!result.Answer.Notice.isEmpty())
-      QTextStream(stdout) << result.Answer.Notice << '\n';
+    PrintResult(result);
     return 0;
   } catch (const TRaisedError &error) {
     return Failed(error.text());

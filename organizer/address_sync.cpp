@@ -1,6 +1,7 @@
 #include "organizer/address_sync.h"
 
 #include "book/book_session.h"
+#include "organizer/calendar_choice.h"
 #include "organizer/command_view.h"
 #include "sync/sync_service.h"
 #include "sync/sync_state.h"
@@ -16,7 +17,7 @@
 namespace kel {
 namespace {
 
-const QString kCaption = QStringLiteral("Sync Address Book");
+const QString kCaption = QStringLiteral("Sync");
 
 // Runs work (a call that asks the server) with the progress dialog up: window-modal, its label
 // the callbacks' progress text, its Cancel polled by the client while it waits.
@@ -75,6 +76,7 @@ public:
     QString why;
     switch (ReadAccount(accountPath_, account_, &why)) {
     case TStateRead::srRead:
+      kept_ = true;
       if (!FindPassword())
         return;
       break;
@@ -91,6 +93,12 @@ public:
         return;
       break;
     }
+    const bool offer = !account_.CalendarChosen;
+    if (offer && !OfferCalendars())
+      return;
+    if (offer || !kept_)
+      WriteAccount(accountPath_, account_);
+    kept_ = true;
     view_.Follow(SyncStep());
   }
 
@@ -124,8 +132,34 @@ private:
     if (!collection)
       return false;
     account_.Collection = *collection;
-    WriteAccount(accountPath_, account_);
     return true;
+  }
+
+  // The calendars offered, the first time: the one picked, or none, goes with the account. A
+  // discovery that fails leaves the choice for the next sync and this one syncs the address
+  // book alone. False when the user cancelled: nothing is synced then.
+  bool OfferCalendars() {
+    std::vector<TDavCollection> found;
+    for (;;) {
+      TDavError error;
+      found = WithProgress(view_.Form(), QStringLiteral("Looking for calendars"),
+                           [&](const TSyncCallbacks &callbacks) {
+                             return sync_.FindCalendars(account_, password_, error, callbacks);
+                           });
+      if (!error)
+        break;
+      if (Lifted(error, kept_))
+        continue;
+      if (error.Failure == TDavFailure::dfCancelled || declined_)
+        return false;
+      calendarNote_ = QStringLiteral("The calendars could not be found: %1. The notes stay on "
+                                     "this machine; the next sync offers the calendars again.")
+                          .arg(error.Message);
+      return true;
+    }
+    if (found.empty())
+      calendarNote_ = QStringLiteral("The server has no calendar: the notes stay on this machine.");
+    return ChooseCalendar(view_.Form(), kCaption, found, account_);
   }
 
   // The stored password, or the one the user gives.
@@ -262,7 +296,7 @@ private:
   TAnswer SyncStep() {
     TSyncResult result;
     for (;;) {
-      result = WithProgress(view_.Form(), QStringLiteral("Syncing the address book"),
+      result = WithProgress(view_.Form(), QStringLiteral("Syncing"),
                             [this](const TSyncCallbacks &callbacks) {
                               return sync_.SyncBook(session_, account_, password_, callbacks,
                                                     [this] { return SyncStep(); });
@@ -291,6 +325,8 @@ private:
     } else {
       answer.Error = QStringLiteral("The sync failed: %1").arg(result.Reason());
     }
+    if (!calendarNote_.isEmpty())
+      said << calendarNote_;
     if (!answer.Notice.isEmpty())
       said << answer.Notice;
     if (!kept.isEmpty())
@@ -307,6 +343,8 @@ private:
   QString password_;
   bool remember_ = false;       // keep the password in the store once the server took it
   bool storeAvailable_ = false; // a secret store answered
+  bool kept_ = false;           // the account is in its file
+  QString calendarNote_;        // what the closing notice says of the calendar's offer
   bool passwordAskedAgain_ = false;
   bool asked_ = false;    // Lift asked the user
   bool declined_ = false; // the user declined what would lift the last failure
@@ -314,7 +352,7 @@ private:
 
 } // namespace
 
-void SyncAddressBook(TBookSession &session, TCommandView &view) {
+void SyncWithServer(TBookSession &session, TCommandView &view) {
   QString why;
   TSyncService *sync = SyncService(&why);
   if (!sync) {

@@ -34,7 +34,7 @@ void TFileCommands::CreateMenu(QMenuBar *menuBar) {
   file->addSeparator();
   Import1 = MakeMenuItem(file, "Import1", QStringLiteral("&Import..."), QKeySequence());
   Export1 = MakeMenuItem(file, "Export1", QStringLiteral("&Export..."), QKeySequence());
-  Sync1 = MakeMenuItem(file, "Sync1", QStringLiteral("S&ync Address Book..."),
+  Sync1 = MakeMenuItem(file, "Sync1", QStringLiteral("S&ync..."),
                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Y));
   file->addSeparator();
   Exit2 = MakeMenuItem(file, "Exit2", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -71,7 +71,7 @@ void TFileCommands::Import1Click() { view_.Follow(kel::ImportFile(session_)); }
 void TFileCommands::Export1Click() { view_.Follow(kel::ExportFile(session_)); }
 
 // The book that record operations use, synced with the CardDAV address book of its account.
-void TFileCommands::Sync1Click() { SyncAddressBook(session_, view_); }
+void TFileCommands::Sync1Click() { SyncWithServer(session_, view_); }
 
 void TFileCommands::Exit2Click() { emit ExitRequested(); }
 

@@ -2,8 +2,9 @@
 // The File menu: "New" starts a book from the template in the scratch book "Db0.txt", "Open"
 // chooses the book file that record operations use, "Save As" writes the book in memory to a
 // file of the user's choice, "Restore from Backup..." puts a backup of the book back,
-// "Import..." and "Export..." exchange address entries with a vCard, CSV or LDIF file, "Sync
-// Address Book..." syncs them both ways with a CardDAV server, "Exit" closes the main window.
+// "Import..." and "Export..." exchange address entries with a vCard, CSV or LDIF file,
+// "Sync..." syncs them both ways with a CardDAV server and the notes with a CalDAV calendar,
+// "Exit" closes the main window.
 
 #include <QObject>
 #include <QString>
@@ -31,7 +32,7 @@ public:
   void RestoreClick(); // File, "Restore from Backup..."
   void Import1Click(); // File, "Import..."
   void Export1Click(); // File, "Export..."
-  void Sync1Click();   // File, "Sync Address Book..."
+  void Sync1Click();   // File, "Sync..."
   void Exit2Click();   // File, "Exit"
 
 signals:

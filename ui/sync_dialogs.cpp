@@ -15,7 +15,7 @@
 namespace kel {
 namespace {
 
-const QString kCaption = QStringLiteral("Sync Address Book");
+const QString kCaption = QStringLiteral("Sync");
 const QString kRememberText = QStringLiteral("Remember in the system's keyring");
 
 QQueue<std::function<void(QDialog &)>> &Fillers() {
@@ -86,8 +86,8 @@ std::optional<TAccountEntry> AskAccount(QWidget *parent, const TAccountEntry &in
   QDialog dialog(parent);
   const auto [layout, form] =
       Begin(dialog, "AccountDialog",
-            QStringLiteral("The address book on a CardDAV server to keep this "
-                           "book's address entries in step with:"));
+            QStringLiteral("The CardDAV and CalDAV server to keep this book's address "
+                           "entries and notes in step with:"));
   QLineEdit *server =
       AddEdit(dialog, form, QStringLiteral("&Server address:"), "ServerEdit", initial.Server);
   server->setPlaceholderText(QStringLiteral("https://dav.example.com"));

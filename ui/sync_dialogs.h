@@ -1,5 +1,5 @@
 #pragma once
-// The dialogs of the address book's sync: the account asked for on the first sync (server
+// The dialogs of the sync with a server: the account asked for on the first sync (server
 // address, user name, password), the password asked for when the system's secret store has
 // none, and the SHA-256 fingerprint of a certificate as the trust question shows it. With the
 // message seam on (ui/messages.h) no modal loop opens: each dialog is handed, built, to the

@@ -1,13 +1,17 @@
-// File, "Sync Address Book..." in the real main window, up to the server: the menu item, the
-// first-time dialog and its Cancel, the password dialog where no secret store answers (the test
-// has no D-Bus session bus), the plain HTTP and certificate questions, and that the password
-// lands in no file beside the book. The server itself is one that refuses connections, or a
-// TLS listener with a self-signed certificate; the syncs against a real server are the
-// engine's tests.
+// File, "Sync..." in the real main window, up to the server: the menu item, the first-time
+// dialog and its Cancel, the password dialog where no secret store answers (the test has no
+// D-Bus session bus), the plain HTTP and certificate questions, and that the password lands in
+// no file beside the book. The server itself is one that refuses connections, or a TLS listener
+// with a self-signed certificate; the syncs against a real server are the engine's tests, but
+// for the offer of the calendars, made against Radicale: one chosen, none, cancelled, a server
+// without calendars and a discovery that fails.
 
 #include "organizer/main_window.h"
+#include "sync/caldav_protocol.h"
+#include "sync/dav_client.h"
 #include "sync/sync_state.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/radicale.h"
 #include "ui/messages.h"
 #include "ui/sync_dialogs.h"
 
@@ -62,6 +66,13 @@ class TstAddressSync : public QObject {
     }
     return found;
   }
+  // Fills the password dialog and accepts it.
+  static void QueuePassword(const QString &password) {
+    MessageSeam::QueueDialog([=](QDialog &dialog) {
+      dialog.findChild<QLineEdit *>(QStringLiteral("PasswordEdit"))->setText(password);
+      dialog.accept();
+    });
+  }
   // Fills the first-time dialog and accepts it.
   static void QueueAccount(const QString &server, const QString &user, const QString &password) {
     MessageSeam::QueueDialog([=](QDialog &dialog) {
@@ -70,6 +81,29 @@ class TstAddressSync : public QObject {
       dialog.findChild<QLineEdit *>(QStringLiteral("PasswordEdit"))->setText(password);
       dialog.accept();
     });
+  }
+
+  // Radicale with an address book "contacts" and, when asked, a calendar "Personal" of events
+  // and journals that holds one all-day event, "Dentist Weiss".
+  static void StartServer(TRadicale &server, bool withCalendar) {
+    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    QVERIFY2(server.MakeAddressBook(QStringLiteral("contacts")), qPrintable(server.Error()));
+    if (!withCalendar)
+      return;
+    QVERIFY2(server.MakeCalendar("personal", "Personal", {"VEVENT", "VJOURNAL"}),
+             qPrintable(server.Error()));
+    TDavAccount dav;
+    dav.Server = server.Url();
+    dav.User = TRadicale::kUser;
+    dav.Password = TRadicale::kPassword;
+    TDavError error;
+    TDavClient(dav, CalDavProtocol())
+        .Put(server.CalendarUrl("personal").path() + "dentist.ics",
+             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\n"
+             "UID:dentist-1\r\nDTSTAMP:20260110T081500Z\r\nSUMMARY:Dentist Weiss\r\n"
+             "DTSTART;VALUE=DATE:20260115\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+             {}, error);
+    QVERIFY2(!error, qPrintable(error.Message));
   }
 
 private slots:
@@ -88,7 +122,7 @@ private slots:
   // The item and its key (its place and its mnemonic among the File menu's: tst_main_window).
   void menuItem() {
     QAction *sync = window_.Control<QAction>("Sync1");
-    QCOMPARE(sync->text(), QStringLiteral("S&ync Address Book..."));
+    QCOMPARE(sync->text(), QStringLiteral("S&ync..."));
     QCOMPARE(sync->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+Y")));
     QVERIFY(sync->isEnabled());
   }
@@ -99,7 +133,7 @@ private slots:
     bool seen = false;
     MessageSeam::QueueDialog([&](QDialog &dialog) {
       seen = true;
-      QCOMPARE(dialog.windowTitle(), QStringLiteral("Sync Address Book"));
+      QCOMPARE(dialog.windowTitle(), QStringLiteral("Sync"));
       QCOMPARE(LabelOf(dialog, "ServerEdit"), QStringLiteral("Server address:"));
       QCOMPARE(LabelOf(dialog, "UserEdit"), QStringLiteral("User name:"));
       QCOMPARE(LabelOf(dialog, "PasswordEdit"), QStringLiteral("Password:"));
@@ -234,6 +268,104 @@ private slots:
              qPrintable(question));
     QCOMPARE(MessageSeam::Errors(), QStringList());
     QVERIFY(!QFile::exists(AccountPath(Book())));
+  }
+
+  // The calendars offered at the first sync, or at the sync of an account never offered them:
+  // the list of the server's calendars and "None"; the pick kept with the account and synced;
+  // Cancel syncs nothing. A server without calendars asks nothing and says so; a discovery that
+  // fails syncs the address book alone and offers the calendars again next time.
+  void calendarOffer_data() {
+    QTest::addColumn<int>("answer"); // the row picked: 0 the calendar, 1 None, -1 Cancel
+    QTest::addColumn<bool>("firstSync");
+    QTest::addColumn<QString>("calendars"); // "one", "none", or "unreachable"
+    QTest::newRow("chosen at the first sync") << 0 << true << "one";
+    QTest::newRow("chosen") << 0 << false << "one";
+    QTest::newRow("none") << 1 << false << "one";
+    QTest::newRow("cancelled") << -1 << false << "one";
+    QTest::newRow("cancelled at the first sync") << -1 << true << "one";
+    QTest::newRow("no calendar at the server") << -1 << false << "none";
+    QTest::newRow("discovery fails") << -1 << false << "unreachable";
+  }
+  void calendarOffer() {
+    QFETCH(int, answer);
+    QFETCH(bool, firstSync);
+    QFETCH(QString, calendars);
+    if (!TRadicale::Installed())
+      QSKIP("Radicale is not installed (scripts/test installs it)");
+    TRadicale server;
+    StartServer(server, calendars != u"none");
+    if (QTest::currentTestFailed())
+      return;
+    const QString password = QString::fromLatin1(TRadicale::kPassword);
+    TSyncAccount account;
+    // A server address that refuses connections fails the discovery; the address book is
+    // synced at its own address all the same.
+    account.Server =
+        calendars == u"unreachable" ? QUrl(QStringLiteral("http://127.0.0.1:1/")) : server.Url();
+    account.User = QString::fromLatin1(TRadicale::kUser);
+    account.Collection = server.AddressBookUrl(QStringLiteral("contacts"));
+    if (firstSync) {
+      QueueAccount(server.Url().toString(), account.User, password);
+    } else {
+      WriteAccount(AccountPath(Book()), account);
+      QueuePassword(password);
+    }
+    if (calendars == u"one")
+      MessageSeam::QueueChoice(answer);
+    const QByteArray before = ReadBytes(Book());
+    const QByteArray accountBefore = ReadBytes(AccountPath(Book()));
+    Trigger();
+    QCOMPARE(MessageSeam::Errors(), QStringList());
+
+    const QList<TChoiceRequest> offered = MessageSeam::Choices();
+    QCOMPARE(offered.size(), calendars == u"one" ? 1 : 0);
+    if (calendars == u"one") {
+      const QList<QStringList> rows = offered[0].Rows;
+      QCOMPARE(rows.size(), 2);
+      QCOMPARE(rows[0].value(0), QStringLiteral("Personal"));
+      QCOMPARE(rows[0].last(), server.CalendarUrl("personal").toDisplayString());
+      QCOMPARE(rows[1].value(0), QStringLiteral("None"));
+      QVERIFY(rows[1].last().contains(QStringLiteral("stay on this machine")));
+    }
+    if (answer < 0 && calendars == u"one") {
+      // Nothing synced, nothing kept: the book, the account file (none at a first sync) and no
+      // state.
+      QCOMPARE(MessageSeam::Notices(), QStringList());
+      QCOMPARE(ReadBytes(Book()), before);
+      QCOMPARE(ReadBytes(AccountPath(Book())), accountBefore);
+      QCOMPARE(QFile::exists(AccountPath(Book())), !firstSync);
+      QVERIFY(!QFile::exists(StatePath(Book(), account)));
+      return;
+    }
+    TSyncAccount kept;
+    QCOMPARE(ReadAccount(AccountPath(Book()), kept), TStateRead::srRead);
+    QCOMPARE(kept.Collection, account.Collection);
+    QCOMPARE(kept.CalendarChosen, calendars != u"unreachable");
+    QCOMPARE(kept.Calendar, answer == 0 ? server.CalendarUrl("personal") : QUrl());
+    const QStringList components{"VEVENT", "VJOURNAL"};
+    QCOMPARE(kept.CalendarComponents, answer == 0 ? components : QStringList());
+    QVERIFY(QFile::exists(StatePath(Book(), account))); // the address book synced
+    QCOMPARE(ReadBytes(Book()).contains("Dentist Weiss"), answer == 0);
+    QCOMPARE(MessageSeam::Notices().size(), 1);
+    const QString notice = MessageSeam::Notices().value(0);
+    QCOMPARE(notice.contains(QStringLiteral("1 note fetched from the calendar")), answer == 0);
+    QCOMPARE(notice.contains(
+                 QStringLiteral("The server has no calendar: the notes stay on this machine.")),
+             calendars == u"none");
+    QCOMPARE(notice.contains(QStringLiteral("The calendars could not be found: ")),
+             calendars == u"unreachable");
+
+    // The next sync offers the calendars again only when none could be found.
+    MessageSeam::Reset();
+    QueuePassword(password);
+    Trigger();
+    QCOMPARE(MessageSeam::Choices().size(), 0);
+    QCOMPARE(MessageSeam::Errors(), QStringList());
+    if (calendars == u"unreachable") {
+      QCOMPARE(MessageSeam::Notices().size(), 1);
+      QVERIFY2(MessageSeam::Notices().value(0).contains(QStringLiteral("could not be found")),
+               qPrintable(MessageSeam::Notices().value(0)));
+    }
   }
 };
 

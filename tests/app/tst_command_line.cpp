@@ -103,6 +103,17 @@ void TestCommandLine::endsAtOnce_data() {
   QTest::newRow("two books") << QStringList{"--book", "a.txt", "b.txt"} << 2 << QByteArray()
                              << "kelvadore: only one book can be opened: a.txt b.txt\n" +
                                     kUsageHint;
+  QTest::newRow("--calendar with --sync")
+      << QStringList{"--sync", "--book", "%root/nowhere.txt", "--calendar", "Work"} << 2
+      << QByteArray() << "kelvadore: --calendar goes with --sync-setup\n" + kUsageHint;
+  QTest::newRow("--calendar without a sync")
+      << QStringList{"--calendar", "Work", "%root/locked.txt"} << 2 << QByteArray()
+      << "kelvadore: --calendar goes with --sync-setup\n" + kUsageHint;
+  QTest::newRow("--calendar without its name")
+      << QStringList{"--sync-setup", "http://127.0.0.1:1/", "ann", "--calendar", " ",
+                     "--book",       "%root/nowhere.txt"}
+      << 2 << QByteArray()
+      << "kelvadore: --calendar needs the name or URL of a calendar\n" + kUsageHint;
 
   QTest::newRow("missing book")
       << QStringList{"%root/nowhere.txt"} << 2 << QByteArray()
@@ -143,8 +154,8 @@ void TestCommandLine::endsAtOnce() {
   QCOMPARE(gotErrors, Placed(QString::fromUtf8(errors), root).toUtf8());
   if (output == "help") {
     // Every option, with the book's file, and nothing on stderr.
-    for (const char *line :
-         {"Usage: ", "[FILE]", "-h, --help", "-v, --version", "--book <FILE>", "FILE "})
+    for (const char *line : {"Usage: ", "[FILE]", "-h, --help", "-v, --version", "--book <FILE>",
+                             "FILE ", "--sync-setup", "--calendar <CALENDAR>", "--sync "})
       QVERIFY2(gotOutput.contains(line), gotOutput.constData());
   } else {
     QCOMPARE(gotOutput, output);

@@ -177,7 +177,7 @@ private slots:
       }
     }
     QCOMPARE(file, QStringList({"New", "Open", "Save As", "Restore from Backup...", "", "Import...",
-                                "Export...", "Sync Address Book...", "", "Exit"}));
+                                "Export...", "Sync...", "", "Exit"}));
     // Edit comes between File and Info; with nothing done yet Undo and Redo are greyed.
     QCOMPARE(Caption(menus[1]->text()), QStringLiteral("Edit"));
     QStringList edit;
