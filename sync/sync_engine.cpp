@@ -140,7 +140,7 @@ private:
     // in is no missed reminder.
     try {
       if (!notesFiled_.empty())
-        MarkNotesReminded(session_.BookPath, notesFiled_, CurrentDateTime());
+        MarkNotesReminded(session_.BookPath, notesFiled_, QDateTime::currentDateTime());
     } catch (const TRaisedError &) {
       // A folder that takes the book but not the reminder file: the sync's states matter more.
     }
