@@ -67,7 +67,8 @@ foreach(pattern
     "Depends: [^\n]*libqt6core6"
     "Depends: [^\n]*qt6-qpa-plugins"
     "Depends: [^\n]*libqt6network6"
-    "Depends: [^\n]*libqt6keychain1")
+    "Depends: [^\n]*libqt6keychain1"
+    "Depends: [^\n]*libical3")
   if(NOT fields MATCHES "${pattern}")
     message(FATAL_ERROR "${DEB}: no field matches '${pattern}' in:\n${fields}")
   endif()

@@ -1,5 +1,6 @@
-# The program loads neither Qt Network nor the keyring library at start: the sync module, loaded
-# on the first sync, brings them. ldd lists what the dynamic loader maps, its dependencies' too.
+# The program loads neither Qt Network, the keyring library nor libical at start: the sync
+# module, loaded on the first sync, brings them. ldd lists what the dynamic loader maps, its
+# dependencies' too.
 foreach(var PROGRAM MODULE)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} not given")
@@ -10,7 +11,7 @@ execute_process(COMMAND ldd "${MODULE}" OUTPUT_VARIABLE module RESULT_VARIABLE m
 if(NOT program_rc EQUAL 0 OR NOT module_rc EQUAL 0)
   message(FATAL_ERROR "ldd failed:\n${program}\n${module}")
 endif()
-foreach(library libQt6Network libqt6keychain)
+foreach(library libQt6Network libqt6keychain libical)
   if(program MATCHES "${library}")
     message(FATAL_ERROR "The program loads ${library} at start:\n${program}")
   endif()

@@ -2,32 +2,12 @@
 
 #include "sync/carddav_protocol.h"
 #include "sync/multistatus.h"
-#include "tests/support/xandikos.h"
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
 
 namespace kel::test {
 
 namespace {
-
-// The Debian package's program; its first line names the system's Python, which has the module.
-QString Program() { return QStandardPaths::findExecutable(QStringLiteral("radicale")); }
-
-quint16 FreePort() {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::LocalHost, 0))
-    return 0;
-  return probe.serverPort();
-}
 
 bool WriteFile(const QString &path, const QByteArray &bytes) {
   QFile file(path);
@@ -40,88 +20,51 @@ TRadicale::TRadicale() = default;
 
 TRadicale::~TRadicale() { Stop(); }
 
-bool TRadicale::Installed() { return !Program().isEmpty(); }
+bool TRadicale::Installed() { return TDavServer::Installed(QStringLiteral("radicale")); }
 
 bool TRadicale::Start() {
-  Stop();
   Why.clear();
   if (!Dir.isValid()) {
     Why = QStringLiteral("no temporary folder");
     return false;
   }
-  if (Port == 0)
-    Port = FreePort();
   const QString users = Dir.filePath(QStringLiteral("users"));
   const QString config = Dir.filePath(QStringLiteral("config"));
-  const QByteArray settings = QStringLiteral("[server]\n"
-                                             "hosts = 127.0.0.1:%1\n"
-                                             "[auth]\n"
-                                             "type = htpasswd\n"
-                                             "htpasswd_filename = %2\n"
-                                             "htpasswd_encryption = plain\n"
-                                             "delay = 0\n"
-                                             "[rights]\n"
-                                             "type = owner_only\n"
-                                             "[storage]\n"
-                                             "filesystem_folder = %3\n"
-                                             "[logging]\n"
-                                             "level = warning\n")
-                                  .arg(Port)
-                                  .arg(users, Dir.filePath(QStringLiteral("collections")))
-                                  .toUtf8();
-  if (!WriteFile(users, QByteArray(kUser) + ':' + kPassword + '\n') ||
-      !WriteFile(config, settings)) {
-    Why = QStringLiteral("cannot write the configuration");
-    return false;
-  }
-  Server = std::make_unique<QProcess>();
-  Server->setProcessChannelMode(QProcess::MergedChannels);
-  Server->start(Program(), {QStringLiteral("--config"), config});
-  if (!Server->waitForStarted(10000)) {
-    Why = QStringLiteral("radicale did not start: ") + Server->errorString();
-    Server.reset();
-    return false;
-  }
-  // Up when the port takes a connection.
-  const QDeadlineTimer deadline(30000);
-  while (!deadline.hasExpired()) {
-    if (Server->state() != QProcess::Running) {
-      Why = QStringLiteral("radicale ended: ") + QString::fromUtf8(Server->readAll());
-      Server.reset();
-      // Another program took the free port first: a first start may take another one.
-      if (!Started && ++Retries < 3) {
-        Port = 0;
-        return Start();
-      }
-      return false;
+  // The configuration names the port: written again for each port tried.
+  const auto arguments = [&](quint16 port, QString &why) -> std::optional<QStringList> {
+    const QByteArray settings = QStringLiteral("[server]\n"
+                                               "hosts = 127.0.0.1:%1\n"
+                                               "[auth]\n"
+                                               "type = htpasswd\n"
+                                               "htpasswd_filename = %2\n"
+                                               "htpasswd_encryption = plain\n"
+                                               "delay = 0\n"
+                                               "[rights]\n"
+                                               "type = owner_only\n"
+                                               "[storage]\n"
+                                               "filesystem_folder = %3\n"
+                                               "[logging]\n"
+                                               "level = warning\n")
+                                    .arg(port)
+                                    .arg(users, Dir.filePath(QStringLiteral("collections")))
+                                    .toUtf8();
+    if (!WriteFile(users, QByteArray(kUser) + ':' + kPassword + '\n') ||
+        !WriteFile(config, settings)) {
+      why = QStringLiteral("cannot write the configuration");
+      return std::nullopt;
     }
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, Port);
-    if (socket.waitForConnected(200)) {
-      Started = true;
-      return true;
-    }
-    QThread::msleep(50);
-  }
-  Why = QStringLiteral("radicale did not answer on port %1").arg(Port);
-  Stop();
-  return false;
+    return QStringList{QStringLiteral("--config"), config};
+  };
+  const bool up = Server.Start(arguments);
+  Why = Server.Error();
+  return up;
 }
 
-void TRadicale::Stop() {
-  if (!Server)
-    return;
-  Server->terminate();
-  if (!Server->waitForFinished(5000)) {
-    Server->kill();
-    Server->waitForFinished(5000);
-  }
-  Server.reset();
-}
+void TRadicale::Stop() { Server.Stop(); }
 
-bool TRadicale::Running() const { return Server && Server->state() == QProcess::Running; }
+bool TRadicale::Running() const { return Server.Running(); }
 
-QUrl TRadicale::Url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(Port)); }
+QUrl TRadicale::Url() const { return Server.Url(); }
 
 QUrl TRadicale::AddressBookUrl(const QString &name) const {
   return Url().resolved(QUrl(QStringLiteral("/%1/%2/").arg(QLatin1String(kUser), name)));
@@ -133,18 +76,9 @@ QString TRadicale::StorageFolder(const QString &name) const {
 }
 
 bool TRadicale::MakeAddressBook(const QString &name, const QString &displayName) {
-  QNetworkAccessManager manager;
-  QNetworkRequest request(AddressBookUrl(name));
-  request.setRawHeader("Authorization",
-                       "Basic " + (QByteArray(kUser) + ':' + kPassword).toBase64());
-  request.setRawHeader("Content-Type", "application/xml; charset=utf-8");
-  QNetworkReply *reply = manager.sendCustomRequest(
-      request, "MKCOL", MakeCollectionBody(CardDavProtocol().CollectionType(), displayName));
-  QEventLoop loop;
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  loop.exec();
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  delete reply;
+  const int status = SendToServer(
+      AddressBookUrl(name), "MKCOL",
+      MakeCollectionBody(CardDavProtocol().CollectionType(), displayName), kUser, kPassword);
   if (status != 201)
     Why = QStringLiteral("MKCOL %1 answered %2").arg(name).arg(status);
   return status == 201;

@@ -4,14 +4,12 @@
 // "s3cret pass", who may reach only her own collections. Stop() and Start() again keep the port
 // and the storage, so a test can take the server away in the middle of a sync.
 
-#include <QByteArray>
-#include <QProcess>
+#include "tests/support/dav_server.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
-
-#include <memory>
 
 namespace kel::test {
 
@@ -53,10 +51,7 @@ public:
 
 private:
   QTemporaryDir Dir;
-  quint16 Port = 0;
-  bool Started = false; // once up, the port stays the server's
-  int Retries = 0;
-  std::unique_ptr<QProcess> Server;
+  TDavServer Server{QStringLiteral("radicale")};
   QString Why;
 };
 

@@ -6,13 +6,12 @@
 // calendars take every component (VEVENT, VTODO, VJOURNAL, VFREEBUSY): this version sets no
 // other supported-calendar-component-set.
 
-#include <QProcess>
+#include "tests/support/dav_server.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
-
-#include <memory>
 
 namespace kel::test {
 
@@ -44,16 +43,8 @@ public:
 
 private:
   QTemporaryDir Dir;
-  quint16 Port = 0;
-  std::unique_ptr<QProcess> Server;
+  TDavServer Server{QStringLiteral("xandikos")};
   QString Why;
 };
-
-// The body of an MKCALENDAR request (RFC 4791) with a display name and the components asked for.
-QByteArray MakeCalendarBody(const QString &displayName, const QStringList &components);
-// Sends a request with ann's credentials to a test server and waits for it; the HTTP status,
-// 0 when none came.
-int SendToServer(const QUrl &url, const QByteArray &method, const QByteArray &body,
-                 const QByteArray &user, const QByteArray &password);
 
 } // namespace kel::test
