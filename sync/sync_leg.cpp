@@ -73,8 +73,7 @@ TSyncLeg::TSyncLeg(const TSyncAccount &account, const QString &password,
                    const TDavProtocol &protocol, const TItemKind &kind,
                    const TSyncCallbacks &callbacks, TLegTexts texts, const QString &bookPath)
     : account_(account), kind_(kind), callbacks_(callbacks), texts_(std::move(texts)),
-      client_(DavAccountOf(account, password), protocol),
-      statePath_(StatePath(bookPath, account)) {
+      client_(DavAccountOf(account, password), protocol), statePath_(StatePath(bookPath, account)) {
   Configure(client_, callbacks);
 }
 
@@ -111,8 +110,7 @@ bool TSyncLeg::Gather(qint64 bookSize, const std::function<const QByteArray &()>
   if (wanted.isEmpty())
     return true;
   Say(texts_.Fetching, 0, wanted.size());
-  client_.SetProgress(
-      [this](qint64 done, qint64 total) { Say(texts_.Fetching, done, total); });
+  client_.SetProgress([this](qint64 done, qint64 total) { Say(texts_.Fetching, done, total); });
   const std::vector<TDavResource> fetched = client_.Fetch(collection, wanted, Error);
   client_.SetProgress({});
   cutOff_ = Stopped();
