@@ -3,6 +3,8 @@
 #include "book/note_date.h"
 #include "book/record_line.h"
 #include "sync/ical_note.h"
+#include "sync/note_kind.h"
+#include "sync/record_match.h"
 
 #include <algorithm>
 
@@ -65,6 +67,47 @@ std::vector<TSyncEntry> NoteEntries(const TRecordBook &book, const QSet<QByteArr
     return true;
   });
   return entries;
+}
+
+QSet<QByteArray> FrontNoteLines(const TRecordBook &book, const TSyncState &state,
+                                const std::function<std::vector<TRecordFields>()> &fetched) {
+  QSet<QByteArray> lines = StateLines(state);
+  int undated = 0;
+  std::vector<TSyncEntry> entries = NoteEntries(book, lines, true, undated);
+  const std::size_t notes = entries.size();
+  // Then the records in front of the first section that are no notes yet.
+  book.ScanLines(TEveryLine(), [&](const TScannedLine &line) {
+    const std::array<QByteArrayView, kFieldCount> views = RecordFieldViews(line.Text);
+    const QByteArray text(line.Text.data(), line.Text.size());
+    if (!line.Marker.isEmpty() || LooksLikeNote(views[1], views[2]) || lines.contains(text))
+      return true;
+    TSyncEntry entry;
+    entry.Index = line.Index;
+    entry.Line = text;
+    for (std::size_t k = 0; k < entry.Fields.size(); ++k)
+      entry.Fields[k] = views[k].toByteArray();
+    entries.push_back(std::move(entry));
+    return true;
+  });
+  if (entries.size() == notes)
+    return lines;
+  TBookRecords records(NoteKind(), entries);
+  std::vector<QByteArray> agreed;
+  for (const TSyncPair &pair : state.Pairs)
+    agreed.push_back(pair.Line);
+  MatchRecords(NoteKind(), agreed, records);
+  QHash<QByteArray, std::vector<TRecordFields>> byTitle;
+  for (TRecordFields &note : fetched())
+    byTitle[note[0]].push_back(std::move(note));
+  for (std::size_t i = notes; i < entries.size(); ++i) {
+    const int record = static_cast<int>(i);
+    bool note = records.Claimed(record);
+    for (const TRecordFields &event : byTitle.value(records.Filed(record)[0]))
+      note = note || NoteKind().SameEntry(records.Filed(record), event);
+    if (note)
+      lines.insert(entries[i].Line);
+  }
+  return lines;
 }
 
 std::vector<QByteArray> FileNotes(TRecordBook &book, const std::vector<TRecordFields> &notes) {

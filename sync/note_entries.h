@@ -12,12 +12,23 @@
 #include <QByteArray>
 #include <QSet>
 
+#include <functional>
+
 #include <vector>
 
 namespace kel {
 
 // The record lines a state holds as agreed or sent: the records its sync took part in.
 QSet<QByteArray> StateLines(const TSyncState &state);
+
+// The record lines in front of the first section that are notes though they hold no date and
+// time: the lines the calendar's state holds, the records that stand for such lines edited since
+// (paired as the sync rules pair records, so a day note edited there stays a note), and records
+// that hold what an event of the server holds (fetched() gives the notes of the events fetched:
+// a state lost pairs them by their content rather than taking them for address entries). With
+// the state's lines, the syncedLines of NoteEntries and the notes the card sync leaves out.
+QSet<QByteArray> FrontNoteLines(const TRecordBook &book, const TSyncState &state,
+                                const std::function<std::vector<TRecordFields>()> &fetched);
 
 // The notes of the book in book order. With takeUndated false (a calendar of events only), the
 // undated notes are left out and counted in undatedLeft.

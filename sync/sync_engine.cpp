@@ -95,7 +95,9 @@ private:
       if (leg->Error)
         break;
     }
-    const QSet<QByteArray> noteLines = notes_ ? StateLines(notes_->OldState()) : QSet<QByteArray>();
+    const QSet<QByteArray> noteLines =
+        notes_ ? FrontNoteLines(book, notes_->OldState(), [this] { return FetchedNotes(); })
+               : QSet<QByteArray>();
     for (TSyncLeg *leg : gathered) {
       if (leg == cards_.get()) {
         leg->Plan(CardEntries(book, noteLines));
@@ -126,6 +128,18 @@ private:
     if (notes_ && notes_->Planned())
       notesFiled_ = FileNotes(book, notes_->PlanMade().File);
     return kStepName;
+  }
+
+  // The notes the calendar's events fetched by this sync give.
+  std::vector<TRecordFields> FetchedNotes() const {
+    std::vector<TRecordFields> notes;
+    for (const TServerItem &item : notes_->Items()) {
+      if (!item.Fetched)
+        continue;
+      if (std::optional<TRecordFields> fields = NoteKind().FieldsOf(item.Text))
+        notes.push_back(std::move(*fields));
+    }
+    return notes;
   }
 
   // The SHA-256 of the book file before the sync, worked out once.

@@ -44,6 +44,8 @@ public:
   bool Gather(qint64 bookSize, const std::function<const QByteArray &()> &bookHash);
   // The state the leg started from (its pairs' lines tell the records it synced before).
   const TSyncState &OldState() const { return old_; }
+  // The server's items once gathered (their texts where fetched), until the plan is made.
+  const TServerItems &Items() const { return items_; }
   // The plan for the book's records of the leg's kind, once gathered.
   TSyncPlan &Plan(const std::vector<TSyncEntry> &entries);
   bool Planned() const { return planned_; }
