@@ -80,6 +80,8 @@ public:
   // DELETE, with If-Match unless ifMatch is empty. 404 counts as done; 412 -> dfPrecondition.
   bool Delete(const QString &href, const QByteArray &ifMatch, TDavError &error);
 
+  // Closes the connections kept open between requests (dav_transport.h).
+  void CloseConnections() { transport_.CloseConnections(); }
   // The href against the server URL.
   QUrl Resolve(const QString &href) const { return transport_.Resolve(href); }
 

@@ -376,6 +376,8 @@ void TDavTransport::SetCancel(std::function<bool()> cancelled) {
 
 void TDavTransport::SetIdleTimeout(int milliseconds) { idleTimeout_ = milliseconds; }
 
+void TDavTransport::CloseConnections() { manager_->clearConnectionCache(); }
+
 QUrl TDavTransport::Resolve(const QString &href) const {
   return account_.Server.resolved(QUrl(href, QUrl::TolerantMode));
 }

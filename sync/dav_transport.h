@@ -98,6 +98,11 @@ public:
   void SetIdleTimeout(int milliseconds);
   int IdleTimeout() const { return idleTimeout_; }
 
+  // Closes the connections kept open for the next request, so that the server's connection
+  // slots are free for another client of ours (a server such as Radicale serves only a few
+  // connections at once, and an idle kept one holds its slot).
+  void CloseConnections();
+
   // The account's server URL, without user info.
   const QUrl &Server() const { return account_.Server; }
   // The href against the server URL.

@@ -90,6 +90,8 @@ private:
     std::vector<TSyncLeg *> gathered;
     for (TSyncLeg *leg : Legs()) {
       const bool got = leg->Gather(bookSize_, hash);
+      // One leg's client at a time holds connections to the server.
+      leg->CloseConnections();
       if (got)
         gathered.push_back(leg);
       if (leg->Error)
@@ -158,8 +160,10 @@ private:
     } catch (const TRaisedError &) {
       // A folder that takes the book but not the reminder file: the sync's states matter more.
     }
-    for (TSyncLeg *leg : Legs())
+    for (TSyncLeg *leg : Legs()) {
       leg->AfterSave(bookChanged_, bookSize_, bookHash_);
+      leg->CloseConnections();
+    }
   }
 
   // The legs' counts and first failure into the result.

@@ -54,6 +54,9 @@ public:
   // changes and the state again as they are confirmed.
   void AfterSave(bool bookChanged, qint64 bookSize, const QByteArray &bookHash);
 
+  // Closes the leg's connections kept open, for the next leg's client.
+  void CloseConnections() { client_.CloseConnections(); }
+
   TDavError Error;
   bool StateRebuilt = false;
   bool SyncUndone = false;
