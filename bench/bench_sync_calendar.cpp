@@ -18,6 +18,7 @@
 #include "bench/sync_bench.h"
 #include "sync/caldav_protocol.h"
 #include "sync/dav_client.h"
+#include "sync/sync_leg.h"
 #include "tests/support/book_maker.h"
 #include "tests/support/radicale.h"
 #include "tests/support/recording_proxy.h"
@@ -264,6 +265,28 @@ void CountNoChangeRequests(TRadicale &server, const QString &calendar, const QSt
                                                   : "NOT one sync-collection REPORT");
 }
 
+// The server's own time for the one request a no-change sync of the calendar needs: a
+// sync-collection REPORT from the current token (median of three), the floor of our figure.
+double ServerFloor(const TSyncAccount &account) {
+  TDavClient client(DavAccountOf(account, kSyncPassword), CalDavProtocol());
+  TDavError error;
+  QByteArray token;
+  client.List(account.Calendar, token, error);
+  if (error || token.isEmpty())
+    Fail("the calendar gives no sync token");
+  std::vector<double> times;
+  for (int r = 0; r < 3; ++r) {
+    std::vector<TDavItem> changed;
+    QStringList removed;
+    QByteArray after;
+    times.push_back(
+        Time([&] { client.Changes(account.Calendar, token, changed, removed, after, error); }));
+    if (error || !changed.empty() || !removed.empty())
+      Fail("the calendar changed while nobody wrote to it");
+  }
+  return Median(times);
+}
+
 } // namespace
 
 void RunCalendarCase(TRadicale &server, const QString &vdirsyncer, int events, int runs) {
@@ -310,7 +333,10 @@ void RunCalendarCase(TRadicale &server, const QString &vdirsyncer, int events, i
   PrintRuns(", vdirsyncer first", theirsFirst);
   PrintRuns("\n             ours again", oursAgain);
   PrintRuns(", vdirsyncer again", theirsAgain);
-  std::printf("\ntargets: first sync <= 1.00x, no-change sync <= 0.10x\n");
+  std::printf("\nRadicale's answer to that sync's one sync-collection REPORT of the calendar "
+              "alone: %.0f ms\n",
+              ServerFloor(account));
+  std::printf("targets: first sync <= 1.00x, no-change sync <= 0.10x\n");
   CountNoChangeRequests(server, calendar, bookName);
 }
 
