@@ -4,10 +4,11 @@
 // The events are as calendar apps write them, one object each: most at a time in a time zone
 // (Europe/Berlin, some America/New_York) with its VTIMEZONE, some in UTC, about a third all-day;
 // some with a DESCRIPTION of one to eight lines, a LOCATION, CATEGORIES, a VALARM, an RRULE or
-// X- properties. They are written into the server's storage folder while it is stopped (one PUT
-// per event takes Radicale minutes at this size, and a PUT of the whole calendar would drop the
-// VTIMEZONEs Radicale does not keep apart), then the server's cache is warmed by one untimed
-// listing and multiget. Then, in turns (fresh book, local folder and status each run):
+// X- properties. They are written into the server's storage folder while it is stopped, so that
+// the server serves the bytes made here (one PUT per event takes Radicale minutes at this size,
+// and from a PUT of the whole calendar it builds each object anew from the events it splits
+// out), then the server's cache is warmed by one untimed listing and multiget. Then, in turns
+// (fresh book, local folder and status each run):
 //   first sync    SyncBook into an empty book (the template) with the account's calendar set
 //                 (events and journals; its address book empty), against `vdirsyncer sync` of the
 //                 calendar into an empty filesystem storage (".ics" files);
