@@ -54,7 +54,10 @@ bool IsUtcName(const QString &id) {
 }
 
 struct TZoneFree {
-  void operator()(icaltimezone *zone) const { icaltimezone_free(zone, 1); }
+  void operator()(icaltimezone *zone) const {
+    if (zone)
+      icaltimezone_free(zone, 1);
+  }
 };
 
 // A zone with the same definition as zone, kept for this thread: libical works out a zone's
