@@ -1,7 +1,7 @@
-// Benchmark of the CardDAV sync against vdirsyncer, side by side in one run, with one Radicale
-// (started on a free port in a temporary folder) holding the same 10 000 cards for both.
+// Benchmark of the CardDAV and CalDAV sync against vdirsyncer, side by side in one run, with one
+// Radicale (started on a free port in a temporary folder) holding the same items for both.
 //
-// The cards are vCard 3.0 and 4.0 as phones and other clients write them: a name, one to three
+// Cards: 10 000 vCard 3.0 and 4.0 as phones and other clients write them: a name, one to three
 // phones, an e-mail, an address, some with a note or an organisation; put on the server before
 // any timing in one PUT of the whole address book (TDavClient::Put to the collection's URL,
 // which Radicale takes as the collection's new content): Radicale scans its whole cache and
@@ -16,41 +16,32 @@
 //                 cards' .vcf files to another: fewer, because here Radicale's time per PUT
 //                 grows with the collection (about 0.1 ms per card already in it), which both
 //                 sides pay alike.
+// Events: the calendar case of bench_sync_calendar.cpp (5 000 events, first and no-change sync).
 // Printed: each time in ms (median of the runs), the ratio ours / vdirsyncer, the CPU time our
 // process spent in it (the rest is waiting for the server), vdirsyncer's own
 // start-up time (`vdirsyncer --version`) for scale, and this process's peak memory in KiB.
-// Options: --cards N (default 10 000), --runs N (default 3), --upload N (default 1 000),
-// --no-upload.
+// Options: --cards N (default 10 000), --events N (default 5 000), --runs N (default 3),
+// --upload N (default 1 000), --no-upload, --no-cards, --no-calendar.
 
-#include "bench/bench_support.h"
-#include "book/book_session.h"
-#include "book/record_book.h"
-#include "book/record_line.h"
+#include "bench/sync_bench.h"
 #include "exchange/contact_fields.h"
-#include "sync/card_merge.h"
+#include "sync/card_fields.h"
 #include "sync/carddav_protocol.h"
 #include "sync/dav_client.h"
-#include "sync/sync_engine.h"
-#include "sync/sync_state.h"
 #include "tests/support/book_maker.h"
 #include "tests/support/radicale.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <random>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace kel;
@@ -58,8 +49,6 @@ using namespace kel::bench;
 using namespace kel::test;
 
 namespace {
-
-const QString kPassword = QString::fromLatin1(TRadicale::kPassword);
 
 // Seeded cards: the same seed gives the same cards.
 class TCardMaker {
@@ -108,218 +97,99 @@ private:
   std::mt19937 random_;
 };
 
-void WriteFile(const QString &path, const QByteArray &bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-    Fail("cannot write a file");
-}
-
-int CountFiles(const QString &dir, const QString &pattern) {
-  return static_cast<int>(QDir(dir).entryList({pattern}, QDir::Files).size());
-}
-
-// Runs a program to its end; fails the bench unless it ends with 0.
-void RunProgram(const QString &program, const QStringList &args) {
-  QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.setStandardInputFile(QProcess::nullDevice());
-  process.start(program, args);
-  if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
-      process.exitCode() != 0) {
-    std::fprintf(stderr, "%s %s:\n%s\n", qPrintable(program), qPrintable(args.join(' ')),
-                 process.readAll().constData());
-    Fail("a program failed");
-  }
-}
-
-// A vdirsyncer set-up in its own folder: the config, the status folder, the local storage.
-class TVdirsyncer {
-public:
-  TVdirsyncer(const QString &program, const QUrl &collection, const QString &local)
-      : program_(program) {
-    if (!dir_.isValid())
-      Fail("cannot make a temporary folder");
-    config_ = dir_.filePath(QStringLiteral("config"));
-    QDir().mkpath(local);
-    const QByteArray text =
-        QStringLiteral("[general]\n"
-                       "status_path = \"%1\"\n\n"
-                       "[pair bench]\n"
-                       "a = \"bench_local\"\n"
-                       "b = \"bench_remote\"\n"
-                       "collections = null\n"
-                       "conflict_resolution = \"b wins\"\n\n"
-                       "[storage bench_local]\n"
-                       "type = \"filesystem\"\n"
-                       "path = \"%2\"\n"
-                       "fileext = \".vcf\"\n\n"
-                       "[storage bench_remote]\n"
-                       "type = \"carddav\"\n"
-                       "url = \"%3\"\n"
-                       "username = \"%4\"\n"
-                       "password = \"%5\"\n")
-            .arg(dir_.filePath(QStringLiteral("status")), local, collection.toString(),
-                 QString::fromLatin1(TRadicale::kUser), kPassword)
-            .toUtf8();
-    WriteFile(config_, text);
-    RunProgram(program_, {QStringLiteral("-c"), config_, QStringLiteral("discover")});
-  }
-  void Sync() { RunProgram(program_, {QStringLiteral("-c"), config_, QStringLiteral("sync")}); }
-
-private:
-  QString program_;
-  QTemporaryDir dir_;
-  QString config_;
-};
-
-// A book session over a fresh folder whose book is the template (no entries), or a copy of
-// from.
-class TBook {
-public:
-  explicit TBook(const QString &from = {}) {
-    if (!dir_.isValid())
-      Fail("cannot make a temporary folder");
-    session_.ResetBookPath(dir_.path() + QLatin1Char('/'));
-    session_.RecordKind = kAddressKind;
-    if (from.isEmpty()) {
-      TRecordBook book;
-      book.AppendTemplate();
-      WriteFile(session_.BookPath, Serialize(book.Lines()));
-    } else if (!QFile::copy(from, session_.BookPath)) {
-      Fail("cannot copy the book");
-    }
-    QFile::setPermissions(session_.BookPath, QFile::ReadOwner | QFile::WriteOwner);
-  }
-  TSyncResult Sync(const TSyncAccount &account) {
-    return SyncBook(session_, account, kPassword, {});
-  }
-  const QString &Path() const { return session_.BookPath; }
-  int Entries() {
-    TRecordBook book;
-    book.LoadBook(session_.BookPath);
-    return static_cast<int>(AddressEntries(book).size());
-  }
-
-private:
-  QTemporaryDir dir_;
-  TBookSession session_;
-};
-
-TSyncAccount AccountOf(const TRadicale &server, const QUrl &collection) {
-  TSyncAccount account;
-  account.Server = server.Url();
-  account.User = QString::fromLatin1(TRadicale::kUser);
-  account.Collection = collection;
-  return account;
-}
-
-void CheckOk(const TSyncResult &result, const char *what) {
-  if (!result.Ok()) {
-    std::fprintf(stderr, "%s: %s\n", what, qPrintable(result.Reason()));
-    Fail("a sync failed");
-  }
-}
-
-// This process's CPU time so far in ms (its children, the servers and vdirsyncer, left out).
-double CpuMs() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-// Times run as Time does, and adds the CPU time this process spent in it to cpu.
-template <class F> double TimeWithCpu(std::vector<double> &cpu, F &&run) {
-  const double before = CpuMs();
-  const double ms = Time(run);
-  cpu.push_back(CpuMs() - before);
-  return ms;
-}
-
-void PrintRow(const char *what, double ours, double theirs, double cpu) {
-  std::printf("%-28s %10.0f %12.0f %8.2fx %10.0f\n", what, ours, theirs, ours / theirs, cpu);
-}
-
-} // namespace
-
-int main(int argc, char **argv) {
-  BenchName = "bench_sync";
-  QCoreApplication app(argc, argv);
-  int cards = 10000;
-  int runs = 3;
-  bool upload = true;
-  int uploadCards = 1000;
-  const QStringList args = app.arguments();
-  for (int i = 1; i < args.size(); ++i) {
-    if (args[i] == QLatin1String("--cards") && i + 1 < args.size())
-      cards = args[++i].toInt();
-    else if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
-      runs = args[++i].toInt();
-    else if (args[i] == QLatin1String("--upload") && i + 1 < args.size())
-      uploadCards = args[++i].toInt();
-    else if (args[i] == QLatin1String("--no-upload"))
-      upload = false;
-    else
-      Fail("usage: bench_sync [--cards N] [--runs N] [--upload N] [--no-upload]");
-  }
-  if (cards < 1 || runs < 1 || uploadCards < 1)
-    Fail("--cards, --runs and --upload take a number above 0");
-  uploadCards = std::min(uploadCards, cards);
-  if (!TRadicale::Installed())
-    Fail("Radicale is not installed (scripts/bench installs it)");
-  const QString vdirsyncer = QStandardPaths::findExecutable(QStringLiteral("vdirsyncer"));
-  if (vdirsyncer.isEmpty())
-    Fail("vdirsyncer is not installed (scripts/bench installs it)");
-
-  static TRadicale server;
-  // Fail() ends the process with std::exit: the server goes with it.
-  std::atexit([] { server.Stop(); });
-  if (!server.Start()) {
-    std::fprintf(stderr, "%s\n", qPrintable(server.Error()));
-    Fail("Radicale did not start");
-  }
-  const QUrl collection = server.AddressBookUrl(QStringLiteral("contacts"));
-
-  // The cards, put before any timing.
+TDavAccount DavAccount(const TRadicale &server) {
   TDavAccount dav;
   dav.Server = server.Url();
   dav.User = QString::fromLatin1(TRadicale::kUser);
-  dav.Password = kPassword;
+  dav.Password = kSyncPassword;
+  return dav;
+}
+
+// Puts the cards in one PUT and warms the server's cache; prints the time of both.
+void PutCards(const TRadicale &server, const QUrl &collection, int cards) {
   double putMs = 0, warmMs = 0;
-  {
-    TCardMaker maker(2024u);
-    QByteArray book;
-    for (int c = 0; c < cards; ++c)
-      book += maker.Card(c);
-    TDavClient client(dav, CardDavProtocol());
-    client.SetIdleTimeout(60 * 60 * 1000); // Radicale answers the whole book's PUT at its end
-    TDavError error;
-    putMs = Time([&] { client.Put(collection.path(), book, {}, error); });
-    if (error) {
-      std::fprintf(stderr, "%s\n", qPrintable(error.Message));
-      Fail("the server refused the address book");
-    }
-    QStringList hrefs;
-    warmMs = Time([&] {
-      QByteArray token;
-      for (const TDavItem &item : client.List(collection, token, error))
-        hrefs << item.Href;
-      if (!error)
-        client.Fetch(collection, hrefs, error);
-    });
-    if (error || hrefs.size() != cards)
-      Fail("the server does not list every card");
+  TCardMaker maker(2024u);
+  QByteArray book;
+  for (int c = 0; c < cards; ++c)
+    book += maker.Card(c);
+  TDavClient client(DavAccount(server), CardDavProtocol());
+  client.SetIdleTimeout(60 * 60 * 1000); // Radicale answers the whole book's PUT at its end
+  TDavError error;
+  putMs = Time([&] { client.Put(collection.path(), book, {}, error); });
+  if (error) {
+    std::fprintf(stderr, "%s\n", qPrintable(error.Message));
+    Fail("the server refused the address book");
   }
-  std::printf("Sync of %d cards with Radicale on 127.0.0.1: ours (SyncBook) against vdirsyncer "
-              "(median of %d runs)\n",
-              cards, runs);
+  QStringList hrefs;
+  warmMs = Time([&] {
+    QByteArray token;
+    for (const TDavItem &item : client.List(collection, token, error))
+      hrefs << item.Href;
+    if (!error)
+      client.Fetch(collection, hrefs, error);
+  });
+  if (error || hrefs.size() != cards)
+    Fail("the server does not list every card");
   std::printf("not in the figures below: the cards put in one PUT %.0f ms, the warming listing "
               "and multiget %.0f ms\n\n",
               putMs, warmMs);
+}
+
+// The upload: the first cards filed in a book and synced to an empty address book, against
+// vdirsyncer sending the same cards' .vcf files to another. Returns our time and vdirsyncer's.
+std::pair<double, double> Upload(TRadicale &server, const QString &vdirsyncer, int cards,
+                                 std::vector<double> &cpu) {
+  if (!server.MakeAddressBook(QStringLiteral("up-ours")) ||
+      !server.MakeAddressBook(QStringLiteral("up-theirs")))
+    Fail("cannot make the address books to upload to");
+  const QUrl oursTo = server.AddressBookUrl(QStringLiteral("up-ours"));
+  const QUrl theirsTo = server.AddressBookUrl(QStringLiteral("up-theirs"));
+  TBook book;
+  QTemporaryDir local;
+  const QString folder = local.filePath(QStringLiteral("up"));
+  QDir().mkpath(folder);
+  {
+    TCardMaker maker(2024u);
+    QList<TRecordFields> entries;
+    for (int c = 0; c < cards; ++c) {
+      const QByteArray card = maker.Card(c);
+      entries.append(FieldsOfCard(card).value());
+      WriteFile(folder + QStringLiteral("/card-%1.vcf").arg(c), card);
+    }
+    TRecordBook records;
+    records.LoadBook(book.Path());
+    QStringList skipped;
+    FileAddressEntries(records, entries, skipped);
+    records.SaveBook(book.Path());
+    if (book.Entries() != cards)
+      Fail("cannot make the book to upload");
+  }
+  TSyncResult sent;
+  const double ours = TimeWithCpu(cpu, [&] { sent = book.Sync(AccountOf(server.Url(), oursTo)); });
+  CheckOk(sent, "upload");
+  if (sent.Sent != cards)
+    Fail("the upload did not send every record");
+  TVdirsyncer sync(vdirsyncer, theirsTo, folder);
+  const double theirs = Time([&] { sync.Sync(); });
+  TDavClient client(DavAccount(server), CardDavProtocol());
+  TDavError error;
+  QByteArray token;
+  if (static_cast<int>(client.List(theirsTo, token, error).size()) != cards || error)
+    Fail("vdirsyncer did not upload every card");
+  return {ours, theirs};
+}
+
+void RunCardCase(TRadicale &server, const QString &vdirsyncer, int cards, int runs,
+                 int uploadCards) {
+  const QUrl collection = server.AddressBookUrl(QStringLiteral("contacts"));
+  std::printf("Sync of %d cards with Radicale on 127.0.0.1: ours (SyncBook) against vdirsyncer "
+              "(median of %d runs)\n",
+              cards, runs);
+  PutCards(server, collection, cards);
   // The peak from here on: the sync, not the making of the cards.
   std::ofstream("/proc/self/clear_refs") << "5";
 
-  const TSyncAccount account = AccountOf(server, collection);
+  const TSyncAccount account = AccountOf(server.Url(), collection);
   std::vector<double> oursFirst, oursAgain, theirsFirst, theirsAgain;
   std::vector<double> cpuFirst, cpuAgain, cpuUp; // our own CPU time in each
   RunInterleaved(
@@ -351,68 +221,74 @@ int main(int argc, char **argv) {
   std::vector<double> starts;
   for (int r = 0; r < 3; ++r)
     starts.push_back(Time([&] { RunProgram(vdirsyncer, {QStringLiteral("--version")}); }));
+  const auto [oursUp, theirsUp] = uploadCards > 0 ? Upload(server, vdirsyncer, uploadCards, cpuUp)
+                                                  : std::pair<double, double>(0, 0);
 
-  double oursUp = 0, theirsUp = 0;
-  if (upload) {
-    if (!server.MakeAddressBook(QStringLiteral("up-ours")) ||
-        !server.MakeAddressBook(QStringLiteral("up-theirs")))
-      Fail("cannot make the address books to upload to");
-    const QUrl oursTo = server.AddressBookUrl(QStringLiteral("up-ours"));
-    const QUrl theirsTo = server.AddressBookUrl(QStringLiteral("up-theirs"));
-    // The same first cards on both sides: filed in a book, and as .vcf files.
-    TBook book;
-    QTemporaryDir local;
-    const QString folder = local.filePath(QStringLiteral("up"));
-    QDir().mkpath(folder);
-    {
-      TCardMaker maker(2024u);
-      QList<TRecordFields> entries;
-      for (int c = 0; c < uploadCards; ++c) {
-        const QByteArray card = maker.Card(c);
-        entries.append(FieldsOfCard(card).value());
-        WriteFile(folder + QStringLiteral("/card-%1.vcf").arg(c), card);
-      }
-      TRecordBook records;
-      records.LoadBook(book.Path());
-      QStringList skipped;
-      FileAddressEntries(records, entries, skipped);
-      records.SaveBook(book.Path());
-      if (book.Entries() != uploadCards)
-        Fail("cannot make the book to upload");
-    }
-    TSyncResult sent;
-    oursUp = TimeWithCpu(cpuUp, [&] { sent = book.Sync(AccountOf(server, oursTo)); });
-    CheckOk(sent, "upload");
-    if (sent.Sent != uploadCards)
-      Fail("the upload did not send every record");
-    TVdirsyncer sync(vdirsyncer, theirsTo, folder);
-    theirsUp = Time([&] { sync.Sync(); });
-    TDavClient client(dav, CardDavProtocol());
-    TDavError error;
-    QByteArray token;
-    if (static_cast<int>(client.List(theirsTo, token, error).size()) != uploadCards || error)
-      Fail("vdirsyncer did not upload every card");
-  }
-
-  std::printf("%-28s %10s %12s %9s %10s\n", "ms", "ours", "vdirsyncer", "ratio", "our CPU");
+  PrintHeader();
   PrintRow("first sync, server -> empty", Median(oursFirst), Median(theirsFirst), Median(cpuFirst));
   PrintRow("no-change sync right after", Median(oursAgain), Median(theirsAgain), Median(cpuAgain));
-  if (upload)
+  if (uploadCards > 0)
     PrintRow(qPrintable(QStringLiteral("upload %1 to an empty one").arg(uploadCards)), oursUp,
              theirsUp, cpuUp.front());
-  const auto printRuns = [](const char *label, const auto &runs) {
-    std::printf("%s", label);
-    for (double ms : runs)
-      std::printf(" %.0f", ms);
-  };
-  printRuns("\nper run, ms: ours first", oursFirst);
-  printRuns(", vdirsyncer first", theirsFirst);
-  printRuns("\n             ours again", oursAgain);
-  printRuns(", vdirsyncer again", theirsAgain);
+  PrintRuns("\nper run, ms: ours first", oursFirst);
+  PrintRuns(", vdirsyncer first", theirsFirst);
+  PrintRuns("\n             ours again", oursAgain);
+  PrintRuns(", vdirsyncer again", theirsAgain);
   std::printf("\nvdirsyncer's start alone (--version): %.0f ms, in each of its figures\n",
               Median(starts));
   std::printf("our peak memory during the syncs (whole process, KiB): ");
   PrintPeakKiB();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  BenchName = "bench_sync";
+  QCoreApplication app(argc, argv);
+  int cards = 10000, events = 5000, runs = 3, uploadCards = 1000;
+  bool cardCase = true, calendarCase = true;
+  const QStringList args = app.arguments();
+  for (int i = 1; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--cards") && i + 1 < args.size())
+      cards = args[++i].toInt();
+    else if (args[i] == QLatin1String("--events") && i + 1 < args.size())
+      events = args[++i].toInt();
+    else if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+      runs = args[++i].toInt();
+    else if (args[i] == QLatin1String("--upload") && i + 1 < args.size())
+      uploadCards = args[++i].toInt();
+    else if (args[i] == QLatin1String("--no-upload"))
+      uploadCards = 0;
+    else if (args[i] == QLatin1String("--no-cards"))
+      cardCase = false;
+    else if (args[i] == QLatin1String("--no-calendar"))
+      calendarCase = false;
+    else
+      Fail("usage: bench_sync [--cards N] [--events N] [--runs N] [--upload N] [--no-upload] "
+           "[--no-cards] [--no-calendar]");
+  }
+  if (cards < 1 || events < 1 || runs < 1 || uploadCards < 0)
+    Fail("--cards, --events, --runs and --upload take a number above 0");
+  uploadCards = std::min(uploadCards, cards);
+  if (!TRadicale::Installed())
+    Fail("Radicale is not installed (scripts/bench installs it)");
+  const QString vdirsyncer = QStandardPaths::findExecutable(QStringLiteral("vdirsyncer"));
+  if (vdirsyncer.isEmpty())
+    Fail("vdirsyncer is not installed (scripts/bench installs it)");
+
+  static TRadicale server;
+  // Fail() ends the process with std::exit: the server goes with it.
+  std::atexit([] { server.Stop(); });
+  if (!server.Start()) {
+    std::fprintf(stderr, "%s\n", qPrintable(server.Error()));
+    Fail("Radicale did not start");
+  }
+  if (cardCase)
+    RunCardCase(server, vdirsyncer, cards, runs, uploadCards);
+  if (cardCase && calendarCase)
+    std::printf("\n");
+  if (calendarCase)
+    RunCalendarCase(server, vdirsyncer, events, runs);
   server.Stop();
   return 0;
 }

@@ -30,8 +30,8 @@ KEL_BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev qt6-base-dev-tools qt
 # Python client (with dbus-x11).
 KEL_TEST_PACKAGES=(clang-format man-db groff-base python3 python3-vobject radicale xandikos openssl
   dunst xvfb xauth dbus-daemon python3-pyatspi at-spi2-core dbus-x11)
-# What the benchmarks need besides the build and Radicale: vdirsyncer, the CardDAV sync the
-# sync benchmark is compared with.
+# What the benchmarks need besides the build and Radicale: vdirsyncer, the CardDAV and CalDAV
+# sync the sync benchmark is compared with.
 KEL_BENCH_PACKAGES=(vdirsyncer)
 # What building and checking the Debian package needs: dpkg-shlibdeps (dpkg-dev) and file for
 # the computed dependencies, the freedesktop validators for the install test.

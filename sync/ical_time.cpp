@@ -4,7 +4,10 @@
 #include "sync/ical_time.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QTimeZone>
+
+#include <memory>
 
 namespace kel::ical {
 namespace {
@@ -50,9 +53,41 @@ bool IsUtcName(const QString &id) {
   return names.contains(id);
 }
 
+struct TZoneFree {
+  void operator()(icaltimezone *zone) const {
+    if (zone)
+      icaltimezone_free(zone, 1);
+  }
+};
+
+// A zone with the same definition as zone, kept for this thread: libical works out a zone's
+// changes from its VTIMEZONE's rules on its first conversion, which costs far more than the rest
+// of reading an object, and every object of a calendar brings its own copy of the same zone.
+const icaltimezone *KeptZone(const icaltimezone *zone) {
+  icalcomponent *component = icaltimezone_get_component(const_cast<icaltimezone *>(zone));
+  if (!component)
+    return zone;
+  char *text = icalcomponent_as_ical_string_r(component);
+  const QByteArray key(text ? text : "");
+  icalmemory_free_buffer(text);
+  thread_local QHash<QByteArray, std::shared_ptr<icaltimezone>> kept;
+  if (const auto found = kept.constFind(key); found != kept.constEnd())
+    return found->get();
+  std::shared_ptr<icaltimezone> copy(icaltimezone_new(), TZoneFree());
+  TComponentPtr clone(icalcomponent_new_clone(component));
+  if (!copy || !clone || !icaltimezone_set_component(copy.get(), clone.get()))
+    return zone;
+  clone.release();       // the zone's now
+  if (kept.size() >= 64) // a bound for a calendar of many odd zones
+    kept.clear();
+  kept.insert(key, copy);
+  return copy.get();
+}
+
 qint64 Seconds(const icaltimetype &time) {
-  return static_cast<qint64>(
-      icaltime_as_timet_with_zone(time, time.zone ? time.zone : icaltimezone_get_utc_timezone()));
+  const icaltimezone *utc = icaltimezone_get_utc_timezone();
+  const icaltimezone *zone = !time.zone || time.zone == utc ? utc : KeptZone(time.zone);
+  return static_cast<qint64>(icaltime_as_timet_with_zone(time, zone));
 }
 
 } // namespace

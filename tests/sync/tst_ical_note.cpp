@@ -134,6 +134,33 @@ private slots:
     QTEST(read->Recurring, "recurring");
   }
 
+  // Objects read one after another, each with its own copy of a VTIMEZONE: every start is taken
+  // in the zone its own object defines, whatever was read before, in any year.
+  void zonesOfObjectsReadInTurn() {
+    const auto custom = [](const char *offset, const char *start) {
+      return Crlf(QByteArray("BEGIN:VCALENDAR\nBEGIN:VTIMEZONE\nTZID:Outlook Custom\n"
+                             "BEGIN:STANDARD\nDTSTART:16010101T000000\nTZOFFSETFROM:") +
+                  offset + "\nTZOFFSETTO:" + offset +
+                  "\nEND:STANDARD\nEND:VTIMEZONE\nBEGIN:VEVENT\nUID:o\nSUMMARY:Standup\n"
+                  "DTSTART;TZID=Outlook Custom:" +
+                  start + "\nEND:VEVENT\nEND:VCALENDAR\n");
+    };
+    QByteArray summer = kNewYork;
+    summer.replace("20260120T090000", "20350718T150000");
+    const QList<QPair<QByteArray, QByteArray>> inTurn = {
+        {custom("+0530", "20260115T120000"), "15.01.2026|07:30"},
+        {custom("+0100", "20260115T120000"), "15.01.2026|12:00"},
+        {custom("+0530", "20260115T120000"), "15.01.2026|07:30"},
+        {kNewYork, "20.01.2026|15:00"},
+        {summer, "18.07.2035|21:00"}, // EDT, years after the first object's start
+        {kNewYork, "20.01.2026|15:00"}};
+    for (const auto &[object, when] : inTurn) {
+      const std::optional<TNoteObject> read = ReadNoteObject(object);
+      QVERIFY(read);
+      QCOMPARE(read->Fields[1] + '|' + read->Fields[2], when);
+    }
+  }
+
   void refused_data() {
     QTest::addColumn<QByteArray>("object");
     QTest::addColumn<QString>("why");
