@@ -190,10 +190,20 @@ void TSyncLeg::MakeServerChanges(TSyncState &state) {
   qint64 done = 0;
   const QString sending = QStringLiteral("Sending changes");
   Say(sending, 0, total);
-  client_.PutMany(puts, [&](size_t index, const QByteArray &etag, const TDavError &error) {
-    Settle(state, plan_.Server[putChanges[index]], etag, error);
-    Say(sending, ++done, total);
-  });
+  // The first put goes alone, the rest several at a time: a server process that sets itself up
+  // on its first write of a kind (Radicale, for its first calendar object) can hang one of
+  // several writes that come at once then; one alone also meets a refusal before the rest go.
+  const size_t first = std::min<size_t>(puts.size(), 1);
+  const auto settled = [&](size_t offset) {
+    return [&, offset](size_t index, const QByteArray &etag, const TDavError &error) {
+      Settle(state, plan_.Server[putChanges[offset + index]], etag, error);
+      Say(sending, ++done, total);
+    };
+  };
+  client_.PutMany({puts.begin(), puts.begin() + static_cast<std::ptrdiff_t>(first)}, settled(0));
+  if (!Error && !Stopped() && first < puts.size())
+    client_.PutMany({puts.begin() + static_cast<std::ptrdiff_t>(first), puts.end()},
+                    settled(first));
   for (const TServerChange &change : plan_.Server) {
     if (change.Kind != TServerChangeKind::sckDelete || Error || Stopped())
       continue;
