@@ -56,10 +56,16 @@ void VisitAddressEntries(const TRecordBook &book,
 void VisitAddressEntryLines(
     const TRecordBook &book,
     const std::function<void(const TScannedLine &line, const TRecordFields &entry)> &visit) {
+  VisitRecordLines(book, kAddressKind, visit);
+}
+
+void VisitRecordLines(
+    const TRecordBook &book, const QByteArray &kind,
+    const std::function<void(const TScannedLine &line, const TRecordFields &entry)> &visit) {
   // The lines of the sections whose markers FindLine finds, as [start, end) ranges.
   std::vector<std::pair<int, int>> sections;
   for (char letter = 'a'; letter <= 'z'; ++letter) {
-    const int marker = book.FindLine(SectionKey(kAddressKind, QByteArray(1, letter)).Marker);
+    const int marker = book.FindLine(SectionKey(kind, QByteArray(1, letter)).Marker);
     if (marker >= 0)
       sections.emplace_back(marker + 1, book.SectionEnd(marker + 1));
   }

@@ -71,6 +71,12 @@ void VisitAddressEntryLines(
     const TRecordBook &book,
     const std::function<void(const TScannedLine &line, const TRecordFields &entry)> &visit);
 
+// The same for the records of a kind (kAddressKind, kNoteKind): those of the kind's sections
+// whose markers FindLine finds, and every record in front of the first marker.
+void VisitRecordLines(
+    const TRecordBook &book, const QByteArray &kind,
+    const std::function<void(const TScannedLine &line, const TRecordFields &entry)> &visit);
+
 // A format's writer of one entry: appends the entry's bytes to out.
 using TAppendEntry = std::function<void(QByteArray &out, const TRecordFields &entry)>;
 // The bytes of the entries as append writes them, one after the other, after head.

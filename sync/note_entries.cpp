@@ -2,22 +2,12 @@
 
 #include "book/note_date.h"
 #include "book/record_line.h"
+#include "exchange/contact_fields.h"
 #include "sync/ical_note.h"
 #include "sync/note_kind.h"
 #include "sync/record_match.h"
 
-#include <algorithm>
-
 namespace kel {
-namespace {
-
-class TEveryLine : public TLineProbe {
-public:
-  const char *Next(const char *p, const char *) const override { return p; }
-  bool Worth(const char *, const char *, const char *) const override { return true; }
-};
-
-} // namespace
 
 QSet<QByteArray> StateLines(const TSyncState &state) {
   QSet<QByteArray> lines;
@@ -30,41 +20,29 @@ QSet<QByteArray> StateLines(const TSyncState &state) {
   return lines;
 }
 
+TSyncEntry SyncEntryOf(const TScannedLine &line, const TRecordFields &fields) {
+  TSyncEntry entry;
+  entry.Index = line.Index;
+  entry.Line = QByteArray(line.Text.data(), line.Text.size());
+  for (std::size_t k = 0; k < fields.size(); ++k)
+    entry.Fields[k] = QByteArray(fields[k].constData(), fields[k].size());
+  return entry;
+}
+
 std::vector<TSyncEntry> NoteEntries(const TRecordBook &book, const QSet<QByteArray> &syncedLines,
                                     bool takeUndated, int &undatedLeft) {
   undatedLeft = 0;
-  // The lines of the note sections whose markers FindLine finds, as [start, end) ranges.
-  std::vector<std::pair<int, int>> sections;
-  for (char letter = 'a'; letter <= 'z'; ++letter) {
-    const int marker = book.FindLine(SectionKey(kNoteKind, QByteArray(1, letter)).Marker);
-    if (marker >= 0)
-      sections.emplace_back(marker + 1, book.SectionEnd(marker + 1));
-  }
-  std::sort(sections.begin(), sections.end());
-  std::size_t next = 0; // the first section that does not end before the line
   std::vector<TSyncEntry> entries;
-  book.ScanLines(TEveryLine(), [&](const TScannedLine &line) {
-    while (next < sections.size() && sections[next].second <= line.Index)
-      ++next;
-    const std::array<QByteArrayView, kFieldCount> views = RecordFieldViews(line.Text);
-    const QByteArray text(line.Text.data(), line.Text.size());
-    if (line.Marker.isEmpty()) {
-      if (!LooksLikeNote(views[1], views[2]) && !syncedLines.contains(text))
-        return true;
-    } else if (!(next < sections.size() && sections[next].first <= line.Index)) {
-      return true;
-    }
-    TSyncEntry entry;
-    entry.Index = line.Index;
-    entry.Line = text;
-    for (std::size_t k = 0; k < entry.Fields.size(); ++k)
-      entry.Fields[k] = views[k].toByteArray();
+  VisitRecordLines(book, kNoteKind, [&](const TScannedLine &line, const TRecordFields &fields) {
+    if (line.Marker.isEmpty() && !LooksLikeNote(fields[1], fields[2]) &&
+        !syncedLines.contains(QByteArray::fromRawData(line.Text.data(), line.Text.size())))
+      return;
+    TSyncEntry entry = SyncEntryOf(line, fields);
     if (!takeUndated && !CalendarWhen(entry.Fields).Day.isValid()) {
       ++undatedLeft;
-      return true;
+      return;
     }
     entries.push_back(std::move(entry));
-    return true;
   });
   return entries;
 }
@@ -76,18 +54,10 @@ QSet<QByteArray> FrontNoteLines(const TRecordBook &book, const TSyncState &state
   std::vector<TSyncEntry> entries = NoteEntries(book, lines, true, undated);
   const std::size_t notes = entries.size();
   // Then the records in front of the first section that are no notes yet.
-  book.ScanLines(TEveryLine(), [&](const TScannedLine &line) {
-    const std::array<QByteArrayView, kFieldCount> views = RecordFieldViews(line.Text);
-    const QByteArray text(line.Text.data(), line.Text.size());
-    if (!line.Marker.isEmpty() || LooksLikeNote(views[1], views[2]) || lines.contains(text))
-      return true;
-    TSyncEntry entry;
-    entry.Index = line.Index;
-    entry.Line = text;
-    for (std::size_t k = 0; k < entry.Fields.size(); ++k)
-      entry.Fields[k] = views[k].toByteArray();
-    entries.push_back(std::move(entry));
-    return true;
+  VisitRecordLines(book, kNoteKind, [&](const TScannedLine &line, const TRecordFields &fields) {
+    if (line.Marker.isEmpty() && !LooksLikeNote(fields[1], fields[2]) &&
+        !lines.contains(QByteArray::fromRawData(line.Text.data(), line.Text.size())))
+      entries.push_back(SyncEntryOf(line, fields));
   });
   if (entries.size() == notes)
     return lines;

@@ -30,6 +30,9 @@ QSet<QByteArray> StateLines(const TSyncState &state);
 QSet<QByteArray> FrontNoteLines(const TRecordBook &book, const TSyncState &state,
                                 const std::function<std::vector<TRecordFields>()> &fetched);
 
+// A record a scan met, as the sync takes it.
+TSyncEntry SyncEntryOf(const TScannedLine &line, const TRecordFields &fields);
+
 // The notes of the book in book order. With takeUndated false (a calendar of events only), the
 // undated notes are left out and counted in undatedLeft.
 std::vector<TSyncEntry> NoteEntries(const TRecordBook &book, const QSet<QByteArray> &syncedLines,

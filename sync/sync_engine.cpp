@@ -34,16 +34,11 @@ const QString kStepName = QStringLiteral("Sync");
 std::vector<TSyncEntry> CardEntries(const TRecordBook &book, const QSet<QByteArray> &noteLines) {
   std::vector<TSyncEntry> entries;
   VisitAddressEntryLines(book, [&](const TScannedLine &line, const TRecordFields &fields) {
-    if (line.Marker.isEmpty() && KindOfRecord(line.Marker, line.Text) != kAddressKind)
+    if (line.Marker.isEmpty() &&
+        (KindOfRecord(line.Marker, line.Text) != kAddressKind ||
+         noteLines.contains(QByteArray::fromRawData(line.Text.data(), line.Text.size()))))
       return;
-    TSyncEntry entry;
-    entry.Index = line.Index;
-    entry.Line = QByteArray(line.Text.data(), line.Text.size());
-    if (line.Marker.isEmpty() && noteLines.contains(entry.Line))
-      return;
-    for (size_t k = 0; k < fields.size(); ++k)
-      entry.Fields[k] = QByteArray(fields[k].constData(), fields[k].size());
-    entries.push_back(std::move(entry));
+    entries.push_back(SyncEntryOf(line, fields));
   });
   return entries;
 }
