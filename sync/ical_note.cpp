@@ -16,6 +16,9 @@ using namespace ical;
 const char *const kDateLeftOver = "X-KELVADORE-DATE";
 const char *const kTimeLeftOver = "X-KELVADORE-TIME";
 constexpr int kLastYear = 3000; // libical writes no later date
+// The zone's rules an object carries start in 1970; an earlier time would not read back as the
+// local clock read it (local mean time, wartime summer time), so it goes as a day.
+constexpr int kFirstTimedYear = 1970;
 
 QByteArray WithoutEndBlanks(QByteArray text) {
   qsizetype from = 0;
@@ -85,7 +88,18 @@ void AddX(icalcomponent *component, const char *name, const QByteArray &text) {
 } // namespace
 
 TRecordFields FiledNote(const TRecordFields &fields) {
-  TRecordFields filed = FiledFields(fields);
+  // Control characters other than the tab (a form feed from a "\\f" escape) do not come back
+  // through libical's writing: blanks, as the import makes of line breaks, before the title is
+  // trimmed.
+  TRecordFields plain = fields;
+  for (QByteArray &field : plain) {
+    for (qsizetype k = 0; k < field.size(); ++k) {
+      const auto c = static_cast<unsigned char>(field[k]);
+      if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F)
+        field[k] = ' ';
+    }
+  }
+  TRecordFields filed = FiledFields(plain);
   // libical reads a value without the blanks at its ends (of the description as a whole).
   QByteArray description = NoteDescription(filed).toUtf8();
   for (QByteArray trimmed = description;; description = trimmed) {
@@ -198,8 +212,12 @@ QString NoteDescription(const TRecordFields &fields, const QStringList &moreLine
 }
 
 TNoteWhen CalendarWhen(const TRecordFields &fields) {
-  const TNoteWhen when = NoteWhen(fields[1], fields[2]);
-  return when.Day.year() <= kLastYear ? when : TNoteWhen();
+  TNoteWhen when = NoteWhen(fields[1], fields[2]);
+  if (when.Day.year() > kLastYear)
+    return TNoteWhen();
+  if (when.Day.year() < kFirstTimedYear)
+    when.Minute = -1;
+  return when;
 }
 
 QByteArray DateLeftOver(const TRecordFields &filed) {

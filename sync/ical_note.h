@@ -53,7 +53,8 @@ QByteArray NewNoteObject(const TRecordFields &fields, const QString &uid);
 // breaks, empty lines at the end dropped.
 QString NoteDescription(const TRecordFields &fields, const QStringList &moreLines = {});
 // The note's date and time as an object holds them: NoteWhen, except that a date after the
-// year 3000, which libical cannot write, counts as no date (its text is kept beside the start).
+// year 3000, which libical cannot write, counts as no date, and a time before 1970, which the
+// zone's rules the object carries do not reach, as none (their texts are kept beside the start).
 TNoteWhen CalendarWhen(const TRecordFields &fields);
 // What a note's date and time rows hold that is no date or time, kept beside the start.
 QByteArray DateLeftOver(const TRecordFields &filed);

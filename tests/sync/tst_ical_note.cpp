@@ -468,6 +468,49 @@ private slots:
     }
   }
 
+  // Descriptions with escapes iCalendar does not define and bytes that are no UTF-8, as the
+  // fuzzer met them: a change of the first line reads back as the note.
+  void oddDescriptionsTakeAChange_data() {
+    QTest::addColumn<QByteArray>("description");
+    QTest::newRow("backslash f") << QByteArray("one\\ntwo\\n\\nfour\\nfive\\nsix\\fseven\\neight");
+    QTest::newRow("control bytes") << QByteArray("a\x01b\\n\x1B[0m\\nc\x7F");
+  }
+  void oddDescriptionsTakeAChange() {
+    QFETCH(QByteArray, description);
+    const QByteArray object = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+                              "BEGIN:VJOURNAL\r\nUID:odd-1\r\nDTSTAMP:20260105T101010Z\r\n"
+                              "SUMMARY:Ideas\r\nDESCRIPTION:" +
+                              description +
+                              "\r\nSTATUS:\xC9INAL\r\nEND:VJOURNAL\r\nEND:VCALENDAR\r\n";
+    const std::optional<TNoteObject> read = ReadNoteObject(object);
+    QVERIFY(read);
+    TRecordFields fields = read->Fields;
+    fields[3] = "first";
+    const QByteArray merged = MergeIntoNoteObject(object, fields);
+    const std::optional<TNoteObject> back = ReadNoteObject(merged);
+    QVERIFY(back);
+    QCOMPARE(FieldList(back->Fields), FieldList(FiledNote(fields)));
+  }
+
+  // Timed notes of early years, new and changed from a day note, read back as written.
+  void earlyYears_data() {
+    QTest::addColumn<QByteArray>("date");
+    for (const char *date : {"14.02.0026", "01.01.1000", "15.06.1850", "15.06.1900", "15.06.1944",
+                             "31.12.1969", "01.07.1970"})
+      QTest::newRow(date) << QByteArray(date);
+  }
+  void earlyYears() {
+    QFETCH(QByteArray, date);
+    const TRecordFields timed = Fields({"Early", date, "07:45", "text"});
+    const std::optional<TNoteObject> fresh = ReadNoteObject(NewNoteObject(timed, "early-1"));
+    QVERIFY(fresh);
+    QCOMPARE(FieldList(fresh->Fields), FieldList(FiledNote(timed)));
+    const QByteArray day = NewNoteObject(Fields({"Early", date, "", "text"}), "early-2");
+    const std::optional<TNoteObject> changed = ReadNoteObject(MergeIntoNoteObject(day, timed));
+    QVERIFY(changed);
+    QCOMPARE(FieldList(changed->Fields), FieldList(FiledNote(timed)));
+  }
+
   void unreadableAgreedGivesANewObject() {
     const TRecordFields fields = Fields({"Tea", "01.02.2026", "10:00"});
     const QByteArray fresh = MergeIntoNoteObject(kTodo, fields);
