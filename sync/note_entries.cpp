@@ -7,6 +7,8 @@
 #include "sync/note_kind.h"
 #include "sync/record_match.h"
 
+#include <iterator>
+
 namespace kel {
 
 QSet<QByteArray> StateLines(const TSyncState &state) {
@@ -50,17 +52,18 @@ std::vector<TSyncEntry> NoteEntries(const TRecordBook &book, const QSet<QByteArr
 QSet<QByteArray> FrontNoteLines(const TRecordBook &book, const TSyncState &state,
                                 const std::function<std::vector<TRecordFields>()> &fetched) {
   QSet<QByteArray> lines = StateLines(state);
-  int undated = 0;
-  std::vector<TSyncEntry> entries = NoteEntries(book, lines, true, undated);
-  const std::size_t notes = entries.size();
-  // Then the records in front of the first section that are no notes yet.
+  // One walk: the notes NoteEntries takes, and the records in front of the first section that
+  // are no notes yet, after them.
+  std::vector<TSyncEntry> entries, front;
   VisitRecordLines(book, kNoteKind, [&](const TScannedLine &line, const TRecordFields &fields) {
-    if (line.Marker.isEmpty() && !LooksLikeNote(fields[1], fields[2]) &&
-        !lines.contains(QByteArray::fromRawData(line.Text.data(), line.Text.size())))
-      entries.push_back(SyncEntryOf(line, fields));
+    const bool maybe = line.Marker.isEmpty() && !LooksLikeNote(fields[1], fields[2]) &&
+                       !lines.contains(QByteArray::fromRawData(line.Text.data(), line.Text.size()));
+    (maybe ? front : entries).push_back(SyncEntryOf(line, fields));
   });
-  if (entries.size() == notes)
+  if (front.empty())
     return lines;
+  const std::size_t notes = entries.size();
+  std::move(front.begin(), front.end(), std::back_inserter(entries));
   TBookRecords records(NoteKind(), entries);
   std::vector<QByteArray> agreed;
   for (const TSyncPair &pair : state.Pairs)
